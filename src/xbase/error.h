@@ -1,0 +1,41 @@
+// Failures of the table engine. Every failure names the file (and the field, where one is
+// concerned) and carries the operating system's error code when a system call failed, so the
+// error handlers above can report "open error EMAIL.DBF (2)" without guessing.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace xbase {
+
+enum class ErrorKind {
+    Open,        // a file could not be opened or created (os_error set)
+    Busy,        // an exclusive open was refused because another handle has the file open
+    Io,          // a read or write failed or came up short (os_error set when a call failed)
+    Format,      // the file is not a valid DBF/NTX file, or uses an unsupported feature
+    Corrupt,     // structure is damaged: index page out of range, counts out of bounds ...
+    Expression,  // a key expression could not be parsed or evaluated
+    Field,       // a field name that the table does not have, or a value of the wrong type
+    Exclusive,   // an operation that needs exclusive access was tried on a shared open
+    Lock,        // a lock that the operation needs could not be taken in the bounded time
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(ErrorKind kind, std::string file, const std::string& what, int os_error = 0)
+        : std::runtime_error(file.empty() ? what : file + ": " + what),
+          kind_(kind),
+          file_(std::move(file)),
+          os_error_(os_error) {}
+
+    ErrorKind kind() const { return kind_; }
+    const std::string& file() const { return file_; }
+    int os_error() const { return os_error_; }
+
+private:
+    ErrorKind kind_;
+    std::string file_;
+    int os_error_;
+};
+
+}  // namespace xbase

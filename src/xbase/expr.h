@@ -1,0 +1,47 @@
+// Key expressions of xBase indexes, compiled against one table's fields.
+//
+// Grammar (letter case is ignored everywhere):
+//   expr    := term { "+" term }                 concatenation of character values
+//   term    := "(" expr ")" | call | field | string
+//   field   := [alias "->"] name                 the alias, when given, must be the table's
+//   call    := UPPER(expr) | DTOS(expr) | STR(expr [, len [, dec]]) | SUBSTR(expr, start [, n])
+//            | LEFT(expr, n)
+//   string  := "..." | '...'
+// Every expression has a fixed result width, which becomes the index key size. Anything
+// else is an Error(Expression) naming the expression and what could not be understood.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/record.h"
+
+namespace xbase {
+
+class KeyExpression {
+public:
+    // Compiles `text` against `fields`; `alias` is the name qualified fields must carry
+    // (compared without regard to case). Throws Error(Expression).
+    static KeyExpression compile(std::string_view text, const std::vector<Field>& fields,
+                                 std::string_view alias);
+
+    const std::string& text() const { return text_; }
+    ValueType type() const;
+    int width() const;      // key size in bytes
+    int decimals() const;   // for numeric keys (STR), else 0
+
+    // The key bytes of a record: character values as they are, dates as DTOS, logicals as
+    // "T"/"F"; always exactly width() bytes.
+    std::string key(std::string_view record) const;
+    Value evaluate(std::string_view record) const;
+
+    struct Node;  // parse tree, defined in expr.cpp
+
+private:
+    std::string text_;
+    std::shared_ptr<const Node> root_;
+};
+
+}  // namespace xbase

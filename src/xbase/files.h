@@ -1,0 +1,24 @@
+// File names as the tables' callers use them: matched without regard to letter case within
+// one directory, because the DOS names the program asks for ("EMAIL.DBF", "earchive") must
+// find files that another tool created as "email.dbf".
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace xbase {
+
+namespace fs = std::filesystem;
+
+// The existing file in path's directory whose name equals path's file name ignoring ASCII
+// letter case; an exact match wins over other spellings. nullopt when there is none.
+std::optional<fs::path> find_file(const fs::path& path);
+bool file_exists(const fs::path& path);
+// Erases the file found by find_file; a missing file is ignored.
+void erase_file(const fs::path& path);
+// Renames (atomically replacing the target, whatever letter case it exists under).
+void rename_file(const fs::path& from, const fs::path& to);
+// The path to use for creating a file: the existing spelling when one exists, else path.
+fs::path resolve_for_create(const fs::path& path);
+
+}  // namespace xbase

@@ -1,0 +1,97 @@
+// An index file in the NTX layout, opened by one handle.
+//
+// Layout (1024-byte pages, little-endian; see doc/file-formats.md):
+//   page 0 (header): u16 signature (6; 3 accepted), u16 version counter, u32 root page
+//     offset, u32 first free page offset, u16 item size (key size + 8), u16 key size,
+//     u16 decimals, u16 maximum keys per page, u16 half of it, 256-byte key expression
+//     (NUL-terminated), u8 unique flag, the rest zero.
+//   other pages: u16 key count, u16 offset table of (maximum + 1) entries, then the items;
+//     each item is u32 child page offset (0 in leaves), u32 record number, key bytes. The
+//     entry after the last key carries only the rightmost child. Free pages are chained
+//     through the first item's child field.
+// Entries are ordered by key bytes, then record number; deleted records stay in the index.
+//
+// Concurrency: every operation takes the index lock (lock.h) -- shared to read, exclusive to
+// update -- and re-reads the header's version counter; cached pages are dropped when the
+// counter moved. Every update increments the counter. So another copy's change is visible at
+// the next operation, and a reader never sees a page that is half-way through an update.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/dbf.h"
+#include "xbase/lock.h"
+
+namespace xbase {
+
+struct NtxEntry {
+    std::string key;  // exactly key_size bytes
+    std::uint32_t recno = 0;
+    friend bool operator==(const NtxEntry&, const NtxEntry&) = default;
+};
+
+class NtxFile {
+public:
+    // Opens an existing index. Errors: Open, Format (bad signature, sizes out of range,
+    // expression not NUL-terminated), Busy as for DbfFile.
+    static std::unique_ptr<NtxFile> open(const fs::path& path, OpenMode mode,
+                                         LockPolicy policy = {});
+
+    // Writes a complete index from `entries` (any order; sorted here by key, then record
+    // number), bottom-up, to `path` (created or truncated). Keys must be exactly key_size
+    // bytes. Callers that replace a live index build beside it and rename into place.
+    static void build(const fs::path& path, std::string_view expression, int key_size,
+                      int decimals, bool unique, std::vector<NtxEntry> entries);
+
+    ~NtxFile();
+    NtxFile(const NtxFile&) = delete;
+    NtxFile& operator=(const NtxFile&) = delete;
+
+    const fs::path& path() const { return path_; }
+    const std::string& expression() const { return expression_; }
+    int key_size() const { return key_size_; }
+    int decimals() const { return decimals_; }
+    bool unique() const { return unique_; }
+
+    // Navigation. Each call is one locked, self-contained operation; a position is the
+    // entry itself, so a cursor stays valid whatever other copies change in between.
+    std::optional<NtxEntry> first();
+    std::optional<NtxEntry> last();
+    std::optional<NtxEntry> next(const NtxEntry& after);    // smallest entry > after
+    std::optional<NtxEntry> prev(const NtxEntry& before);   // greatest entry < before
+    // The first entry whose key is >= prefix (bytewise; a prefix longer than the key size
+    // is cut). The caller tests whether it begins with the prefix (found) or not (soft).
+    std::optional<NtxEntry> seek(std::string_view prefix);
+
+    // Updates, each under the exclusive index lock with the version counter incremented.
+    // Error(Lock) when the index lock could not be had within the lock policy.
+    void insert(const NtxEntry& entry);
+    bool remove(const NtxEntry& entry);  // false when the entry was not there
+    void replace(const NtxEntry& old_entry, const NtxEntry& new_entry);
+
+    // Every entry in order, read under one shared lock (for checks and copies).
+    std::vector<NtxEntry> all_entries();
+    // Structural check: page offsets inside the file, key counts within bounds, keys in
+    // order across pages, equal depth of leaves, no page reached twice. Throws
+    // Error(Corrupt) describing the first fault found.
+    void verify();
+
+private:
+    NtxFile() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    fs::path path_;
+    std::string expression_;
+    int key_size_ = 0;
+    int decimals_ = 0;
+    bool unique_ = false;
+};
+
+}  // namespace xbase

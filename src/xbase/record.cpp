@@ -1,0 +1,110 @@
+#include "xbase/record.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "xbase/error.h"
+
+namespace xbase {
+
+namespace {
+
+bool iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const Field* find_field(const std::vector<Field>& fields, std::string_view name) {
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    for (const Field& f : fields)
+        if (iequal(f.name, name)) return &f;
+    return nullptr;
+}
+
+std::string_view field_bytes(const Field& f, std::string_view record) {
+    if (static_cast<size_t>(f.offset + f.length) > record.size()) return {};
+    return record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
+}
+
+std::string fit_text(std::string_view text, int width) {
+    std::string out(text.substr(0, static_cast<size_t>(width)));
+    out.resize(static_cast<size_t>(width), ' ');
+    return out;
+}
+
+std::string format_number(double n, int width, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, n);
+    std::string s = buf;
+    if (s.size() > static_cast<size_t>(width)) return std::string(static_cast<size_t>(width), '*');
+    return s;
+}
+
+Value decode_field(const Field& f, std::string_view record) {
+    std::string_view raw = field_bytes(f, record);
+    switch (f.type) {
+        case FieldType::Character:
+            return Value::of_text(std::string(raw));
+        case FieldType::Date: {
+            auto d = Date::from_dtos(raw);
+            return Value::of_date(d ? *d : Date());
+        }
+        case FieldType::Numeric: {
+            std::string s(raw);
+            size_t b = s.find_first_not_of(' ');
+            if (b == std::string::npos) return Value::of_number(0);
+            char* end = nullptr;
+            double v = std::strtod(s.c_str() + b, &end);
+            return Value::of_number(std::isfinite(v) ? v : 0);
+        }
+        case FieldType::Logical: {
+            char c = raw.empty() ? ' ' : raw[0];
+            return Value::of_logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+        }
+    }
+    return Value();
+}
+
+void encode_field(const Field& f, std::string& record, const Value& v, const std::string& file) {
+    if (static_cast<size_t>(f.offset + f.length) > record.size())
+        throw Error(ErrorKind::Field, file, "record buffer too short for field " + f.name);
+    auto mismatch = [&] {
+        throw Error(ErrorKind::Field, file, "type mismatch for field " + f.name);
+    };
+    std::string bytes;
+    switch (f.type) {
+        case FieldType::Character:
+            if (v.type != ValueType::Character) mismatch();
+            bytes = fit_text(v.text, f.length);
+            break;
+        case FieldType::Date:
+            if (v.type != ValueType::Date) mismatch();
+            bytes = fit_text(v.date.dtos(), f.length);
+            break;
+        case FieldType::Numeric: {
+            if (v.type != ValueType::Numeric) mismatch();
+            if (!std::isfinite(v.number))
+                throw Error(ErrorKind::Field, file, "field numeric overflow: " + f.name);
+            bytes = format_number(v.number, f.length, f.decimals);
+            if (bytes[0] == '*')
+                throw Error(ErrorKind::Field, file, "field numeric overflow: " + f.name);
+            break;
+        }
+        case FieldType::Logical:
+            if (v.type != ValueType::Logical) mismatch();
+            bytes = fit_text(v.logical ? "T" : "F", f.length);
+            break;
+    }
+    record.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.length), bytes);
+}
+
+}  // namespace xbase
