@@ -7,7 +7,9 @@ namespace xbase {
 
 namespace {
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 // Howard Hinnant's civil-from-days / days-from-civil algorithms.
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {

@@ -10,8 +10,8 @@
 namespace xbase {
 
 class Date {
-public:
-    Date() = default;  // the blank date
+  public:
+    Date() = default;                    // the blank date
     Date(int year, int month, int day);  // throws std::invalid_argument when no such day
 
     static Date from_days(std::int64_t days);  // days since 1970-01-01
@@ -22,7 +22,7 @@ public:
     int year() const { return year_; }
     int month() const { return month_; }
     int day() const { return day_; }
-    int weekday() const;  // 0 = Sunday .. 6 = Saturday; blank dates give -1
+    int weekday() const;        // 0 = Sunday .. 6 = Saturday; blank dates give -1
     std::int64_t days() const;  // days since 1970-01-01; blank dates give 0
 
     std::string dtos() const;  // "YYYYMMDD", or eight blanks for the blank date
@@ -35,7 +35,7 @@ public:
     friend bool operator==(const Date& a, const Date& b) { return a.dtos() == b.dtos(); }
     friend auto operator<=>(const Date& a, const Date& b) { return a.dtos() <=> b.dtos(); }
 
-private:
+  private:
     bool valid_ = false;
     int year_ = 0, month_ = 0, day_ = 0;
 };

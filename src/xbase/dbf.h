@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 enum class OpenMode { Shared, Exclusive };
 
 class DbfFile {
-public:
+  public:
     // Opens an existing table (the name matched without regard to letter case).
     // Errors: Open (os_error set), Busy (exclusive open while another handle has it open,
     // or a shared open while another has it exclusively), Format (not a DBF, an unsupported
@@ -110,7 +110,7 @@ public:
 
     int fd() const { return fd_; }
 
-private:
+  private:
     DbfFile() = default;
     void update_header(std::uint32_t count);
 

@@ -21,7 +21,7 @@ enum class ErrorKind {
 };
 
 class Error : public std::runtime_error {
-public:
+  public:
     Error(ErrorKind kind, std::string file, const std::string& what, int os_error = 0)
         : std::runtime_error(file.empty() ? what : file + ": " + what),
           kind_(kind),
@@ -32,7 +32,7 @@ public:
     const std::string& file() const { return file_; }
     int os_error() const { return os_error_; }
 
-private:
+  private:
     ErrorKind kind_;
     std::string file_;
     int os_error_;

@@ -21,7 +21,7 @@
 namespace xbase {
 
 class KeyExpression {
-public:
+  public:
     // Compiles `text` against `fields`; `alias` is the name qualified fields must carry
     // (compared without regard to case). Throws Error(Expression).
     static KeyExpression compile(std::string_view text, const std::vector<Field>& fields,
@@ -29,8 +29,8 @@ public:
 
     const std::string& text() const { return text_; }
     ValueType type() const;
-    int width() const;      // key size in bytes
-    int decimals() const;   // for numeric keys (STR), else 0
+    int width() const;     // key size in bytes
+    int decimals() const;  // for numeric keys (STR), else 0
 
     // The key bytes of a record: character values as they are, dates as DTOS, logicals as
     // "T"/"F"; always exactly width() bytes.
@@ -39,7 +39,7 @@ public:
 
     struct Node;  // parse tree, defined in expr.cpp
 
-private:
+  private:
     std::string text_;
     std::shared_ptr<const Node> root_;
 };

@@ -25,8 +25,8 @@ inline constexpr std::int64_t kFileLockLength = 1'000'000'000;
 // How long a lock request keeps trying before it counts as refused. The default tries for
 // about a second; a request never waits longer, so copies cannot deadlock on each other.
 struct LockPolicy {
-    int attempts = 200;        // total tries, the first one immediate
-    int interval_us = 5'000;   // pause between tries
+    int attempts = 200;       // total tries, the first one immediate
+    int interval_us = 5'000;  // pause between tries
     static LockPolicy once() { return {1, 0}; }
 };
 

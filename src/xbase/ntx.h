@@ -38,7 +38,7 @@ struct NtxEntry {
 };
 
 class NtxFile {
-public:
+  public:
     // Opens an existing index. Errors: Open, Format (bad signature, sizes out of range,
     // expression not NUL-terminated), Busy as for DbfFile.
     static std::unique_ptr<NtxFile> open(const fs::path& path, OpenMode mode,
@@ -47,8 +47,8 @@ public:
     // Writes a complete index from `entries` (any order; sorted here by key, then record
     // number), bottom-up, to `path` (created or truncated). Keys must be exactly key_size
     // bytes. Callers that replace a live index build beside it and rename into place.
-    static void build(const fs::path& path, std::string_view expression, int key_size,
-                      int decimals, bool unique, std::vector<NtxEntry> entries);
+    static void build(const fs::path& path, std::string_view expression, int key_size, int decimals,
+                      bool unique, std::vector<NtxEntry> entries);
 
     ~NtxFile();
     NtxFile(const NtxFile&) = delete;
@@ -64,8 +64,8 @@ public:
     // entry itself, so a cursor stays valid whatever other copies change in between.
     std::optional<NtxEntry> first();
     std::optional<NtxEntry> last();
-    std::optional<NtxEntry> next(const NtxEntry& after);    // smallest entry > after
-    std::optional<NtxEntry> prev(const NtxEntry& before);   // greatest entry < before
+    std::optional<NtxEntry> next(const NtxEntry& after);   // smallest entry > after
+    std::optional<NtxEntry> prev(const NtxEntry& before);  // greatest entry < before
     // The first entry whose key is >= prefix (bytewise; a prefix longer than the key size
     // is cut). The caller tests whether it begins with the prefix (found) or not (soft).
     std::optional<NtxEntry> seek(std::string_view prefix);
@@ -83,7 +83,7 @@ public:
     // Error(Corrupt) describing the first fault found.
     void verify();
 
-private:
+  private:
     NtxFile() = default;
     struct Impl;
     std::unique_ptr<Impl> impl_;

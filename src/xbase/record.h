@@ -23,7 +23,7 @@ enum class FieldType : char { Character = 'C', Date = 'D', Numeric = 'N', Logica
 struct FieldSpec {
     std::string name;  // up to 10 characters; stored upper case
     FieldType type;
-    int length;        // D is always 8 and L always 1
+    int length;  // D is always 8 and L always 1
     int decimals = 0;
 };
 

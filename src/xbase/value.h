@@ -16,7 +16,9 @@ struct Value {
     double number = 0;  // Numeric
     bool logical = false;
 
-    static Value of_text(std::string s) { return {ValueType::Character, std::move(s), {}, 0, false}; }
+    static Value of_text(std::string s) {
+        return {ValueType::Character, std::move(s), {}, 0, false};
+    }
     static Value of_date(Date d) { return {ValueType::Date, {}, d, 0, false}; }
     static Value of_number(double n) { return {ValueType::Numeric, {}, {}, n, false}; }
     static Value of_logical(bool b) { return {ValueType::Logical, {}, {}, 0, b}; }

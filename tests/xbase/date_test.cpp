@@ -16,7 +16,13 @@ TEST(Date, BlankDateTextForms) {
 }
 
 TEST(Date, DayArithmeticAcrossMonthsYearsAndLeapDays) {
-    struct Case { Date from; int add; const char* dtos; const char* mdy; int weekday; };
+    struct Case {
+        Date from;
+        int add;
+        const char* dtos;
+        const char* mdy;
+        int weekday;
+    };
     const Case cases[] = {
         {Date(2026, 12, 20), 0, "20261220", "12/20/26", 0},
         {Date(2026, 12, 31), 1, "20270101", "01/01/27", 5},

@@ -1,0 +1,206 @@
+#include "setup/check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/layout.h"
+#include "xbase/error.h"
+#include "xbase/files.h"
+#include "xbase/workspace.h"
+
+namespace setup {
+
+namespace {
+
+using store::TableDef;
+
+std::uint32_t u32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+unsigned u16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+
+struct Report {
+    std::ostream& out;
+    std::size_t problems = 0;
+    void problem(const std::string& file, const std::string& what) {
+        out << file << ": " << what << "\n";
+        ++problems;
+    }
+    void warning(const std::string& file, const std::string& what) {
+        out << file << ": warning: " << what << "\n";
+    }
+    void ok(const std::string& file, const std::string& what) {
+        out << file << ": ok, " << what << "\n";
+    }
+};
+
+// The header's own statements against the file's size: the count the header claims, the
+// count the size gives, and what follows the last record.
+bool check_header(const std::filesystem::path& path, Report& r) {
+    std::string name = path.filename().string();
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[32] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) {
+        r.problem(name, "shorter than a table header");
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    auto size = static_cast<std::uint64_t>(in.tellg());
+    std::uint32_t claimed = u32(h + 4);
+    unsigned header_len = u16(h + 8), record_len = u16(h + 10);
+    if (header_len < 33 || record_len < 1 || header_len > size) {
+        r.problem(name, "header lengths do not fit the file");
+        return false;
+    }
+    std::uint64_t body = size - header_len;
+    std::uint64_t derived = body / record_len;
+    std::uint64_t rest = body % record_len;
+    if (derived != claimed)
+        r.problem(name, "the header says " + std::to_string(claimed) + " records, the file holds " +
+                            std::to_string(derived));
+    if (rest > 1) {
+        r.problem(name, std::to_string(rest) + " stray bytes after the last record");
+    } else if (rest == 1) {
+        in.seekg(static_cast<std::streamoff>(size - 1));
+        char c = 0;
+        in.get(c);
+        if (c != 0x1A)
+            r.problem(name, "the byte after the last record is not the end-of-file mark");
+    }
+    return true;
+}
+
+void check_fields(const TableDef& t, const xbase::DbfFile& dbf, Report& r) {
+    for (const xbase::FieldSpec& want : store::fields_of(t)) {
+        const xbase::Field* have = dbf.field(want.name);
+        if (!have) {
+            r.problem(dbf.name(), "has no field " + want.name);
+            continue;
+        }
+        if (have->type != want.type) {
+            r.problem(dbf.name(), "field " + want.name + " has type " +
+                                      std::string(1, static_cast<char>(have->type)) + ", needs " +
+                                      std::string(1, static_cast<char>(want.type)));
+        } else if (store::width_is_fixed(t, want.name) && have->length != want.length) {
+            r.problem(dbf.name(), "field " + want.name + " is " + std::to_string(have->length) +
+                                      " wide, needs " + std::to_string(want.length));
+        } else if (have->length < want.length) {
+            r.warning(dbf.name(), "field " + want.name + " is " + std::to_string(have->length) +
+                                      " wide; values up to " + std::to_string(want.length) +
+                                      " characters will be cut");
+        }
+    }
+}
+
+void check_records(const TableDef& t, xbase::WorkArea& a, Report& r) {
+    std::uint32_t live = a.count({});
+    if ((t.file == store::kCounter.file || t.file == store::kSetup.file) && live != 1)
+        r.problem(a.dbf().name(), "must hold exactly one record, holds " + std::to_string(live));
+    if (t.file == store::kTexts.file &&
+        a.record_count() < static_cast<std::uint32_t>(store::texts::kLines))
+        r.problem(a.dbf().name(), "must hold " + std::to_string(store::texts::kLines) +
+                                      " text lines, holds " + std::to_string(a.record_count()));
+}
+
+std::string detail(const xbase::Error& e);
+
+void check_index(const TableDef& t, const std::filesystem::path& dir, xbase::WorkArea& a,
+                 Report& r) {
+    std::string name(t.index_file);
+    auto path = xbase::find_file(dir / name);
+    if (!path) {
+        r.warning(name, "missing; the program builds it at start-up");
+        return;
+    }
+    name = path->filename().string();
+    try {
+        a.attach_index(*path);
+        xbase::NtxFile& ix = a.index(a.index_count());
+        const xbase::KeyExpression& key = a.index_key(a.index_count());
+        ix.verify();
+        std::vector<xbase::NtxEntry> entries = ix.all_entries();
+        std::set<std::pair<std::string, std::uint32_t>> expected;
+        std::uint32_t total = a.record_count();
+        for (std::uint32_t n = 1; n <= total; ++n) {
+            a.go_to(n);
+            expected.insert({key.key(a.record()), n});
+        }
+        std::set<std::pair<std::string, std::uint32_t>> seen;
+        std::size_t faults = 0;
+        auto fault = [&](const std::string& what) {
+            if (++faults <= 5) r.problem(name, what);
+        };
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& e = entries[i];
+            if (i > 0 && std::make_pair(e.key, e.recno) <
+                             std::make_pair(entries[i - 1].key, entries[i - 1].recno))
+                fault("keys out of order at record " + std::to_string(e.recno));
+            if (!seen.insert({e.key, e.recno}).second)
+                fault("record " + std::to_string(e.recno) + " is in the index twice");
+            else if (!expected.count({e.key, e.recno}))
+                fault("entry for record " + std::to_string(e.recno) +
+                      (e.recno > total ? " past the end of the table" : " has a stale key"));
+        }
+        for (const auto& want : expected)
+            if (!seen.count(want)) fault("record " + std::to_string(want.second) + " is missing");
+        if (faults > 5) r.problem(name, std::to_string(faults - 5) + " more faults");
+        if (faults == 0)
+            r.ok(name, std::to_string(entries.size()) + " keys on \"" + ix.expression() + "\"");
+        else
+            r.out << name << ": run 'tavemail-setup reindex' to rebuild it\n";
+    } catch (const xbase::Error& e) {
+        r.problem(name, detail(e));
+        r.out << name << ": run 'tavemail-setup reindex' to rebuild it\n";
+    }
+}
+
+// An engine error without the file name it starts with (the report names the file).
+std::string detail(const xbase::Error& e) {
+    std::string what = e.what();
+    std::string prefix = e.file() + ": ";
+    if (!e.file().empty() && what.rfind(prefix, 0) == 0) what.erase(0, prefix.size());
+    return what;
+}
+
+}  // namespace
+
+bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
+    Report r{out};
+    xbase::Workspace ws(dir);
+    for (const TableDef& t : store::kSharedTables) {
+        std::string name(t.file);
+        auto path = xbase::find_file(dir / name);
+        if (!path) {
+            r.problem(name, "missing");
+            continue;
+        }
+        name = path->filename().string();
+        std::size_t before = r.problems;
+        if (!check_header(*path, r)) continue;
+        try {
+            xbase::WorkArea& a = ws.open(t.file, t.alias);
+            a.set_order(0);
+            check_fields(t, a.dbf(), r);
+            check_records(t, a, r);
+            if (r.problems == before) r.ok(name, std::to_string(a.record_count()) + " records");
+            if (!t.index_file.empty()) check_index(t, dir, a, r);
+            ws.close(t.alias);
+        } catch (const xbase::Error& e) {
+            r.problem(name, detail(e));
+        }
+    }
+    if (r.problems == 0) {
+        out << "all tables and indexes are sound\n";
+    } else {
+        out << r.problems << (r.problems == 1 ? " problem" : " problems") << " found\n";
+    }
+    return r.problems == 0;
+}
+
+}  // namespace setup

@@ -1,0 +1,13 @@
+// `tavemail-setup check`: every shared table against its own header and the structure the
+// system needs, and every index against its table (expression, order, every record present
+// exactly once under its current key). Prints one line per file; true when all is sound.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+namespace setup {
+
+bool check_directory(const std::filesystem::path& dir, std::ostream& report);
+
+}  // namespace setup

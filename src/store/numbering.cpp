@@ -1,0 +1,35 @@
+#include "store/numbering.h"
+
+#include "store/layout.h"
+#include "store/locking.h"
+
+namespace store {
+
+std::string message_number_text(double number, int width) {
+    return xbase::format_number(number, width, 0);
+}
+
+std::string reply_flag_number(std::string_view msgnum) {
+    size_t b = msgnum.find_first_not_of(' ');
+    size_t e = msgnum.find_last_not_of(' ');
+    std::string digits =
+        b == std::string_view::npos ? "" : std::string(msgnum.substr(b, e - b + 1));
+    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+    return digits;
+}
+
+std::optional<std::string> reserve_message_number(xbase::Workspace& ws) {
+    auto saved = ws.save();
+    xbase::WorkArea& counter = ws.select(kCounter.alias);
+    counter.go_top();
+    std::optional<std::string> number;
+    change_record(counter, [&] {
+        double n = counter.num(counter::NXTMSGNUM);
+        counter.replace(counter::NXTMSGNUM, n + 1);
+        number = message_number_text(n, counter.field(counter::NXTMSGNUM).length);
+    });
+    ws.restore(saved);
+    return number;
+}
+
+}  // namespace store

@@ -1,0 +1,483 @@
+#include "xbase/workarea.h"
+
+#include <unistd.h>
+#include <algorithm>
+
+#include "xbase/error.h"
+#include "xbase/files.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr std::uint32_t kScanBlock = 256;  // records read per system call in full scans
+
+fs::path beside(const fs::path& target) {
+    return target.parent_path() /
+           ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".new");
+}
+
+std::vector<FieldSpec> specs_of(const std::vector<Field>& fields) {
+    std::vector<FieldSpec> specs;
+    specs.reserve(fields.size());
+    for (const Field& f : fields) specs.push_back({f.name, f.type, f.length, f.decimals});
+    return specs;
+}
+
+}  // namespace
+
+WorkArea::WorkArea(std::string alias, std::unique_ptr<DbfFile> dbf, const AreaSettings& settings)
+    : alias_(std::move(alias)), dbf_(std::move(dbf)), settings_(settings) {
+    go_top();
+}
+
+WorkArea::~WorkArea() = default;
+
+// --- indexes -------------------------------------------------------------------------------
+
+void WorkArea::attach_index(const fs::path& path) {
+    auto file = NtxFile::open(path, dbf_->mode(), dbf_->lock_policy());
+    KeyExpression key = KeyExpression::compile(file->expression(), dbf_->fields(), alias_);
+    if (key.width() != file->key_size()) {
+        throw Error(ErrorKind::Format, path.filename().string(),
+                    "index key size " + std::to_string(file->key_size()) +
+                        " does not match its expression \"" + file->expression() + "\" (" +
+                        std::to_string(key.width()) + ") on table " + dbf_->name());
+    }
+    indexes_.push_back({std::move(file), std::move(key), path});
+    if (order_ == 0) order_ = 1;
+}
+
+std::vector<NtxEntry> WorkArea::index_entries(const Index& ix) {
+    std::vector<NtxEntry> entries;
+    std::uint32_t total = dbf_->record_count();
+    entries.reserve(total);
+    std::string block;
+    const auto len = static_cast<size_t>(dbf_->record_length());
+    for (std::uint32_t first = 1; first <= total; first += kScanBlock) {
+        std::uint32_t got = dbf_->read_block(first, std::min(kScanBlock, total - first + 1), block);
+        for (std::uint32_t i = 0; i < got; ++i) {
+            std::string_view rec(block.data() + i * len, len);
+            entries.push_back({ix.key.key(rec), first + i});
+        }
+        if (got == 0) break;
+    }
+    return entries;
+}
+
+void WorkArea::build_index(const fs::path& path, std::string_view expression) {
+    KeyExpression key = KeyExpression::compile(expression, dbf_->fields(), alias_);
+    Index probe{nullptr, key, path};
+    fs::path tmp = beside(path);
+    NtxFile::build(tmp, key.text(), key.width(), key.decimals(), false, index_entries(probe));
+    rename_file(tmp, path);
+    attach_index(path);
+}
+
+void WorkArea::reindex() {
+    for (Index& ix : indexes_) {
+        fs::path tmp = beside(ix.path);
+        NtxFile::build(tmp, ix.file->expression(), ix.file->key_size(), ix.file->decimals(),
+                       ix.file->unique(), index_entries(ix));
+        ix.file.reset();
+        rename_file(tmp, ix.path);
+        ix.file = NtxFile::open(ix.path, dbf_->mode(), dbf_->lock_policy());
+    }
+}
+
+void WorkArea::set_order(int order) {
+    if (order < 0 || order > index_count())
+        throw Error(ErrorKind::Field, dbf_->name(), "no index order " + std::to_string(order));
+    order_ = order;
+}
+
+NtxFile& WorkArea::index(int order) {
+    if (order < 1 || order > index_count())
+        throw Error(ErrorKind::Field, dbf_->name(), "no index order " + std::to_string(order));
+    return *indexes_[static_cast<size_t>(order - 1)].file;
+}
+
+const KeyExpression& WorkArea::index_key(int order) const {
+    if (order < 1 || order > index_count())
+        throw Error(ErrorKind::Field, dbf_->name(), "no index order " + std::to_string(order));
+    return indexes_[static_cast<size_t>(order - 1)].key;
+}
+
+// --- positioning ---------------------------------------------------------------------------
+
+void WorkArea::load(std::uint32_t recno) {
+    if (recno >= 1 && recno <= dbf_->record_count()) {
+        dbf_->read(recno, buffer_);
+        recno_ = recno;
+        eof_ = false;
+    } else {
+        set_eof();
+    }
+}
+
+void WorkArea::set_eof() {
+    recno_ = dbf_->record_count() + 1;
+    buffer_ = dbf_->blank_record();
+    eof_ = true;
+}
+
+bool WorkArea::visible() const {
+    if (eof_) return true;
+    if (settings_.hide_deleted && buffer_[0] == kDeletedFlag) return false;
+    if (filter_ && !filter_(*this)) return false;
+    return true;
+}
+
+std::optional<NtxEntry> WorkArea::entry_of_current() const {
+    if (eof_ || order_ == 0) return std::nullopt;
+    const Index& ix = indexes_[static_cast<size_t>(order_ - 1)];
+    return NtxEntry{ix.key.key(buffer_), recno_};
+}
+
+void WorkArea::step(int direction) {
+    if (order_ == 0) {
+        if (direction > 0) {
+            load(recno_ + 1);
+        } else if (recno_ <= 1) {
+            bof_ = true;
+        } else {
+            load(recno_ - 1);
+        }
+        return;
+    }
+    NtxFile& ix = index(order_);
+    auto here = entry_of_current();
+    if (!here) {
+        set_eof();
+        return;
+    }
+    auto there = direction > 0 ? ix.next(*here) : ix.prev(*here);
+    if (there) {
+        load(there->recno);
+    } else if (direction > 0) {
+        set_eof();
+    } else {
+        bof_ = true;
+    }
+}
+
+void WorkArea::settle_forward() {
+    while (!eof_ && !visible()) step(+1);
+}
+
+void WorkArea::settle_backward() {
+    while (!eof_ && !visible()) {
+        bof_ = false;
+        step(-1);
+        if (bof_) {
+            go_top();
+            bof_ = true;
+            return;
+        }
+    }
+}
+
+void WorkArea::go_top() {
+    found_ = false;
+    bof_ = false;
+    if (order_ == 0) {
+        load(1);
+    } else {
+        auto e = index(order_).first();
+        if (e) {
+            load(e->recno);
+        } else {
+            set_eof();
+        }
+    }
+    settle_forward();
+    if (eof_) bof_ = true;
+}
+
+void WorkArea::go_bottom() {
+    found_ = false;
+    bof_ = false;
+    if (order_ == 0) {
+        load(dbf_->record_count());
+    } else {
+        auto e = index(order_).last();
+        if (e) {
+            load(e->recno);
+        } else {
+            set_eof();
+        }
+    }
+    if (eof_) {
+        bof_ = true;
+        return;
+    }
+    while (!visible()) {
+        step(-1);
+        if (bof_) {
+            set_eof();
+            return;
+        }
+    }
+}
+
+void WorkArea::go_to(std::uint32_t recno) {
+    found_ = false;
+    bof_ = false;
+    load(recno);
+}
+
+void WorkArea::skip(long n) {
+    found_ = false;
+    bof_ = false;
+    if (n == 0) {
+        if (!eof_) load(recno_);
+        return;
+    }
+    if (n > 0) {
+        for (long i = 0; i < n && !eof_; ++i) {
+            step(+1);
+            settle_forward();
+        }
+        return;
+    }
+    for (long i = 0; i < -n; ++i) {
+        if (eof_) {
+            go_bottom();
+            if (eof_) return;
+            continue;
+        }
+        step(-1);
+        if (bof_) return;  // stays on the first visible record
+        settle_backward();
+        if (bof_) return;
+    }
+}
+
+bool WorkArea::seek(std::string_view key, bool soft) {
+    if (order_ == 0) throw Error(ErrorKind::Field, dbf_->name(), "seek without an index");
+    NtxFile& ix = index(order_);
+    if (key.size() > static_cast<size_t>(ix.key_size())) key = key.substr(0, ix.key_size());
+    bof_ = false;
+    found_ = false;
+    auto e = ix.seek(key);
+    while (e) {
+        load(e->recno);
+        if (eof_ || visible()) break;
+        e = ix.next(*e);
+    }
+    if (!e || eof_) {
+        set_eof();
+        return false;
+    }
+    found_ = e->key.compare(0, key.size(), key) == 0;
+    if (!found_ && !soft) set_eof();
+    return found_;
+}
+
+// --- field access --------------------------------------------------------------------------
+
+const Field& WorkArea::field(std::string_view name) const {
+    const Field* f = dbf_->field(name);
+    if (!f) {
+        throw Error(ErrorKind::Field, dbf_->name(),
+                    "no field " + std::string(name) + " in " + alias_);
+    }
+    return *f;
+}
+
+Value WorkArea::value(std::string_view name) const {
+    return dbf_->get(buffer_, field(name));
+}
+
+std::string WorkArea::str(std::string_view name) const {
+    const Field& f = field(name);
+    return std::string(field_bytes(f, buffer_));
+}
+
+Date WorkArea::date(std::string_view name) const {
+    const Field& f = field(name);
+    if (f.type != FieldType::Date)
+        throw Error(ErrorKind::Field, dbf_->name(), "field " + f.name + " is not a date");
+    return dbf_->get(buffer_, f).date;
+}
+
+double WorkArea::num(std::string_view name) const {
+    const Field& f = field(name);
+    if (f.type != FieldType::Numeric)
+        throw Error(ErrorKind::Field, dbf_->name(), "field " + f.name + " is not numeric");
+    return dbf_->get(buffer_, f).number;
+}
+
+bool WorkArea::logical(std::string_view name) const {
+    const Field& f = field(name);
+    if (f.type != FieldType::Logical)
+        throw Error(ErrorKind::Field, dbf_->name(), "field " + f.name + " is not logical");
+    return dbf_->get(buffer_, f).logical;
+}
+
+// --- changes -------------------------------------------------------------------------------
+
+bool WorkArea::lock() {
+    if (eof_) return false;
+    if (!dbf_->lock_record(recno_)) return false;
+    dbf_->read(recno_, buffer_);
+    return true;
+}
+
+void WorkArea::unlock() {
+    dbf_->unlock_all();
+}
+
+bool WorkArea::locked() const {
+    return !eof_ && (dbf_->mode() == OpenMode::Exclusive || dbf_->holds_lock(recno_));
+}
+
+void WorkArea::append_blank() {
+    found_ = false;
+    bof_ = false;
+    std::string rec = dbf_->blank_record();
+    std::uint32_t n = dbf_->append(rec);
+    recno_ = n;
+    buffer_ = rec;
+    eof_ = false;
+    for (Index& ix : indexes_) ix.file->insert({ix.key.key(buffer_), n});
+}
+
+void WorkArea::write_current(const std::string& before) {
+    if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to change");
+    if (!locked()) throw Error(ErrorKind::Lock, dbf_->name(), "lock required");
+    dbf_->write(recno_, buffer_);
+    for (Index& ix : indexes_) {
+        std::string old_key = ix.key.key(before);
+        std::string new_key = ix.key.key(buffer_);
+        if (old_key != new_key) ix.file->replace({old_key, recno_}, {new_key, recno_});
+    }
+}
+
+void WorkArea::replace(const std::vector<std::pair<std::string, Value>>& fields) {
+    if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to change");
+    std::string before = buffer_;
+    for (const auto& [name, v] : fields) dbf_->set(buffer_, field(name), v);
+    try {
+        write_current(before);
+    } catch (...) {
+        buffer_ = before;
+        throw;
+    }
+}
+
+void WorkArea::replace(std::string_view name, const Value& v) {
+    replace({{std::string(name), v}});
+}
+
+void WorkArea::replace(std::string_view name, std::string_view text) {
+    replace(name, Value::of_text(std::string(text)));
+}
+
+void WorkArea::replace(std::string_view name, const Date& d) {
+    replace(name, Value::of_date(d));
+}
+
+void WorkArea::replace(std::string_view name, double n) {
+    replace(name, Value::of_number(n));
+}
+
+void WorkArea::delete_record() {
+    if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to delete");
+    std::string before = buffer_;
+    buffer_[0] = kDeletedFlag;
+    try {
+        write_current(before);
+    } catch (...) {
+        buffer_ = before;
+        throw;
+    }
+}
+
+void WorkArea::recall() {
+    if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to recall");
+    std::string before = buffer_;
+    buffer_[0] = kLiveFlag;
+    try {
+        write_current(before);
+    } catch (...) {
+        buffer_ = before;
+        throw;
+    }
+}
+
+bool WorkArea::deleted() const {
+    return !eof_ && buffer_[0] == kDeletedFlag;
+}
+
+// --- whole-table operations ----------------------------------------------------------------
+
+void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
+    if (!sel.rest && !sel.while_cond) {
+        // The whole table: the visiting order does not change the set, so read it in blocks.
+        std::uint32_t total = dbf_->record_count();
+        std::string block;
+        const auto len = static_cast<size_t>(dbf_->record_length());
+        for (std::uint32_t first = 1; first <= total; first += kScanBlock) {
+            std::uint32_t got =
+                dbf_->read_block(first, std::min(kScanBlock, total - first + 1), block);
+            if (got == 0) break;
+            for (std::uint32_t i = 0; i < got; ++i) {
+                buffer_.assign(block.data() + i * len, len);
+                recno_ = first + i;
+                eof_ = false;
+                if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();
+            }
+        }
+        set_eof();
+        return;
+    }
+    if (!sel.rest) go_top();
+    while (!eof_) {
+        if (sel.while_cond && !sel.while_cond(*this)) break;
+        if (!sel.for_cond || sel.for_cond(*this)) take();
+        skip(1);
+    }
+}
+
+std::uint32_t WorkArea::count(const Selection& sel) {
+    std::uint32_t n = 0;
+    scan(sel, [&] { ++n; });
+    return n;
+}
+
+std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sort_field,
+                                    const Selection& sel) {
+    const Field& key_field = field(sort_field);
+    std::vector<std::string> records;
+    scan(sel, [&] { records.push_back(buffer_); });
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const std::string& a, const std::string& b) {
+                         return field_bytes(key_field, a) < field_bytes(key_field, b);
+                     });
+
+    fs::path tmp = beside(target);
+    erase_file(tmp);
+    DbfFile::create(tmp, specs_of(dbf_->fields()));
+    try {
+        auto out = DbfFile::open(tmp, OpenMode::Exclusive, dbf_->lock_policy());
+        for (const std::string& rec : records) out->append(rec);
+        out->flush();
+    } catch (...) {
+        erase_file(tmp);
+        throw;
+    }
+    rename_file(tmp, target);
+    return static_cast<std::uint32_t>(records.size());
+}
+
+std::uint32_t WorkArea::pack() {
+    if (dbf_->mode() != OpenMode::Exclusive)
+        throw Error(ErrorKind::Exclusive, dbf_->name(), "exclusive required");
+    std::uint32_t n = dbf_->pack();
+    reindex();
+    go_top();
+    return n;
+}
+
+}  // namespace xbase

@@ -1,0 +1,161 @@
+// A work area: one open table under an alias, with its attached indexes, a record pointer,
+// the active index order, an optional filter, and the found/eof/bof flags.
+//
+// Invariants:
+// - The record buffer is the current record as last read from the file; every positioning
+//   reads it afresh, and taking the record lock reads it again, so a change is always made
+//   on the latest state of the record and never overwrites another copy's change.
+// - Past the last record (eof) the pointer is record_count() + 1 and every field reads blank.
+// - Every attached index is kept current: append inserts the new record's keys, a replace
+//   that changes a key moves its entry. Deleted records stay in the indexes.
+// - Hidden records (deleted ones while the workspace hides them, and records the filter
+//   rejects) are skipped by go_top, go_bottom, skip, seek and count; go_to ignores them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "xbase/dbf.h"
+#include "xbase/expr.h"
+#include "xbase/ntx.h"
+
+namespace xbase {
+
+class WorkArea;
+
+// What a whole-table operation takes: records from the top (or, with `rest`, from the
+// current record in the active order) while `while_cond` holds, of which those passing
+// `for_cond` are taken. Empty functions mean "always".
+struct Selection {
+    std::function<bool(const WorkArea&)> for_cond;
+    std::function<bool(const WorkArea&)> while_cond;
+    bool rest = false;
+};
+
+// Run-wide switches shared by every work area of a workspace.
+struct AreaSettings {
+    bool hide_deleted = false;
+};
+
+class WorkArea {
+  public:
+    WorkArea(std::string alias, std::unique_ptr<DbfFile> dbf, const AreaSettings& settings);
+    ~WorkArea();
+    WorkArea(const WorkArea&) = delete;
+    WorkArea& operator=(const WorkArea&) = delete;
+
+    const std::string& alias() const { return alias_; }
+    DbfFile& dbf() { return *dbf_; }
+    const DbfFile& dbf() const { return *dbf_; }
+
+    // Indexes. attach_index opens an existing index and makes it the active order when it is
+    // the first; build_index writes a new index of `expression` beside `path`, renames it
+    // into place and attaches it. Orders are numbered from 1 in attach order; 0 = natural.
+    void attach_index(const fs::path& path);
+    void build_index(const fs::path& path, std::string_view expression);
+    void set_order(int order);
+    int order() const { return order_; }
+    int index_count() const { return static_cast<int>(indexes_.size()); }
+    NtxFile& index(int order);  // 1-based
+    const KeyExpression& index_key(int order) const;
+    // Rebuilds every attached index from the table (each written beside and renamed in).
+    void reindex();
+
+    // Positioning.
+    void go_top();
+    void go_bottom();
+    void go_to(std::uint32_t recno);
+    void skip(long n = 1);
+    // Searches the active index (Error(Field) without one) for the first visible record
+    // whose key begins with `key`. Not found: eof, or with `soft` the next greater key.
+    bool seek(std::string_view key, bool soft = false);
+    bool found() const { return found_; }
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    std::uint32_t recno() const { return recno_; }
+    std::uint32_t record_count() { return dbf_->record_count(); }
+
+    void set_filter(std::function<bool(const WorkArea&)> filter) { filter_ = std::move(filter); }
+    void clear_filter() { filter_ = nullptr; }
+
+    // Field values of the current record (Error(Field) for an unknown name).
+    Value value(std::string_view field) const;
+    std::string str(std::string_view field) const;  // character field, full width
+    Date date(std::string_view field) const;
+    double num(std::string_view field) const;
+    bool logical(std::string_view field) const;
+    const std::string& record() const { return buffer_; }
+    const Field& field(std::string_view name) const;
+
+    // Record lock of the current record (by the table's lock policy); taking it re-reads the
+    // record. false = refused (or no current record).
+    bool lock();
+    void unlock();
+    bool locked() const;
+
+    // Appends a blank record, which becomes current and is already locked by this area.
+    void append_blank();
+    // Writes fields of the current record at once and keeps the indexes current.
+    // Text is cut or blank-padded to the width; a value of the wrong type is Error(Field).
+    void replace(std::string_view field, const Value& v);
+    void replace(std::string_view field, std::string_view text);
+    void replace(std::string_view field, const char* text) {
+        replace(field, std::string_view(text));
+    }
+    void replace(std::string_view field, const Date& d);
+    void replace(std::string_view field, double n);
+    void replace(const std::vector<std::pair<std::string, Value>>& fields);
+
+    void delete_record();
+    void recall();
+    bool deleted() const;
+
+    // Whole-table operations; they leave the pointer where they stopped.
+    std::uint32_t count(const Selection& sel);
+    // Writes the selected records, ordered on `sort_field`, to a
+    // new table with this table's structure at `target`, replacing an old one by writing
+    // beside it and renaming into place. Ties keep record order for whole-table selections
+    // and the order visited otherwise; deletion marks are copied. Returns the count written.
+    std::uint32_t copy_sorted(const fs::path& target, std::string_view sort_field,
+                              const Selection& sel);
+    // Exclusive tables only: removes deleted records and rebuilds every attached index.
+    std::uint32_t pack();
+    void flush() { dbf_->flush(); }
+
+  private:
+    struct Index {
+        std::unique_ptr<NtxFile> file;
+        KeyExpression key;
+        fs::path path;
+    };
+
+    void load(std::uint32_t recno);  // read record into the buffer (or blank at eof)
+    void set_eof();
+    bool visible() const;  // current record passes deleted-hiding and filter
+    void write_current(const std::string& before);
+    std::optional<NtxEntry> entry_of_current() const;
+    void settle_forward();  // move forward to the first visible record
+    void settle_backward();
+    void step(int direction);  // one raw step in the active order
+    std::vector<NtxEntry> index_entries(const Index& ix);
+    void scan(const Selection& sel, const std::function<void()>& take);
+
+    std::string alias_;
+    std::unique_ptr<DbfFile> dbf_;
+    const AreaSettings& settings_;
+    std::vector<Index> indexes_;
+    int order_ = 0;
+    std::function<bool(const WorkArea&)> filter_;
+    std::string buffer_;
+    std::uint32_t recno_ = 0;
+    bool eof_ = true, bof_ = false, found_ = false;
+};
+
+}  // namespace xbase

@@ -1,0 +1,112 @@
+#include "xbase/workspace.h"
+
+#include <algorithm>
+
+#include "xbase/error.h"
+#include "xbase/files.h"
+
+namespace xbase {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+}
+
+}  // namespace
+
+Workspace::Workspace(fs::path directory, LockPolicy policy)
+    : directory_(std::move(directory)), policy_(policy) {}
+
+Workspace::~Workspace() = default;
+
+fs::path Workspace::resolve(std::string_view name, std::string_view extension) const {
+    fs::path p = directory_ / std::string(name);
+    if (!extension.empty() && !p.has_extension()) p += std::string(extension);
+    return resolve_for_create(p);
+}
+
+fs::path Workspace::table_path(std::string_view name) const {
+    return resolve(name, ".DBF");
+}
+fs::path Workspace::index_path(std::string_view name) const {
+    return resolve(name, ".NTX");
+}
+
+bool Workspace::exists(std::string_view file_name) const {
+    return file_exists(directory_ / std::string(file_name));
+}
+
+void Workspace::erase(std::string_view file_name) const {
+    erase_file(directory_ / std::string(file_name));
+}
+
+void Workspace::rename(std::string_view from, std::string_view to) const {
+    rename_file(resolve(from, ""), directory_ / std::string(to));
+}
+
+WorkArea& Workspace::open(std::string_view table, std::string_view alias) {
+    std::string key = upper(alias);
+    close(key);
+    auto dbf = DbfFile::open(table_path(table), exclusive_ ? OpenMode::Exclusive : OpenMode::Shared,
+                             policy_);
+    auto area = std::make_unique<WorkArea>(key, std::move(dbf), settings_);
+    WorkArea& ref = *area;
+    areas_[key] = std::move(area);
+    current_ = key;
+    return ref;
+}
+
+WorkArea* Workspace::find(std::string_view alias) {
+    auto it = areas_.find(upper(alias));
+    return it == areas_.end() ? nullptr : it->second.get();
+}
+
+WorkArea& Workspace::select(std::string_view alias) {
+    WorkArea* a = find(alias);
+    if (!a) throw Error(ErrorKind::Field, "", "no work area " + std::string(alias));
+    current_ = a->alias();
+    return *a;
+}
+
+WorkArea& Workspace::current() {
+    if (current_.empty()) throw Error(ErrorKind::Field, "", "no work area selected");
+    return select(current_);
+}
+
+void Workspace::close(std::string_view alias) {
+    std::string key = upper(alias);
+    areas_.erase(key);
+    if (current_ == key) current_.clear();
+}
+
+void Workspace::close_all() {
+    areas_.clear();
+    current_.clear();
+}
+
+void Workspace::flush_all() {
+    for (auto& [alias, area] : areas_) area->flush();
+}
+
+Workspace::Saved Workspace::save() const {
+    Saved s;
+    s.alias = current_;
+    auto it = areas_.find(current_);
+    if (it != areas_.end()) s.order = it->second->order();
+    return s;
+}
+
+void Workspace::restore(const Saved& s) {
+    if (s.alias.empty()) {
+        current_.clear();
+        return;
+    }
+    WorkArea& a = select(s.alias);
+    a.set_order(s.order);
+}
+
+}  // namespace xbase

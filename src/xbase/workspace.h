@@ -1,0 +1,67 @@
+// The work areas of one running program, by alias, in one directory.
+//
+// Every file name is taken relative to the workspace's directory and matched without regard
+// to letter case; a table name without an extension gets ".DBF", an index name ".NTX".
+// Tables open shared unless exclusive mode is on. The workspace owns the run-wide switch that
+// hides deleted records.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/workarea.h"
+
+namespace xbase {
+
+class Workspace {
+  public:
+    explicit Workspace(fs::path directory, LockPolicy policy = {});
+    ~Workspace();
+
+    const fs::path& directory() const { return directory_; }
+    fs::path table_path(std::string_view name) const;  // resolved, ".DBF" added when bare
+    fs::path index_path(std::string_view name) const;  // resolved, ".NTX" added when bare
+    bool exists(std::string_view file_name) const;
+    void erase(std::string_view file_name) const;  // a missing file is ignored
+    void rename(std::string_view from, std::string_view to) const;
+
+    // Opens `table` under `alias` (upper-cased) and makes it current. An alias already in use
+    // is closed first. Errors as DbfFile::open.
+    WorkArea& open(std::string_view table, std::string_view alias);
+    WorkArea& select(std::string_view alias);  // Error(Field) when no such alias is open
+    WorkArea* find(std::string_view alias);
+    WorkArea& current();  // Error(Field) when none is selected
+    bool has_current() const { return !current_.empty(); }
+    void close(std::string_view alias);
+    void close_all();
+
+    void set_exclusive(bool on) { exclusive_ = on; }
+    bool exclusive() const { return exclusive_; }
+    void set_hide_deleted(bool on) { settings_.hide_deleted = on; }
+    bool hide_deleted() const { return settings_.hide_deleted; }
+    void flush_all();
+
+    // Saving and restoring the current alias and its index order.
+    struct Saved {
+        std::string alias;
+        int order = 0;
+    };
+    Saved save() const;
+    void restore(const Saved& s);
+
+  private:
+    fs::path resolve(std::string_view name, std::string_view extension) const;
+
+    fs::path directory_;
+    LockPolicy policy_;
+    AreaSettings settings_;
+    bool exclusive_ = false;
+    std::map<std::string, std::unique_ptr<WorkArea>> areas_;
+    std::string current_;
+};
+
+}  // namespace xbase
