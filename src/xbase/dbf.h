@@ -8,9 +8,22 @@
 //   records header length + (n-1) * record length each; then the end-of-file mark 0x1A
 //
 // The structure always comes from the file's own header; nothing assumes a field's width.
-// In shared mode the record count is derived from the file size, (size - header length) /
-// record length, so appends by other copies are seen at once and a copy that died between
-// writing a record and updating the header does not hide that record.
+// Opening checks the header against the file: a known version byte (0x03; 0x83, 0x8B, 0xF5
+// share the layout, their memo fields are refused by type), header length = 32 * fields + 33
+// (one trailing NUL tolerated), record length = 1 + the widths, types C D N L only, and a
+// header record count the file's size can hold. Anything else is Error(Format).
+//
+// The record count is derived from the file size, (size - header length) / record length,
+// so appends by other copies are seen at once and a copy that died between writing a record
+// and updating the header does not hide that record. Integer division drops the end-of-file
+// mark and a torn record (a copy that died half-way through writing one): a torn record never
+// counts, is never read, and the next append writes over it. The header count is written on
+// every append, pack and flush for other dBASE III readers.
+//
+// Append sequence: take the append lock (bounded); derive the count n from the size; lock
+// record n + 1 (nobody can lock a record past the end, so this cannot be refused by a
+// well-behaved copy); write the record and the end-of-file mark in one pwrite; write the
+// header count and date; release the append lock. The new record stays locked.
 //
 // A handle holds flock(LOCK_SH) (shared) or flock(LOCK_EX) (exclusive) for as long as it is
 // open; record, file and append locks are open-file-description byte-range locks (lock.h).
@@ -20,12 +33,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "xbase/date.h"
 #include "xbase/lock.h"
 #include "xbase/record.h"
 
@@ -36,7 +51,7 @@ namespace fs = std::filesystem;
 enum class OpenMode { Shared, Exclusive };
 
 class DbfFile {
-public:
+  public:
     // Opens an existing table (the name matched without regard to letter case).
     // Errors: Open (os_error set), Busy (exclusive open while another handle has it open,
     // or a shared open while another has it exclusively), Format (not a DBF, an unsupported
@@ -47,8 +62,12 @@ public:
     // Writes a new empty table. Fails with Error(Open) when the file already exists and
     // `replace` is false. With replace, the new file is written beside the target and renamed
     // into place, so a handle open on the old file keeps reading the old file.
+    // Error(Field) for an invalid structure: no fields, a name that is not 1-10 letters,
+    // digits or '_' starting with a letter, a duplicate name, or a width out of range
+    // (C 1..254, N 1..19 with decimals 0 or below width - 1, D 8, L 1).
+    // `today` is the header's last-update date; blank means the system's local date.
     static void create(const fs::path& path, const std::vector<FieldSpec>& fields,
-                       bool replace = false);
+                       bool replace = false, Date today = Date());
 
     ~DbfFile();
     DbfFile(const DbfFile&) = delete;
@@ -62,6 +81,10 @@ public:
     int record_length() const { return record_length_; }
     int header_length() const { return header_length_; }
     const LockPolicy& lock_policy() const { return policy_; }
+
+    // Where the header's last-update date comes from (the system's local date by default);
+    // the program plugs in its own clock so that tests see a fixed day.
+    void set_clock(std::function<Date()> today) { today_ = std::move(today); }
 
     // Number of records, deleted ones included (read afresh from the file size).
     std::uint32_t record_count();
@@ -93,8 +116,11 @@ public:
     bool lock_file();
     void unlock_file();
 
-    // Writes the header's record count and date from the file size (the state dBASE III
-    // readers expect) and fdatasyncs nothing: the data is already with the operating system.
+    // When this handle rewrote records since the last flush: writes the header's record
+    // count (from the file size) and today's date, as dBASE III does on close. In shared mode
+    // this takes the append lock in one try; when another copy holds it, that copy is
+    // appending and writes the header itself, so nothing is written. Nothing is fsynced:
+    // the data is already with the operating system. The destructor flushes too.
     void flush();
 
     // Exclusive handles only (Error(Exclusive) otherwise): removes every record whose
@@ -110,9 +136,12 @@ public:
 
     int fd() const { return fd_; }
 
-private:
+  private:
     DbfFile() = default;
-    void update_header(std::uint32_t count);
+    void parse_header(std::uint64_t file_size);
+    void write_header(std::uint32_t count);
+    void check_record(std::string_view record) const;
+    void release_file_range();
 
     fs::path path_;
     OpenMode mode_ = OpenMode::Shared;
@@ -123,6 +152,8 @@ private:
     int record_length_ = 0;
     std::set<std::uint32_t> locked_;
     bool file_locked_ = false;
+    bool modified_ = false;  // records rewritten since the header was last written
+    std::function<Date()> today_;
 };
 
 }  // namespace xbase
