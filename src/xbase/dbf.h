@@ -98,13 +98,14 @@ class DbfFile {
     // Reads `count` consecutive records starting at `first` in one system call; buf holds
     // them back to back. Fewer are returned when the table ends earlier; returns how many.
     std::uint32_t read_block(std::uint32_t first, std::uint32_t count, std::string& buf);
-    // Writes a whole record (deletion flag included). Error(Io) when recno is past the end.
+    // Writes a whole record (deletion flag included). Error(Io) when recno is 0 or past the
+    // end, Error(Field) when the record is not record_length() bytes (append too).
     void write(std::uint32_t recno, std::string_view record);
 
     // Appends a record under the append lock: writes it after the last record, the
     // end-of-file mark after it, the new count and today's date into the header, and leaves
     // the new record locked by this handle. Returns its number. Error(Lock) when the append
-    // lock could not be had within the lock policy.
+    // lock (or the new record's lock) could not be had within the lock policy.
     std::uint32_t append(std::string_view record);
 
     // Record locks by the lock policy; false = refused. Locking a record this handle already
