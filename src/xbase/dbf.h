@@ -8,9 +8,22 @@
 //   records header length + (n-1) * record length each; then the end-of-file mark 0x1A
 //
 // The structure always comes from the file's own header; nothing assumes a field's width.
-// In shared mode the record count is derived from the file size, (size - header length) /
-// record length, so appends by other copies are seen at once and a copy that died between
-// writing a record and updating the header does not hide that record.
+// Opening checks the header against the file: a known version byte (0x03; 0x83, 0x8B, 0xF5
+// share the layout, their memo fields are refused by type), header length = 32 * fields + 33
+// (one trailing NUL tolerated), record length = 1 + the widths, types C D N L only, and a
+// header record count the file's size can hold. Anything else is Error(Format).
+//
+// The record count is derived from the file size, (size - header length) / record length,
+// so appends by other copies are seen at once and a copy that died between writing a record
+// and updating the header does not hide that record. Integer division drops the end-of-file
+// mark and a torn record (a copy that died half-way through writing one): a torn record never
+// counts, is never read, and the next append writes over it. The header count is written on
+// every append, pack and flush for other dBASE III readers.
+//
+// Append sequence: take the append lock (bounded); derive the count n from the size; lock
+// record n + 1 (nobody can lock a record past the end, so this cannot be refused by a
+// well-behaved copy); write the record and the end-of-file mark in one pwrite; write the
+// header count and date; release the append lock. The new record stays locked.
 //
 // A handle holds flock(LOCK_SH) (shared) or flock(LOCK_EX) (exclusive) for as long as it is
 // open; record, file and append locks are open-file-description byte-range locks (lock.h).
@@ -20,12 +33,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "xbase/date.h"
 #include "xbase/lock.h"
 #include "xbase/record.h"
 
@@ -47,8 +62,12 @@ class DbfFile {
     // Writes a new empty table. Fails with Error(Open) when the file already exists and
     // `replace` is false. With replace, the new file is written beside the target and renamed
     // into place, so a handle open on the old file keeps reading the old file.
+    // Error(Field) for an invalid structure: no fields, a name that is not 1-10 letters,
+    // digits or '_' starting with a letter, a duplicate name, or a width out of range
+    // (C 1..254, N 1..19 with decimals 0 or below width - 1, D 8, L 1).
+    // `today` is the header's last-update date; blank means the system's local date.
     static void create(const fs::path& path, const std::vector<FieldSpec>& fields,
-                       bool replace = false);
+                       bool replace = false, Date today = Date());
 
     ~DbfFile();
     DbfFile(const DbfFile&) = delete;
@@ -63,6 +82,10 @@ class DbfFile {
     int header_length() const { return header_length_; }
     const LockPolicy& lock_policy() const { return policy_; }
 
+    // Where the header's last-update date comes from (the system's local date by default);
+    // the program plugs in its own clock so that tests see a fixed day.
+    void set_clock(std::function<Date()> today) { today_ = std::move(today); }
+
     // Number of records, deleted ones included (read afresh from the file size).
     std::uint32_t record_count();
 
@@ -75,13 +98,14 @@ class DbfFile {
     // Reads `count` consecutive records starting at `first` in one system call; buf holds
     // them back to back. Fewer are returned when the table ends earlier; returns how many.
     std::uint32_t read_block(std::uint32_t first, std::uint32_t count, std::string& buf);
-    // Writes a whole record (deletion flag included). Error(Io) when recno is past the end.
+    // Writes a whole record (deletion flag included). Error(Io) when recno is 0 or past the
+    // end, Error(Field) when the record is not record_length() bytes (append too).
     void write(std::uint32_t recno, std::string_view record);
 
     // Appends a record under the append lock: writes it after the last record, the
     // end-of-file mark after it, the new count and today's date into the header, and leaves
     // the new record locked by this handle. Returns its number. Error(Lock) when the append
-    // lock could not be had within the lock policy.
+    // lock (or the new record's lock) could not be had within the lock policy.
     std::uint32_t append(std::string_view record);
 
     // Record locks by the lock policy; false = refused. Locking a record this handle already
@@ -93,8 +117,11 @@ class DbfFile {
     bool lock_file();
     void unlock_file();
 
-    // Writes the header's record count and date from the file size (the state dBASE III
-    // readers expect) and fdatasyncs nothing: the data is already with the operating system.
+    // When this handle rewrote records since the last flush: writes the header's record
+    // count (from the file size) and today's date, as dBASE III does on close. In shared mode
+    // this takes the append lock in one try; when another copy holds it, that copy is
+    // appending and writes the header itself, so nothing is written. Nothing is fsynced:
+    // the data is already with the operating system. The destructor flushes too.
     void flush();
 
     // Exclusive handles only (Error(Exclusive) otherwise): removes every record whose
@@ -112,7 +139,10 @@ class DbfFile {
 
   private:
     DbfFile() = default;
-    void update_header(std::uint32_t count);
+    void parse_header(std::uint64_t file_size);
+    void write_header(std::uint32_t count);
+    void check_record(std::string_view record) const;
+    void release_file_range();
 
     fs::path path_;
     OpenMode mode_ = OpenMode::Shared;
@@ -123,6 +153,8 @@ class DbfFile {
     int record_length_ = 0;
     std::set<std::uint32_t> locked_;
     bool file_locked_ = false;
+    bool modified_ = false;  // records rewritten since the header was last written
+    std::function<Date()> today_;
 };
 
 }  // namespace xbase

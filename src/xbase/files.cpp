@@ -1,0 +1,70 @@
+#include "xbase/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "xbase/error.h"
+
+namespace xbase {
+
+namespace {
+
+bool iequal(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> find_file(const fs::path& path) {
+    std::error_code ec;
+    if (path.filename().empty()) return std::nullopt;
+    if (fs::exists(fs::symlink_status(path, ec))) return path;
+    const fs::path dir = path.parent_path();
+    const std::string want = path.filename().string();
+    // Several spellings may exist; the smallest name in byte order is taken so that the
+    // answer does not depend on the order the directory lists its entries in.
+    std::optional<std::string> best;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (iequal(name, want) && (!best || name < *best)) best = std::move(name);
+    }
+    if (!best) return std::nullopt;
+    return dir / *best;
+}
+
+bool file_exists(const fs::path& path) {
+    return find_file(path).has_value();
+}
+
+void erase_file(const fs::path& path) {
+    auto found = find_file(path);
+    if (!found) return;
+    if (std::remove(found->c_str()) != 0 && errno != ENOENT)
+        throw Error(ErrorKind::Io, found->filename().string(), "cannot erase file", errno);
+}
+
+void rename_file(const fs::path& from, const fs::path& to) {
+    auto source = find_file(from);
+    if (!source) throw Error(ErrorKind::Open, from.filename().string(), "no such file", ENOENT);
+    const fs::path target = resolve_for_create(to);
+    if (std::rename(source->c_str(), target.c_str()) != 0)
+        throw Error(ErrorKind::Io, target.filename().string(),
+                    "cannot rename " + source->filename().string(), errno);
+}
+
+fs::path resolve_for_create(const fs::path& path) {
+    auto found = find_file(path);
+    return found ? *found : path;
+}
+
+}  // namespace xbase

@@ -1,0 +1,64 @@
+#include "xbase/lock.h"
+
+#include <fcntl.h>
+#include <time.h>
+
+#include <cerrno>
+
+#include "xbase/error.h"
+
+namespace xbase {
+
+namespace {
+
+struct flock range(short type, std::int64_t start, std::int64_t length) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;  // required for open-file-description locks
+    return fl;
+}
+
+void pause_us(int us) {
+    if (us <= 0) return;
+    struct timespec ts {};
+    ts.tv_sec = us / 1'000'000;
+    ts.tv_nsec = static_cast<long>(us % 1'000'000) * 1000;
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+bool try_lock_range(int fd, std::int64_t start, std::int64_t length, LockType type,
+                    const std::string& file) {
+    struct flock fl = range(type == LockType::Shared ? F_RDLCK : F_WRLCK, start, length);
+    for (;;) {
+        if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        throw Error(ErrorKind::Io, file, "byte-range lock failed", errno);
+    }
+}
+
+bool lock_range(int fd, std::int64_t start, std::int64_t length, LockType type,
+                const LockPolicy& policy, const std::string& file) {
+    const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
+    for (int i = 0; i < attempts; ++i) {
+        if (i > 0) pause_us(policy.interval_us);
+        if (try_lock_range(fd, start, length, type, file)) return true;
+    }
+    return false;
+}
+
+void unlock_range(int fd, std::int64_t start, std::int64_t length) {
+    struct flock fl = range(F_UNLCK, start, length);
+    // Unlocking cannot conflict; the only failures are a bad descriptor or an interrupted
+    // call, and neither leaves a lock that a retry could still remove.
+    while (fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace xbase

@@ -1,0 +1,152 @@
+// Helpers shared by the DBF, lock and file tests: a fresh temporary directory, whole-file
+// byte access and a small table built in the test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "xbase/dbf.h"
+
+namespace xbase::testing {
+
+namespace fs = std::filesystem;
+
+// A directory made by mkdtemp under $TAVEMAIL_TEST_TMP (or /tmp), removed with its contents.
+class TempDir {
+  public:
+    TempDir() {
+        const char* env = std::getenv("TAVEMAIL_TEST_TMP");
+        fs::path base = env && *env ? fs::path(env) : fs::path("/tmp");
+        fs::create_directories(base);
+        std::string tmpl = (base / "xbase-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    fs::path path_;
+};
+
+inline std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline unsigned u8_at(const std::string& s, size_t i) {
+    return static_cast<unsigned char>(s[i]);
+}
+inline unsigned u16_at(const std::string& s, size_t i) {
+    return u8_at(s, i) | u8_at(s, i + 1) << 8;
+}
+inline std::uint32_t u32_at(const std::string& s, size_t i) {
+    return u16_at(s, i) | static_cast<std::uint32_t>(u16_at(s, i + 2)) << 16;
+}
+
+// The structure most tests use: every supported type once.
+inline std::vector<FieldSpec> sample_fields() {
+    return {{"NAME", FieldType::Character, 10},
+            {"AMOUNT", FieldType::Numeric, 7, 2},
+            {"WHEN", FieldType::Date, 8},
+            {"OK", FieldType::Logical, 1}};
+}
+
+// The day every test clock shows.
+inline Date test_day() {
+    return Date(2026, 12, 20);
+}
+
+// Creates `name` in dir with sample_fields() and `records` records whose NAME is "R<n>".
+inline fs::path make_sample(const TempDir& dir, const std::string& name, int records) {
+    fs::path p = dir / name;
+    DbfFile::create(p, sample_fields(), false, test_day());
+    auto t = DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
+    t->set_clock(test_day);
+    for (int i = 1; i <= records; ++i) {
+        std::string rec = t->blank_record();
+        t->set(rec, *t->field("NAME"), Value::of_text("R" + std::to_string(i)));
+        t->set(rec, *t->field("AMOUNT"), Value::of_number(i));
+        std::uint32_t recno = t->append(rec);
+        t->unlock_record(recno);
+    }
+    return p;
+}
+
+// Runs body in a child process; the child's exit status is body's result (0 = success).
+// Children leave with _exit so that nothing of the test framework runs twice.
+template <typename Body>
+pid_t spawn(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 1;
+        try {
+            rc = body();
+        } catch (...) {
+            rc = 2;
+        }
+        ::_exit(rc);
+    }
+    return pid;
+}
+
+inline int wait_exit(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A one-way signal between processes over a pipe. After fork, the receiving side calls
+// receiver() and the sending side sender(), so that when the sender ends (or dies) without
+// notifying, wait() returns false instead of blocking for ever.
+class Signal {
+  public:
+    Signal() {
+        if (::pipe(fds_) != 0) throw std::runtime_error("pipe failed");
+    }
+    ~Signal() {
+        close_end(0);
+        close_end(1);
+    }
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+    void receiver() { close_end(1); }
+    void sender() { close_end(0); }
+    void notify() {
+        char c = 'x';
+        if (::write(fds_[1], &c, 1) != 1) throw std::runtime_error("signal write failed");
+    }
+    bool wait() {
+        char c;
+        return ::read(fds_[0], &c, 1) == 1;
+    }
+
+  private:
+    void close_end(int i) {
+        if (fds_[i] >= 0) ::close(fds_[i]);
+        fds_[i] = -1;
+    }
+    int fds_[2];
+};
+
+}  // namespace xbase::testing
