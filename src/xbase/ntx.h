@@ -38,17 +38,20 @@ struct NtxEntry {
 };
 
 class NtxFile {
-public:
+  public:
     // Opens an existing index. Errors: Open, Format (bad signature, sizes out of range,
-    // expression not NUL-terminated), Busy as for DbfFile.
+    // expression not NUL-terminated, file shorter than the header), Corrupt (root page
+    // outside the file), Busy as for DbfFile, Lock (index lock not granted).
     static std::unique_ptr<NtxFile> open(const fs::path& path, OpenMode mode,
                                          LockPolicy policy = {});
 
     // Writes a complete index from `entries` (any order; sorted here by key, then record
     // number), bottom-up, to `path` (created or truncated). Keys must be exactly key_size
-    // bytes. Callers that replace a live index build beside it and rename into place.
-    static void build(const fs::path& path, std::string_view expression, int key_size,
-                      int decimals, bool unique, std::vector<NtxEntry> entries);
+    // bytes (Error(Field) otherwise). A unique index keeps the lowest record number of each
+    // key. Error(Busy) when another handle has `path` open: a live index is never rewritten;
+    // callers that replace a live index build beside it and rename into place.
+    static void build(const fs::path& path, std::string_view expression, int key_size, int decimals,
+                      bool unique, std::vector<NtxEntry> entries);
 
     ~NtxFile();
     NtxFile(const NtxFile&) = delete;
@@ -64,28 +67,32 @@ public:
     // entry itself, so a cursor stays valid whatever other copies change in between.
     std::optional<NtxEntry> first();
     std::optional<NtxEntry> last();
-    std::optional<NtxEntry> next(const NtxEntry& after);    // smallest entry > after
-    std::optional<NtxEntry> prev(const NtxEntry& before);   // greatest entry < before
+    std::optional<NtxEntry> next(const NtxEntry& after);   // smallest entry > after
+    std::optional<NtxEntry> prev(const NtxEntry& before);  // greatest entry < before
     // The first entry whose key is >= prefix (bytewise; a prefix longer than the key size
     // is cut). The caller tests whether it begins with the prefix (found) or not (soft).
     std::optional<NtxEntry> seek(std::string_view prefix);
 
     // Updates, each under the exclusive index lock with the version counter incremented.
-    // Error(Lock) when the index lock could not be had within the lock policy.
+    // Error(Lock) when the index lock could not be had within the lock policy; Error(Field)
+    // for a key that is not key_size bytes. Inserting an entry that is already there changes
+    // nothing; in a unique index an insert whose key is there is skipped (xBase: the first
+    // record keeps the key). replace() of an entry that is not there just inserts.
     void insert(const NtxEntry& entry);
     bool remove(const NtxEntry& entry);  // false when the entry was not there
     void replace(const NtxEntry& old_entry, const NtxEntry& new_entry);
 
-    // Every entry in order, read under one shared lock (for checks and copies).
+    // Every entry in order, read under one shared lock (for checks and copies). Reads of a
+    // damaged file end in Error(Corrupt) naming the file, never in a hang.
     std::vector<NtxEntry> all_entries();
     // Structural check: page offsets inside the file, key counts within bounds, keys in
-    // order across pages, equal depth of leaves, no page reached twice. Throws
-    // Error(Corrupt) describing the first fault found.
+    // order across pages, equal depth of leaves, no page reached twice, no empty non-root
+    // page, a sound free list. Throws Error(Corrupt) describing the first fault found.
     void verify();
 
-private:
+  private:
     NtxFile() = default;
-    struct Impl;
+    struct Impl;  // the page store (ntx_store.h)
     std::unique_ptr<Impl> impl_;
     fs::path path_;
     std::string expression_;
