@@ -6,7 +6,10 @@
 //   field   := [alias "->"] name                 the alias, when given, must be the table's
 //   call    := UPPER(expr) | DTOS(expr) | STR(expr [, len [, dec]]) | SUBSTR(expr, start [, n])
 //            | LEFT(expr, n)
-//   string  := "..." | '...'
+//   string  := "..." | '...' | [...]
+// STR's length and decimals and SUBSTR/LEFT's start and count are whole-number literals
+// (STR: length 10, no decimals by default; right-aligned, asterisks when the number does not
+// fit; half rounds away from zero). + joins character values only.
 // Every expression has a fixed result width, which becomes the index key size. Anything
 // else is an Error(Expression) naming the expression and what could not be understood.
 #pragma once
@@ -33,7 +36,8 @@ class KeyExpression {
     int decimals() const;  // for numeric keys (STR), else 0
 
     // The key bytes of a record: character values as they are, dates as DTOS, logicals as
-    // "T"/"F"; always exactly width() bytes.
+    // "T"/"F"; always exactly width() bytes. A numeric expression has no key form here
+    // (Error(Expression): index on STR() instead), though evaluate() gives its value.
     std::string key(std::string_view record) const;
     Value evaluate(std::string_view record) const;
 

@@ -40,13 +40,16 @@ struct NtxEntry {
 class NtxFile {
   public:
     // Opens an existing index. Errors: Open, Format (bad signature, sizes out of range,
-    // expression not NUL-terminated), Busy as for DbfFile.
+    // expression not NUL-terminated, file shorter than the header), Corrupt (root page
+    // outside the file), Busy as for DbfFile, Lock (index lock not granted).
     static std::unique_ptr<NtxFile> open(const fs::path& path, OpenMode mode,
                                          LockPolicy policy = {});
 
     // Writes a complete index from `entries` (any order; sorted here by key, then record
     // number), bottom-up, to `path` (created or truncated). Keys must be exactly key_size
-    // bytes. Callers that replace a live index build beside it and rename into place.
+    // bytes (Error(Field) otherwise). A unique index keeps the lowest record number of each
+    // key. Error(Busy) when another handle has `path` open: a live index is never rewritten;
+    // callers that replace a live index build beside it and rename into place.
     static void build(const fs::path& path, std::string_view expression, int key_size, int decimals,
                       bool unique, std::vector<NtxEntry> entries);
 
@@ -71,21 +74,25 @@ class NtxFile {
     std::optional<NtxEntry> seek(std::string_view prefix);
 
     // Updates, each under the exclusive index lock with the version counter incremented.
-    // Error(Lock) when the index lock could not be had within the lock policy.
+    // Error(Lock) when the index lock could not be had within the lock policy; Error(Field)
+    // for a key that is not key_size bytes. Inserting an entry that is already there changes
+    // nothing; in a unique index an insert whose key is there is skipped (xBase: the first
+    // record keeps the key). replace() of an entry that is not there just inserts.
     void insert(const NtxEntry& entry);
     bool remove(const NtxEntry& entry);  // false when the entry was not there
     void replace(const NtxEntry& old_entry, const NtxEntry& new_entry);
 
-    // Every entry in order, read under one shared lock (for checks and copies).
+    // Every entry in order, read under one shared lock (for checks and copies). Reads of a
+    // damaged file end in Error(Corrupt) naming the file, never in a hang.
     std::vector<NtxEntry> all_entries();
     // Structural check: page offsets inside the file, key counts within bounds, keys in
-    // order across pages, equal depth of leaves, no page reached twice. Throws
-    // Error(Corrupt) describing the first fault found.
+    // order across pages, equal depth of leaves, no page reached twice, no empty non-root
+    // page, a sound free list. Throws Error(Corrupt) describing the first fault found.
     void verify();
 
   private:
     NtxFile() = default;
-    struct Impl;
+    struct Impl;  // the page store (ntx_store.h)
     std::unique_ptr<Impl> impl_;
     fs::path path_;
     std::string expression_;

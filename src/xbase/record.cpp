@@ -42,6 +42,12 @@ std::string fit_text(std::string_view text, int width) {
 }
 
 std::string format_number(double n, int width, int decimals) {
+    // xBase rounds half away from zero (STR(2.5) is "3"); printf would round half to even.
+    if (std::isfinite(n) && decimals >= 0 && decimals < 16) {
+        const double scale = std::pow(10.0, decimals);
+        const double r = std::round(n * scale) / scale;
+        if (std::isfinite(r)) n = r;
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, n);
     std::string s = buf;

@@ -1,0 +1,92 @@
+// Opening an NTX index and the read operations: each one locked, stateless and bounded.
+#include "xbase/ntx.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "xbase/error.h"
+#include "xbase/ntx_store.h"
+#include "xbase/ntx_tree.h"
+
+namespace xbase {
+
+using ntx::entry_less;
+using Op = ntx::Store::Op;
+
+std::unique_ptr<NtxFile> NtxFile::open(const fs::path& path, OpenMode mode, LockPolicy policy) {
+    const std::string file = path.string();
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(ErrorKind::Open, file,
+                    std::string("cannot open index: ") + std::strerror(errno), errno);
+    const int how = (mode == OpenMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int rc;
+    do rc = ::flock(fd, how);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            throw Error(ErrorKind::Busy, file,
+                        mode == OpenMode::Shared ? "index is open exclusively elsewhere"
+                                                 : "index is open elsewhere",
+                        err);
+        throw Error(ErrorKind::Open, file, std::string("flock: ") + std::strerror(err), err);
+    }
+    std::unique_ptr<NtxFile> f(new NtxFile());
+    try {
+        // Read the layout once without trusting it; the first Op checks it again under lock.
+        std::string b(ntx::kPageSize, '\0');
+        ssize_t got = ::pread(fd, b.data(), b.size(), 0);
+        if (got < 0) throw Error(ErrorKind::Io, file, std::strerror(errno), errno);
+        b.resize(static_cast<size_t>(got));
+        ntx::Header h = ntx::decode_header(b, file);
+        f->impl_ = std::make_unique<Impl>(file, fd, h, policy);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    f->path_ = path;
+    { Op op(*f->impl_, LockType::Shared); }
+    const ntx::Header& h = f->impl_->header();
+    f->expression_ = h.expression;
+    f->key_size_ = h.key_size;
+    f->decimals_ = h.decimals;
+    f->unique_ = h.unique;
+    return f;
+}
+
+NtxFile::~NtxFile() = default;
+
+std::optional<NtxEntry> NtxFile::first() {
+    Op op(*impl_, LockType::Shared);
+    return ntx::first_not(*impl_, [](const NtxEntry&) { return false; });
+}
+
+std::optional<NtxEntry> NtxFile::last() {
+    Op op(*impl_, LockType::Shared);
+    return ntx::last_before(*impl_, [](const NtxEntry&) { return true; });
+}
+
+std::optional<NtxEntry> NtxFile::next(const NtxEntry& after) {
+    Op op(*impl_, LockType::Shared);
+    return ntx::first_not(*impl_, [&](const NtxEntry& e) { return !entry_less(after, e); });
+}
+
+std::optional<NtxEntry> NtxFile::prev(const NtxEntry& before) {
+    Op op(*impl_, LockType::Shared);
+    return ntx::last_before(*impl_, [&](const NtxEntry& e) { return entry_less(e, before); });
+}
+
+std::optional<NtxEntry> NtxFile::seek(std::string_view prefix) {
+    prefix = prefix.substr(0, static_cast<size_t>(key_size_));
+    Op op(*impl_, LockType::Shared);
+    return ntx::first_not(*impl_,
+                          [&](const NtxEntry& e) { return std::string_view(e.key) < prefix; });
+}
+
+}  // namespace xbase

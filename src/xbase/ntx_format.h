@@ -1,0 +1,88 @@
+// The bytes of an NTX index file: the header page and the key pages (doc/ntx-format.md).
+//
+// Header page (offset 0, 1024 bytes, little-endian):
+//    0 u16 signature (6; 3 from older writers)    2 u16 version counter
+//    4 u32 root page offset                       8 u32 first free page offset (0 = none)
+//   12 u16 item size (key size + 8)              14 u16 key size
+//   16 u16 decimals                              18 u16 maximum keys per page
+//   20 u16 half of the maximum                   22 key expression, 256 bytes, NUL-terminated
+//  278 u8 unique flag; the rest zero (551..1023 reserved for a future "being updated" mark)
+// Key page (1024 bytes at a multiple of 1024):
+//    0 u16 key count n, then a u16 table of (maximum + 1) item offsets within the page,
+//    then the item slots. Item i (i < n): u32 child page offset (0 in leaves), u32 record
+//    number, key bytes. Item n carries only the rightmost child. A free page has n = 0 and
+//    the next free page's offset in item 0's child field.
+// Decoding checks everything a later step relies on: a decoded page never has more keys than
+// the maximum, item offsets inside the page, and children either all zero (leaf) or none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/ntx.h"
+
+namespace xbase::ntx {
+
+inline constexpr int kPageSize = 1024;
+inline constexpr int kMaxKeySize = 256;
+inline constexpr int kExpressionOffset = 22;
+inline constexpr int kExpressionSize = 256;
+inline constexpr int kUniqueOffset = 278;
+inline constexpr std::uint16_t kSignature = 6;
+inline constexpr std::uint16_t kOldSignature = 3;
+
+struct Header {
+    std::uint16_t signature = kSignature;
+    std::uint16_t version = 0;
+    std::uint32_t root = 0;
+    std::uint32_t free_page = 0;
+    int item_size = 0;
+    int key_size = 0;
+    int decimals = 0;
+    int max_keys = 0;
+    int half = 0;
+    std::string expression;
+    bool unique = false;
+};
+
+// The maximum keys per page the NTX writers use for a key size:
+// (1024 - 2) / (key size + 10) - 1, made even when odd and above 2.
+int max_keys_for(int key_size);
+
+// A header for a new index (signature 6, version 1, no free pages).
+Header new_header(std::string_view expression, int key_size, int decimals, bool unique);
+
+// Parses page 0. Throws Error(Format) naming `file` when the page is not an NTX header or
+// describes a layout that does not fit a page.
+Header decode_header(std::string_view page, const std::string& file);
+std::string encode_header(const Header& h);  // exactly kPageSize bytes
+
+// One key page. children.size() == entries.size() + 1; all zero in a leaf.
+struct Page {
+    std::vector<NtxEntry> entries;
+    std::vector<std::uint32_t> children;
+
+    int count() const { return static_cast<int>(entries.size()); }
+    bool leaf() const { return children.back() == 0; }
+};
+
+// Throws Error(Corrupt) naming `file` and the page offset.
+Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
+                 const std::string& file);
+std::string encode_page(const Page& p, const Header& h);  // exactly kPageSize bytes
+
+// Little-endian helpers.
+std::uint16_t get16(std::string_view b, size_t at);
+std::uint32_t get32(std::string_view b, size_t at);
+void put16(std::string& b, size_t at, std::uint16_t v);
+void put32(std::string& b, size_t at, std::uint32_t v);
+
+// Entry order: key bytes, then record number.
+inline bool entry_less(const NtxEntry& a, const NtxEntry& b) {
+    int c = a.key.compare(b.key);
+    return c < 0 || (c == 0 && a.recno < b.recno);
+}
+
+}  // namespace xbase::ntx

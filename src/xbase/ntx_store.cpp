@@ -1,0 +1,244 @@
+#include "xbase/ntx_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "xbase/error.h"
+
+namespace xbase::ntx {
+
+namespace {
+
+constexpr off_t kPage = ntx::kPageSize;
+constexpr size_t kCacheLimit = 4096;  // pages; the cache starts afresh beyond this
+constexpr int kDepthLimit = 64;
+
+// The index lock: 1 byte at kLockBase, an open-file-description lock. (Private here until the
+// engine's byte-range lock functions of lock.h take over.)
+bool ntx_try_lock(int fd, LockType type, const std::string& file) {
+    struct flock fl {};
+    fl.l_type = type == LockType::Shared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase;
+    fl.l_len = 1;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        throw Error(ErrorKind::Io, file, std::string("index lock: ") + std::strerror(errno), errno);
+    }
+}
+
+bool ntx_lock(int fd, LockType type, const LockPolicy& policy, const std::string& file) {
+    for (int attempt = 0; attempt < std::max(1, policy.attempts); ++attempt) {
+        if (attempt > 0 && policy.interval_us > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(policy.interval_us));
+        if (ntx_try_lock(fd, type, file)) return true;
+    }
+    return false;
+}
+
+void ntx_unlock(int fd) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase;
+    fl.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+}  // namespace
+
+Store::Store(std::string file, int fd, const ntx::Header& h, LockPolicy policy)
+    : file_(std::move(file)), fd_(fd), header_(h), policy_(policy) {}
+
+Store::~Store() {
+    ::close(fd_);
+}
+
+int Store::max_depth() const {
+    off_t pages = size_ / kPage;
+    return static_cast<int>(std::min<off_t>(kDepthLimit, std::max<off_t>(1, pages)));
+}
+
+void Store::pread_all(std::string& buf, off_t at, size_t n) const {
+    buf.resize(n);
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd_, buf.data() + got, n - got, at + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0)
+            throw Error(ErrorKind::Io, file_,
+                        "read at offset " + std::to_string(at) + ": " + std::strerror(errno),
+                        errno);
+        if (r == 0) throw Error(ErrorKind::Io, file_, "short read at offset " + std::to_string(at));
+        got += static_cast<size_t>(r);
+    }
+}
+
+void Store::pwrite_all(std::string_view buf, off_t at) {
+    size_t put = 0;
+    while (put < buf.size()) {
+        ssize_t r = ::pwrite(fd_, buf.data() + put, buf.size() - put, at + static_cast<off_t>(put));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0)
+            throw Error(ErrorKind::Io, file_,
+                        "write at offset " + std::to_string(at) + ": " + std::strerror(errno),
+                        r < 0 ? errno : 0);
+        put += static_cast<size_t>(r);
+    }
+}
+
+Store::Stamp Store::stat_stamp(std::uint16_t version) const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+    return {version, st.st_size, st.st_mtim};
+}
+
+void Store::check_offset(std::uint32_t offset, const char* what) const {
+    if (offset < kPage || offset % kPage != 0)
+        throw Error(ErrorKind::Corrupt, file_,
+                    std::string(what) + " offset " + std::to_string(offset) +
+                        " is not a key page (must be a multiple of 1024 above 0)");
+    if (static_cast<off_t>(offset) + kPage > size_)
+        throw Error(ErrorKind::Corrupt, file_,
+                    std::string(what) + " offset " + std::to_string(offset) +
+                        " outside the file (" + std::to_string(size_) + " bytes)");
+}
+
+void Store::refresh() {
+    Stamp now = stat_stamp(0);
+    if (now.size < kPage)
+        throw Error(ErrorKind::Format, file_,
+                    "file too short for an index header (" + std::to_string(now.size) + " bytes)");
+    std::string b;
+    pread_all(b, 0, 4);
+    now.version = ntx::get16(b, 2);
+    if (!stamp_valid_ || !(now == stamp_)) {
+        cache_.clear();
+        pread_all(b, 0, kPage);
+        ntx::Header h = ntx::decode_header(b, file_);
+        if (h.key_size != header_.key_size || h.max_keys != header_.max_keys)
+            throw Error(ErrorKind::Format, file_, "index layout changed while open");
+        header_ = h;
+        stamp_ = now;
+        stamp_valid_ = true;
+    }
+    size_ = now.size;
+    check_offset(header_.root, "root page");
+}
+
+std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
+    auto it = cache_.find(offset);
+    if (it != cache_.end()) return it->second;
+    check_offset(offset, "index page");
+    std::string b;
+    pread_all(b, offset, kPage);
+    auto p = std::make_shared<const ntx::Page>(ntx::decode_page(b, header_, offset, file_));
+    if (cache_.size() >= kCacheLimit) cache_.clear();
+    cache_.emplace(offset, p);
+    return p;
+}
+
+void Store::write_page(std::uint32_t offset, const ntx::Page& p) {
+    if (offset < kPage || offset % kPage != 0)
+        throw Error(ErrorKind::Corrupt, file_,
+                    "write to bad page offset " + std::to_string(offset));
+    dirty_ = true;
+    pwrite_all(ntx::encode_page(p, header_), offset);
+    size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
+    if (cache_.size() >= kCacheLimit) cache_.clear();
+    cache_[offset] = std::make_shared<const ntx::Page>(p);
+}
+
+std::uint32_t Store::allocate() {
+    dirty_ = true;
+    if (std::uint32_t f = header_.free_page; f != 0) {
+        header_.free_page = 0;  // forgotten unless it proves to be a sound free page
+        try {
+            check_offset(f, "free page");
+            std::string b;
+            pread_all(b, f, kPage);
+            ntx::Page p = ntx::decode_page(b, header_, f, file_);
+            std::uint32_t next = p.children[0];
+            bool next_ok = next == 0 || (next % kPage == 0 && next >= kPage && next != f &&
+                                         static_cast<off_t>(next) + kPage <= size_);
+            if (p.count() == 0 && next_ok) {
+                header_.free_page = next;
+                cache_.erase(f);
+                return f;
+            }
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::Corrupt) throw;
+        }
+    }
+    off_t end = (size_ + kPage - 1) / kPage * kPage;
+    if (end + kPage > static_cast<off_t>(UINT32_MAX))
+        throw Error(ErrorKind::Io, file_, "index file reached its largest size");
+    size_ = end + kPage;
+    return static_cast<std::uint32_t>(end);
+}
+
+void Store::release(std::uint32_t offset) {
+    ntx::Page p;
+    p.children.push_back(header_.free_page);
+    write_page(offset, p);
+    cache_.erase(offset);
+    header_.free_page = offset;
+}
+
+void Store::set_root(std::uint32_t offset) {
+    dirty_ = true;
+    header_.root = offset;
+}
+
+Store::Op::Op(Store& impl, LockType type) : impl_(impl), type_(type) {
+    if (!ntx_lock(impl_.fd_, type, impl_.policy_, impl_.file_))
+        throw Error(ErrorKind::Lock, impl_.file_,
+                    type == LockType::Shared ? "index lock (shared) not granted"
+                                             : "index lock (exclusive) not granted");
+    try {
+        impl_.dirty_ = false;
+        impl_.refresh();
+    } catch (...) {
+        ntx_unlock(impl_.fd_);
+        throw;
+    }
+}
+
+void Store::Op::commit() {
+    done_ = true;
+    if (type_ != LockType::Exclusive || !impl_.dirty_) return;
+    impl_.dirty_ = false;
+    ntx::Header& h = impl_.header_;
+    h.version = static_cast<std::uint16_t>(h.version + 1);
+    std::string b(10, '\0');
+    ntx::put16(b, 0, h.version);
+    ntx::put32(b, 2, h.root);
+    ntx::put32(b, 6, h.free_page);
+    impl_.pwrite_all(b, 2);
+    impl_.stamp_ = impl_.stat_stamp(h.version);
+    impl_.size_ = impl_.stamp_.size;
+}
+
+Store::Op::~Op() {
+    if (!done_ && impl_.dirty_) {
+        // Ended by an exception half-way: publish what was written, and trust nothing cached.
+        try {
+            commit();
+        } catch (...) {
+        }
+        impl_.cache_.clear();
+        impl_.stamp_valid_ = false;
+    }
+    ntx_unlock(impl_.fd_);
+}
+
+}  // namespace xbase::ntx

@@ -1,0 +1,96 @@
+// Page access of one open NTX handle: the descriptor, the index lock and the page cache.
+//
+// Every operation runs inside one Op: the Op takes the index lock (shared or exclusive by
+// the lock policy), re-reads the header's version counter, root and free list, and drops the
+// cached pages when the file changed since the last operation. The cache is valid while the
+// stamp (version counter, file size, modification time) is the one seen last; the counter
+// alone would wrap after 65536 updates by other copies, the modification time covers that.
+// An exclusive Op that wrote pages increments the counter and writes the header fields when
+// it ends, also when it ends by an exception, so other copies never trust stale pages.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "xbase/ntx.h"
+#include "xbase/ntx_format.h"
+
+namespace xbase {
+
+namespace ntx {
+
+class Store {
+  public:
+    Store(std::string file, int fd, const Header& h, LockPolicy policy);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    class Op {
+      public:
+        Op(Store& impl, LockType type);
+        ~Op();
+        Op(const Op&) = delete;
+        Op& operator=(const Op&) = delete;
+        void commit();  // ends an update: counter, header fields, fresh stamp
+
+      private:
+        Store& impl_;
+        LockType type_;
+        bool done_ = false;
+    };
+
+    const std::string& file() const { return file_; }
+    const ntx::Header& header() const { return header_; }
+    int min_keys() const { return header_.max_keys / 2; }
+    // Levels a descent may take before the index counts as damaged (a cycle).
+    int max_depth() const;
+
+    // A page by offset, from the cache or the file. Error(Corrupt) when the offset is not a
+    // page of the file or the page does not decode.
+    std::shared_ptr<const ntx::Page> page(std::uint32_t offset);
+    void write_page(std::uint32_t offset, const ntx::Page& p);
+    std::uint32_t allocate();            // a free page, or a new one at the end
+    void release(std::uint32_t offset);  // onto the free list
+    void set_root(std::uint32_t offset);
+
+  private:
+    struct Stamp {
+        std::uint16_t version = 0;
+        off_t size = 0;
+        timespec mtime{};
+        bool operator==(const Stamp& o) const {
+            return version == o.version && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+                   mtime.tv_nsec == o.mtime.tv_nsec;
+        }
+    };
+    void refresh();  // after taking the lock
+    void check_offset(std::uint32_t offset, const char* what) const;
+    void pread_all(std::string& buf, off_t at, size_t n) const;
+    void pwrite_all(std::string_view buf, off_t at);
+    Stamp stat_stamp(std::uint16_t version) const;
+
+    std::string file_;
+    int fd_;
+    ntx::Header header_;
+    LockPolicy policy_;
+    off_t size_ = 0;
+    bool dirty_ = false;
+    bool stamp_valid_ = false;
+    Stamp stamp_;
+    std::unordered_map<std::uint32_t, std::shared_ptr<const ntx::Page>> cache_;
+};
+
+}  // namespace ntx
+
+// The handle's state is its page store.
+struct NtxFile::Impl : ntx::Store {
+    using ntx::Store::Store;
+};
+
+}  // namespace xbase
