@@ -50,4 +50,8 @@ void SET_COLOR(Colours& c, bool colour_display) {
     }
 }
 
+void SET_COLOR(Colours& c, const term::Console& con) {
+    SET_COLOR(c, con.colour_display());
+}
+
 }  // namespace screen

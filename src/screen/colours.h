@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "term/console.h"
+
 namespace screen {
 
 struct Colours {
@@ -34,5 +36,7 @@ struct Colours {
 
 // Fills all 21 variables with the colour set or the monochrome set.
 void SET_COLOR(Colours& colours, bool colour_display);
+// Chooses the set from what the console's display reports.
+void SET_COLOR(Colours& colours, const term::Console& con);
 
 }  // namespace screen

@@ -1,5 +1,6 @@
 #include "screen/failure.h"
 
+#include <filesystem>
 #include <utility>
 
 namespace screen {
@@ -66,6 +67,35 @@ Failure misc_failure(std::string name, int line, std::string info, std::string m
     r.INFO = std::move(info);
     r.MODEL = std::move(model);
     return Failure(FailureKind::Misc, std::move(r));
+}
+
+Failure engine_failure(const xbase::Error& error, std::string name, int line, std::string model) {
+    const std::string file = std::filesystem::path(error.file()).filename().string();
+    switch (error.kind()) {
+        case xbase::ErrorKind::Open:
+        case xbase::ErrorKind::Io:
+            return open_failure(std::move(name), line, std::move(model), file, error.os_error());
+        case xbase::ErrorKind::Busy:
+            return open_failure(std::move(name), line, std::move(model), file, error.os_error(),
+                                true);
+        case xbase::ErrorKind::Exclusive:
+            return database_failure(std::move(name), line, "exclusive required");
+        case xbase::ErrorKind::Lock:
+            return database_failure(std::move(name), line, "lock required");
+        case xbase::ErrorKind::Corrupt:
+        case xbase::ErrorKind::Format:
+            return database_failure(std::move(name), line, "index file corrupted");
+        case xbase::ErrorKind::Expression: {
+            FailureReport r;
+            r.NAME = std::move(name);
+            r.LINE = line;
+            r.INFO = "expression error";
+            return Failure(FailureKind::Expression, std::move(r));
+        }
+        case xbase::ErrorKind::Field:
+            break;
+    }
+    return misc_failure(std::move(name), line, "type mismatch");
 }
 
 }  // namespace screen

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "xbase/error.h"
 #include "xbase/value.h"
 
 namespace screen {
@@ -55,6 +56,13 @@ Failure open_failure(std::string name, int line, std::string model, std::string 
                      bool network_refusal = false);
 Failure database_failure(std::string name, int line, std::string info);
 Failure misc_failure(std::string name, int line, std::string info, std::string model = {});
+
+// A table engine error as the failure of its row: Open and Io become "open error" with the
+// file's name and OS error code (Busy as a network refusal), Exclusive "exclusive required",
+// Lock "lock required", Corrupt and Format "index file corrupted", Expression "expression
+// error", Field "type mismatch" (outside an expression).
+Failure engine_failure(const xbase::Error& error, std::string name, int line,
+                       std::string model = "USE");
 
 class ProgramEnd : public std::exception {
   public:
