@@ -42,7 +42,7 @@ YesNo ask_yes_no(ScreenContext& ctx, const std::string& question, std::string& a
     ctx.ui.LROW = 23;
     CENTER_MSG(ctx);
     term::Form form(ctx.con);
-    form.get(ctx.ui.LROW, answer_column(ctx), answer, "!",
+    form.get(ctx.ui.LROW, answer_column(ctx), answer, "Y",
              [](const std::string& a) { return a == "Y" || a == "N"; });
     {
         EscLifted lifted(ctx.con);
