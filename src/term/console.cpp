@@ -155,11 +155,16 @@ int Console::wait_state_key() {
     for (;;) {
         int k = *next_key(std::nullopt);
         last_key_ = k;
-        auto it = bindings_.find(k);
-        if (it == bindings_.end()) return k;
-        Procedure procedure = it->second;  // it may unbind itself while it runs
-        procedure();
+        if (!call_binding(k)) return k;
     }
+}
+
+bool Console::call_binding(int k) {
+    auto it = bindings_.find(k);
+    if (it == bindings_.end()) return false;
+    Procedure procedure = it->second;  // it may unbind itself while it runs
+    procedure();
+    return true;
 }
 
 void Console::bind(int k, Procedure procedure) {

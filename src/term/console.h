@@ -91,6 +91,9 @@ class Console {
     // procedures; returns the first key that is not bound (also the last key).
     int wait_state_key();
 
+    // Runs the procedure bound to k, if any; true when one ran.
+    bool call_binding(int k);
+
     void bind(int k, Procedure procedure);
     void unbind(int k);
     bool is_bound(int k) const { return bindings_.count(k) != 0; }

@@ -5,7 +5,8 @@
 // - Return, Down and Tab go to the next field, Up and Shift-Tab to the previous one (staying
 //   on the first); Return on the last field ends the read; PgDn ends it from any field.
 // - Leaving a field (by any of those keys) stores its text into the variable and then checks
-//   its validity condition; while that is false the cursor stays in the field.
+//   its validity condition; while that is false the cursor stays in the field (back at its
+//   first position, so the answer can simply be typed again).
 // - Esc ends the read (dropping the current field's unstored edit) unless Esc is bound.
 // - A bound key runs its procedure; the field is redrawn afterwards.
 // - Typing at the last position of a field fills it and the cursor waits there for Return;
