@@ -17,6 +17,8 @@
 namespace screen {
 
 // The on-screen clock's private record. The tick hook reads and writes it; CLOCK writes `on`.
+// The console's tick hook refers to this record, so the Ui holding it stays in place (is not
+// moved or destroyed) while the clock is on.
 struct ClockState {
     bool on = false;
     int row = 0, col = 0;   // first of the nine cells
