@@ -66,13 +66,13 @@ std::uint8_t parse_colour_pair(std::string_view pair) {
     return make_attr(fg.colour | (bright ? 8 : 0), bg.colour, blink);
 }
 
-Colours apply_colour_string(std::string_view spec, Colours current) {
-    if (blank(spec)) return Colours{};
+Colours apply_colour_string(std::string_view colour_text, Colours current) {
+    if (blank(colour_text)) return Colours{};
     Colours result = current;
     std::size_t start = 0;
-    for (int index = 0; index < 2 && start <= spec.size(); ++index) {
-        auto comma = spec.find(',', start);
-        std::string_view pair = spec.substr(
+    for (int index = 0; index < 2 && start <= colour_text.size(); ++index) {
+        auto comma = colour_text.find(',', start);
+        std::string_view pair = colour_text.substr(
             start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (!blank(pair)) {
             std::uint8_t attr = parse_colour_pair(pair);

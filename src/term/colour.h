@@ -35,7 +35,7 @@ std::uint8_t parse_colour_pair(std::string_view pair);
 
 // Applies a whole colour string to the colours in force and returns the new colours.
 // Throws ColourError naming the string.
-Colours apply_colour_string(std::string_view spec, Colours current);
+Colours apply_colour_string(std::string_view colour_text, Colours current);
 
 // Attribute helpers.
 inline constexpr int attr_fg(std::uint8_t a) {

@@ -16,11 +16,11 @@ constexpr int kMaxCatchUpTicks = 60;
 
 Console::Console(Terminal& terminal, Clock& clock) : terminal_(terminal), clock_(clock) {}
 
-std::string Console::set_colour(std::string_view spec) {
-    Colours next = apply_colour_string(spec, colours_);
+std::string Console::set_colour(std::string_view colour_text) {
+    Colours next = apply_colour_string(colour_text, colours_);
     std::string previous = colour_string_;
     colours_ = next;
-    colour_string_ = std::string(spec);
+    colour_string_ = std::string(colour_text);
     return previous;
 }
 

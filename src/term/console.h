@@ -42,7 +42,7 @@ class Console {
     bool colour_display() const { return terminal_.has_colors(); }
     // Sets the colours from a colour string; returns the string that was in force before.
     // Throws ColourError (and changes nothing) on a malformed string.
-    std::string set_colour(std::string_view spec);
+    std::string set_colour(std::string_view colour_text);
     const std::string& colour() const { return colour_string_; }
     std::uint8_t standard() const { return colours_.standard; }
     std::uint8_t enhanced() const { return colours_.enhanced; }

@@ -168,6 +168,12 @@ CopyThread::CopyThread(HeadlessTerminal& terminal, std::function<void()> program
     });
 }
 
+CopyThread::CopyThread(HeadlessTerminal& terminal, Console& console, std::function<void()> program)
+    : CopyThread(terminal, [&console, program = std::move(program)] {
+          program();
+          console.refresh();
+      }) {}
+
 CopyThread::~CopyThread() {
     terminal_.close();
     if (thread_.joinable()) thread_.join();

@@ -5,7 +5,8 @@
 // - Script: all keys are queued up front and the program runs on the test's thread. A timed
 //   wait with no key left lets its time pass at once (the virtual clock jumps to the deadline,
 //   running the ticks on the way); a wait without limit with no key left throws
-//   InputExhausted, so a test never hangs.
+//   InputExhausted, so a test never hangs. Discarding type-ahead discards nothing here: the
+//   scripted user types each key only when the program asks for one.
 // - Live: the program runs on its own thread (CopyThread). A wait with no key blocks until the
 //   test pushes a key, advances virtual time, or closes the terminal (the wait then throws
 //   TerminalClosed). The test can wait until a text is on screen, or until the program is idle
@@ -114,6 +115,9 @@ class HeadlessTerminal : public Terminal {
 class CopyThread {
   public:
     CopyThread(HeadlessTerminal& terminal, std::function<void()> program);
+    // The same, showing the console's screen once more when the program returns, so that a
+    // test can wait for what it drew last.
+    CopyThread(HeadlessTerminal& terminal, Console& console, std::function<void()> program);
     ~CopyThread();
     CopyThread(const CopyThread&) = delete;
     CopyThread& operator=(const CopyThread&) = delete;

@@ -42,7 +42,20 @@ std::uint8_t pc_status_from_register(int reg);
 // The first parallel printer: /dev/lp0 when it exists (status from LPGETSTATUS); else, when a
 // default print queue exists (`lpstat -d` names one), a job for that queue given to `lp` at
 // end_job; else never ready. The device path is a parameter for tests.
-std::unique_ptr<PrinterPort> open_system_printer(const std::string& device = "/dev/lp0");
+struct SystemPrinterOptions {
+    std::string device = "/dev/lp0";
+    std::string lpstat = "lpstat";  // programs looked up on PATH, run without a shell
+    std::string lp = "lp";
+};
+std::unique_ptr<PrinterPort> open_system_printer(const SystemPrinterOptions& options);
+inline std::unique_ptr<PrinterPort> open_system_printer(const std::string& device = "/dev/lp0") {
+    SystemPrinterOptions options;
+    options.device = device;
+    return open_system_printer(options);
+}
+
+// The default print queue that `lpstat -d` names, or "" when there is none (or no lpstat).
+std::string default_print_queue(const std::string& lpstat = "lpstat");
 
 // Writes into a named file (appending), always ready; used to redirect printer output to a
 // file and in tests.

@@ -102,7 +102,7 @@ TEST(Headless, TwoLiveCopiesWaitForTextThenType) {
         };
     };
     std::string got_a, got_b;
-    CopyThread ta(a.terminal, program(a.console, "A", &got_a));
+    CopyThread ta(a.terminal, a.console, program(a.console, "A", &got_a));
     CopyThread tb(b.terminal, program(b.console, "B", &got_b));
     ASSERT_TRUE(b.terminal.wait_for_text("B ready"));
     b.terminal.push_key('y');
@@ -115,6 +115,7 @@ TEST(Headless, TwoLiveCopiesWaitForTextThenType) {
     EXPECT_EQ(b.terminal.row(2).substr(0, 2), "  ");  // b's time did not move
     a.terminal.push_key(key::Return);
     ta.join();
+    EXPECT_TRUE(a.terminal.wait_for_text("got x"));
     EXPECT_EQ(got_a, "x");
     EXPECT_EQ(got_b, "y");
 }

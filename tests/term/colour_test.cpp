@@ -25,7 +25,7 @@ TEST(Colour, PairsToAttributes) {
 TEST(Colour, StringsSetStandardAndEnhanced) {
     const Colours start{0x1E, 0x4F};
     struct Case {
-        const char* spec;
+        const char* colour_text;
         Colours want;
     };
     const Case cases[] = {
@@ -36,7 +36,8 @@ TEST(Colour, StringsSetStandardAndEnhanced) {
         {",B/W", {0x1E, 0x71}},         // an empty pair leaves its colour
         {"w/n,w/n,b/r", {0x07, 0x07}},  // pairs past the second are ignored
     };
-    for (const Case& c : cases) EXPECT_EQ(apply_colour_string(c.spec, start), c.want) << c.spec;
+    for (const Case& c : cases)
+        EXPECT_EQ(apply_colour_string(c.colour_text, start), c.want) << c.colour_text;
     EXPECT_THROW(parse_colour_pair("Q/N"), ColourError);
     EXPECT_THROW(parse_colour_pair("W/N/B"), ColourError);
 }

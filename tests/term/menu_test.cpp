@@ -67,5 +67,27 @@ TEST(Menu, HighlightAndCentredMessage) {
     EXPECT_EQ(seen_second[79], '\xBA');
 }
 
+// Paging procedures as a calendar uses them: each unbinds its own key and pushes the other;
+// the menu ends on the first pushed key that is no longer bound.
+TEST(Menu, BoundProceduresPushingKeysEndTheMenu) {
+    HeadlessConsole h;
+    Console& con = h.console;
+    std::vector<int> ran;
+    con.bind(key::PgUp, [&] {
+        ran.push_back(key::PgUp);
+        con.unbind(key::PgUp);
+        con.push_key(key::PgDn);
+    });
+    con.bind(key::PgDn, [&] {
+        ran.push_back(key::PgDn);
+        con.unbind(key::PgDn);
+        con.push_key(key::PgUp);
+    });
+    h.terminal.push_keys({key::Down, key::PgUp});
+    EXPECT_EQ(menu(con, kItems, 1), 2);
+    EXPECT_EQ(con.last_key(), key::PgUp);
+    EXPECT_EQ(ran, (std::vector<int>{key::PgUp, key::PgDn}));
+}
+
 }  // namespace
 }  // namespace term
