@@ -1,0 +1,54 @@
+#include "screen/error_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace screen {
+
+namespace {
+
+int open_log(const std::filesystem::path& file) {
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
+std::string failure_text(FailureKind kind, const FailureReport& r) {
+    std::string text = "Proc " + r.NAME + " line " + std::to_string(r.LINE) + ", " + r.INFO;
+    switch (kind) {
+        case FailureKind::Undefined:
+            text += " " + r._1.text;
+            break;
+        case FailureKind::Open:
+            text += " " + r._1.text + " (" + std::to_string(r.os_error) + ")";
+            break;
+        default:
+            break;
+    }
+    return text;
+}
+
+std::string error_log_entry(const std::string& failure_text, const xbase::Date& today,
+                            const std::string& time_hhmmss, const std::string& user) {
+    std::string entry = "System Error: " + failure_text + "\r\n";
+    entry += "Date: " + today.mdy() + "   Time: " + time_hhmmss + "  User: " + user + "\r\n";
+    entry += std::string(80, '-') + "\r\n";
+    return entry;
+}
+
+bool append_error_log(const std::filesystem::path& file, const std::string& entry,
+                      const std::function<void()>& free_files) {
+    int fd = open_log(file);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        if (free_files) free_files();
+        fd = open_log(file);
+    }
+    if (fd < 0) return false;
+    ssize_t written = ::write(fd, entry.data(), entry.size());
+    ::close(fd);
+    return written == static_cast<ssize_t>(entry.size());
+}
+
+}  // namespace screen

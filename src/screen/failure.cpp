@@ -1,0 +1,101 @@
+#include "screen/failure.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace screen {
+
+namespace {
+
+std::string describe(const FailureReport& r) {
+    std::string s = "Proc " + r.NAME + " line " + std::to_string(r.LINE) + ", " + r.INFO;
+    if (!r.file.empty()) s += " " + r.file;
+    return s;
+}
+
+}  // namespace
+
+Failure::Failure(FailureKind kind, FailureReport report)
+    : std::runtime_error(describe(report)), kind_(kind), report_(std::move(report)) {}
+
+Failure zero_divide(std::string name, int line, bool remainder, double dividend, double divisor) {
+    FailureReport r;
+    r.NAME = std::move(name);
+    r.LINE = line;
+    r.INFO = "zero divide";
+    r.MODEL = remainder ? "_1 % _2" : "_1 / _2";
+    r._1 = xbase::Value::of_number(dividend);
+    r._2 = xbase::Value::of_number(divisor);
+    return Failure(FailureKind::Expression, std::move(r));
+}
+
+Failure undefined_name(std::string name, int line, std::string info, std::string missing) {
+    FailureReport r;
+    r.NAME = std::move(name);
+    r.LINE = line;
+    r.INFO = std::move(info);
+    r._1 = xbase::Value::of_text(std::move(missing));
+    return Failure(FailureKind::Undefined, std::move(r));
+}
+
+Failure open_failure(std::string name, int line, std::string model, std::string file, int os_error,
+                     bool network_refusal) {
+    FailureReport r;
+    r.NAME = std::move(name);
+    r.LINE = line;
+    r.INFO = "open error";
+    r.MODEL = std::move(model);
+    r._1 = xbase::Value::of_text(file);
+    r.file = std::move(file);
+    r.os_error = os_error;
+    r.network_refusal = network_refusal;
+    return Failure(FailureKind::Open, std::move(r));
+}
+
+Failure database_failure(std::string name, int line, std::string info) {
+    FailureReport r;
+    r.NAME = std::move(name);
+    r.LINE = line;
+    r.INFO = std::move(info);
+    return Failure(FailureKind::Database, std::move(r));
+}
+
+Failure misc_failure(std::string name, int line, std::string info, std::string model) {
+    FailureReport r;
+    r.NAME = std::move(name);
+    r.LINE = line;
+    r.INFO = std::move(info);
+    r.MODEL = std::move(model);
+    return Failure(FailureKind::Misc, std::move(r));
+}
+
+Failure engine_failure(const xbase::Error& error, std::string name, int line, std::string model) {
+    const std::string file = std::filesystem::path(error.file()).filename().string();
+    switch (error.kind()) {
+        case xbase::ErrorKind::Open:
+        case xbase::ErrorKind::Io:
+            return open_failure(std::move(name), line, std::move(model), file, error.os_error());
+        case xbase::ErrorKind::Busy:
+            return open_failure(std::move(name), line, std::move(model), file, error.os_error(),
+                                true);
+        case xbase::ErrorKind::Exclusive:
+            return database_failure(std::move(name), line, "exclusive required");
+        case xbase::ErrorKind::Lock:
+            return database_failure(std::move(name), line, "lock required");
+        case xbase::ErrorKind::Corrupt:
+        case xbase::ErrorKind::Format:
+            return database_failure(std::move(name), line, "index file corrupted");
+        case xbase::ErrorKind::Expression: {
+            FailureReport r;
+            r.NAME = std::move(name);
+            r.LINE = line;
+            r.INFO = "expression error";
+            return Failure(FailureKind::Expression, std::move(r));
+        }
+        case xbase::ErrorKind::Field:
+            break;
+    }
+    return misc_failure(std::move(name), line, "type mismatch");
+}
+
+}  // namespace screen

@@ -1,0 +1,67 @@
+#include "screen/messages.h"
+
+#include <cmath>
+
+#include "screen/boxes.h"
+
+namespace screen {
+
+void ERR_MESSG(ScreenContext& ctx, int top, int left, int bottom, int right, int text_col,
+               const std::string& message) {
+    term::SavedRegion under = ctx.con.save(top - 1, left - 1, bottom + 1, right + 1);
+    SHADOW(ctx, top, left, bottom, right);
+    ctx.con.clear_rect(top, left, bottom, right);
+    ctx.con.frame_double(top, left, bottom, right);
+    ctx.con.say(top + 1, text_col, message);
+    ctx.con.inkey(ctx.ui.BAILSPEED);
+    ctx.con.restore(under);
+}
+
+void message_window(ScreenContext& ctx, const std::string& message) {
+    ERR_MESSG(ctx, 12, 5, 14, static_cast<int>(message.size()) + 8, 7, message);
+}
+
+void SAY_MSG(ScreenContext& ctx) {
+    ctx.con.set_colour(ctx.colours.AUTHOR_COL);
+    message_window(ctx, ctx.ui.MSG);
+}
+
+void SAY_MSG_BL(ScreenContext& ctx) {
+    ctx.con.set_colour(ctx.colours.PROCESSING);
+    message_window(ctx, ctx.ui.MSG);
+}
+
+void BAIL_OUT(ScreenContext& ctx) {
+    ctx.con.set_colour(ctx.colours.AUTHOR_COL);
+    ctx.ui.MSG = kBailOutText;
+    message_window(ctx, ctx.ui.MSG);
+}
+
+int CENTER_MSG(ScreenContext& ctx) {
+    const double half = static_cast<double>(ctx.ui.MSG.size()) / 2.0;
+    ctx.con.say(ctx.ui.LROW, 2, std::string(77, ' '));
+    ctx.con.say(ctx.ui.LROW, static_cast<int>(std::floor(40.0 - half)), ctx.ui.MSG);
+    ctx.ui.LCOLUMN = 40.0 + half + 3.0;
+    return ctx.ui.LROW;
+}
+
+int answer_column(const ScreenContext& ctx) {
+    return static_cast<int>(std::floor(ctx.ui.LCOLUMN));
+}
+
+void FP(ScreenContext& ctx) {
+    ctx.ui.FP1 = ctx.con.save(10, 1, 14, 14);
+    SHADOW(ctx, 11, 2, 13, 13);
+    ctx.con.set_colour(ctx.colours.AUTHOR_COL);
+    CLEAR_IT(ctx, 11, 2, 13, 13, 1);
+    ctx.con.set_colour(ctx.colours.PROCESSING);
+    ctx.con.say(12, 3, "Processing");
+    ctx.con.set_colour(ctx.colours.NORMAL_COL);
+}
+
+void EFP(ScreenContext& ctx) {
+    ctx.con.set_colour(ctx.colours.NORMAL_COL);
+    ctx.con.restore(ctx.ui.FP1);
+}
+
+}  // namespace screen

@@ -1,0 +1,125 @@
+// The console of one running program copy: the screen model, the current colours, the cursor,
+// key input with timed waits, type-ahead pushed by the program, key bindings and the one-second
+// tick. It owns no global state; a process may run several consoles side by side.
+//
+// Waiting: every wait shows the model first, then asks the backend for a key. While it waits,
+// the registered tick hook runs once per elapsed second of the clock (on the waiting thread, so
+// no other thread touches the model), and the model is shown again.
+//
+// Bindings: wait_state_key() is the read used by entries, menus and browse windows: a key that
+// is bound runs its procedure instead of being returned. A procedure may bind, unbind (even its
+// own key) and push keys; the wait goes on with the next key.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "term/clock.h"
+#include "term/colour.h"
+#include "term/screen.h"
+#include "term/terminal.h"
+
+namespace term {
+
+class Console {
+  public:
+    using Procedure = std::function<void()>;
+    using TickHook = std::function<void(Screen&, const Clock&)>;
+
+    Console(Terminal& terminal, Clock& clock);
+
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    Terminal& terminal() { return terminal_; }
+    Clock& clock() { return clock_; }
+
+    // ---- colours
+    bool colour_display() const { return terminal_.has_colors(); }
+    // Sets the colours from a colour string; returns the string that was in force before.
+    // Throws ColourError (and changes nothing) on a malformed string.
+    std::string set_colour(std::string_view colour_text);
+    const std::string& colour() const { return colour_string_; }
+    std::uint8_t standard() const { return colours_.standard; }
+    std::uint8_t enhanced() const { return colours_.enhanced; }
+    Colours colours() const { return colours_; }
+
+    // ---- cursor
+    int row() const { return cursor_.row; }
+    int col() const { return cursor_.col; }
+    void move(int row, int col);  // clipped to the screen
+    void set_cursor_visible(bool visible) { cursor_.visible = visible; }
+    bool cursor_visible() const { return cursor_.visible; }
+    const Cursor& cursor() const { return cursor_; }
+
+    // ---- output; the cursor ends just after the text
+    void say(int row, int col, std::string_view text);  // standard colour
+    void say_enhanced(int row, int col, std::string_view text);
+    void say_attr(int row, int col, std::string_view text, std::uint8_t attr);
+    void write(std::string_view text);  // at the cursor, standard colour
+    void clear();                       // whole screen, cursor home
+    void clear_eol(int row, int col);   // from (row, col) to the end of the row
+    void clear_rect(int top, int left, int bottom, int right);
+    void frame_single(int top, int left, int bottom, int right);
+    void frame_double(int top, int left, int bottom, int right);
+    void frame(int top, int left, int bottom, int right, std::string_view border);
+    SavedRegion save(int top, int left, int bottom, int right) const;
+    SavedRegion save_all() const { return screen_.save_all(); }
+    void restore(const SavedRegion& region) { screen_.restore(region); }
+
+    // Shows the model now (waits do this themselves).
+    void refresh();
+
+    // ---- keys
+    // Waits up to `seconds` (0 = no limit) for a key; returns it, or 0 when the time ran out.
+    // A key read becomes the last key.
+    int inkey(double seconds);
+    // A key if one is ready, else 0; never waits.
+    int poll_key();
+    int last_key() const { return last_key_; }
+    void set_last_key(int k) { last_key_ = k; }
+    // Discards keys typed ahead and keys pushed by the program.
+    void clear_typeahead();
+    // Puts a key into the type-ahead, after those already pushed.
+    void push_key(int k);
+
+    // The read of entries, menus and browse windows: waits without limit; bound keys run their
+    // procedures; returns the first key that is not bound (also the last key).
+    int wait_state_key();
+
+    // Runs the procedure bound to k, if any; true when one ran.
+    bool call_binding(int k);
+
+    void bind(int k, Procedure procedure);
+    void unbind(int k);
+    bool is_bound(int k) const { return bindings_.count(k) != 0; }
+
+    // ---- tick: runs once per second while a wait is in progress; nullptr removes it.
+    void set_tick(TickHook hook);
+    bool has_tick() const { return static_cast<bool>(tick_); }
+
+    // ---- sound
+    void tone(double frequency, double ticks) { terminal_.tone(frequency, ticks); }
+
+  private:
+    std::optional<int> next_key(std::optional<Clock::Ms> deadline);
+    void run_due_ticks();
+
+    Terminal& terminal_;
+    Clock& clock_;
+    Screen screen_;
+    Cursor cursor_;
+    Colours colours_;
+    std::string colour_string_;
+    int last_key_ = 0;
+    std::deque<int> pushed_;
+    std::map<int, Procedure> bindings_;
+    TickHook tick_;
+    Clock::Ms next_tick_{0};
+};
+
+}  // namespace term

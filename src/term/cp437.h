@@ -1,0 +1,25 @@
+// Code page 437, the character set of the screen model and of typed characters, and its
+// mapping to Unicode. Every byte has a Unicode form (0 shows as a blank); Unicode characters
+// without a code page 437 byte have none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace term {
+
+char32_t cp437_to_unicode(std::uint8_t byte);
+std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
+
+// Code page 437 bytes to UTF-8 text, and back (nullopt when a character has no byte).
+std::string cp437_to_utf8(std::string_view bytes);
+std::optional<std::string> utf8_to_cp437(std::string_view utf8);
+
+// Upper case of a code page 437 letter (ASCII and the accented letters that have an upper
+// case form in the code page); other bytes unchanged.
+std::uint8_t cp437_upper(std::uint8_t byte);
+bool cp437_is_alpha(std::uint8_t byte);
+
+}  // namespace term

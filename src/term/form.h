@@ -1,0 +1,73 @@
+// Entry forms: pending entry fields and the read that edits them all.
+//
+// A field shows the caller's string variable at (row, col) in the enhanced colour; its width
+// is the variable's length. The read rules:
+// - Return, Down and Tab go to the next field, Up and Shift-Tab to the previous one (staying
+//   on the first); Return on the last field ends the read; PgDn ends it from any field.
+// - Leaving a field (by any of those keys) stores its text into the variable and then checks
+//   its validity condition; while that is false the cursor stays in the field (back at its
+//   first position, so the answer can simply be typed again).
+// - Esc ends the read (dropping the current field's unstored edit) unless Esc is bound.
+// - A bound key runs its procedure; the field is redrawn afterwards.
+// - Typing at the last position of a field fills it and the cursor waits there for Return;
+//   further characters are refused (they never reach another field).
+// - Editing keys: Left, Right, Home, End, Backspace, Del, Ins (toggles insert/overwrite; the
+//   cursor shape is not changed).
+// After the read the pending fields are gone; the key that ended it is returned and is the
+// console's last key.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "term/console.h"
+#include "term/picture.h"
+
+namespace term {
+
+struct FieldOptions {
+    std::string picture;
+    // Validity condition, given the field's text; the field cannot be left while false.
+    std::function<bool(const std::string&)> valid;
+    // When non-zero, every cell of the field shows this character instead of the text.
+    char mask = 0;
+};
+
+class Form {
+  public:
+    explicit Form(Console& console);
+
+    // Adds a pending field and shows it. The variable must outlive the read.
+    void get(int row, int col, std::string& value, FieldOptions options = {});
+    void get(int row, int col, std::string& value, std::string_view picture,
+             std::function<bool(const std::string&)> valid = {}) {
+        get(row, col, value, FieldOptions{std::string(picture), std::move(valid), 0});
+    }
+
+    // Edits the pending fields; returns the key that ended the read: Return (left the last
+    // field), PgDn, or Esc. With no pending field, returns 0 at once.
+    int read();
+    // Whether the last read changed any variable.
+    bool updated() const { return updated_; }
+    // Drops the pending fields without reading.
+    void clear() { fields_.clear(); }
+    bool empty() const { return fields_.empty(); }
+
+  private:
+    struct Field {
+        int row, col;
+        std::string* value;
+        Picture picture;
+        std::function<bool(const std::string&)> valid;
+        char mask;
+    };
+    void draw(const Field& f, const std::string& text);
+
+    Console& console_;
+    std::vector<Field> fields_;
+    bool updated_ = false;
+};
+
+}  // namespace term

@@ -1,0 +1,395 @@
+// The curses backend. Only this file includes curses; headless tests never touch a terminal.
+//
+// Restoring the terminal on a signal needs state a signal handler can reach, so this file keeps
+// one process-wide record (the terminal is itself one per process): the terminal modes from
+// before curses started and the escape sequences that leave the alternate screen, show the
+// cursor and reset attributes. The handler writes those back with async-signal-safe calls,
+// puts the previous disposition back and raises the signal again.
+#include "term/ncurses_terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include "term/cp437.h"
+#include "term/keys.h"
+
+namespace term {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+
+struct RestoreRecord {
+    std::atomic<bool> armed{false};
+    bool have_modes = false;
+    termios modes{};
+    char sequence[512] = {};
+    std::size_t length = 0;
+    struct sigaction previous[NSIG] = {};
+};
+
+RestoreRecord restore_record;  // see the file comment: signal handlers can reach nothing else
+
+void restore_terminal_now() {
+    if (!restore_record.armed.exchange(false)) return;
+    if (restore_record.length > 0) {
+        ssize_t ignored = ::write(STDOUT_FILENO, restore_record.sequence, restore_record.length);
+        (void)ignored;
+    }
+    if (restore_record.have_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore_record.modes);
+}
+
+extern "C" void on_fatal_signal(int sig) {
+    restore_terminal_now();
+    ::sigaction(sig, &restore_record.previous[sig], nullptr);
+    ::raise(sig);  // delivered when this handler returns, with the previous disposition
+}
+
+void append_cap(const char* name) {
+    char* cap = tigetstr(const_cast<char*>(name));
+    if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
+    std::size_t n = std::strlen(cap);
+    if (restore_record.length + n >= sizeof restore_record.sequence) return;
+    std::memcpy(restore_record.sequence + restore_record.length, cap, n);
+    restore_record.length += n;
+}
+
+// Key codes of our own for sequences curses has no name for.
+constexpr int kCtrlPgUpCode = KEY_MAX + 1;
+constexpr int kCtrlPgDnCode = KEY_MAX + 2;
+
+struct KeySequence {
+    const char* sequence;
+    int code;
+};
+
+// Sequences of xterm and its relatives, rxvt, tmux/screen and the Linux console, defined in
+// case the terminal description lacks them.
+const KeySequence kSequences[] = {
+    {"\033[5;5~", kCtrlPgUpCode}, {"\033[5^", kCtrlPgUpCode}, {"\033[6;5~", kCtrlPgDnCode},
+    {"\033[6^", kCtrlPgDnCode},   {"\033OP", KEY_F(1)},       {"\033OQ", KEY_F(2)},
+    {"\033OR", KEY_F(3)},         {"\033OS", KEY_F(4)},       {"\033[11~", KEY_F(1)},
+    {"\033[12~", KEY_F(2)},       {"\033[13~", KEY_F(3)},     {"\033[14~", KEY_F(4)},
+    {"\033[[A", KEY_F(1)},        {"\033[[B", KEY_F(2)},      {"\033[[C", KEY_F(3)},
+    {"\033[[D", KEY_F(4)},        {"\033[[E", KEY_F(5)},      {"\033[15~", KEY_F(5)},
+    {"\033[17~", KEY_F(6)},       {"\033[18~", KEY_F(7)},     {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)},       {"\033[21~", KEY_F(10)},    {"\033[A", KEY_UP},
+    {"\033[B", KEY_DOWN},         {"\033[C", KEY_RIGHT},      {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP},           {"\033OB", KEY_DOWN},       {"\033OC", KEY_RIGHT},
+    {"\033OD", KEY_LEFT},         {"\033[H", KEY_HOME},       {"\033OH", KEY_HOME},
+    {"\033[1~", KEY_HOME},        {"\033[7~", KEY_HOME},      {"\033[F", KEY_END},
+    {"\033OF", KEY_END},          {"\033[4~", KEY_END},       {"\033[8~", KEY_END},
+    {"\033[5~", KEY_PPAGE},       {"\033[6~", KEY_NPAGE},     {"\033[2~", KEY_IC},
+    {"\033[3~", KEY_DC},          {"\033[Z", KEY_BTAB},
+};
+
+std::optional<int> map_function_key(int ch) {
+    switch (ch) {
+        case KEY_UP:
+            return key::Up;
+        case KEY_DOWN:
+            return key::Down;
+        case KEY_LEFT:
+            return key::Left;
+        case KEY_RIGHT:
+            return key::Right;
+        case KEY_HOME:
+            return key::Home;
+        case KEY_END:
+            return key::End;
+        case KEY_PPAGE:
+            return key::PgUp;
+        case KEY_NPAGE:
+            return key::PgDn;
+        case KEY_IC:
+            return key::Ins;
+        case KEY_DC:
+            return key::Del;
+        case KEY_BACKSPACE:
+            return key::Backspace;
+        case KEY_ENTER:
+            return key::Return;
+        case KEY_BTAB:
+            return key::BackTab;
+        case kCtrlPgUpCode:
+            return key::CtrlPgUp;
+        case kCtrlPgDnCode:
+            return key::CtrlPgDn;
+        default:
+            break;
+    }
+    for (int n = 1; n <= 10; ++n)
+        if (ch == KEY_F(n)) return key::F(n);
+    // Extended capabilities some descriptions carry (xterm's kPRV5 / kNXT5).
+    const char* name = keyname(ch);
+    if (name != nullptr) {
+        if (std::strcmp(name, "kPRV5") == 0) return key::CtrlPgUp;
+        if (std::strcmp(name, "kNXT5") == 0) return key::CtrlPgDn;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> map_character(wint_t ch) {
+    switch (ch) {
+        case 13:
+        case 10:
+            return key::Return;
+        case 27:
+            return key::Esc;
+        case 127:
+        case 8:
+            return key::Backspace;
+        case 9:
+            return key::Tab;
+        default:
+            break;
+    }
+    if (ch < 32) return static_cast<int>(ch);  // Ctrl-letters keep their control codes
+    auto byte = unicode_to_cp437(static_cast<char32_t>(ch));
+    if (!byte) return std::nullopt;
+    return *byte;
+}
+
+}  // namespace
+
+struct NcursesTerminal::Impl {
+    Clock& clock;
+    NcursesOptions options;
+    SCREEN* screen = nullptr;
+    bool colours = false;
+    bool sixteen = false;  // bright foregrounds as colours of their own, not bold
+    Screen shown;
+    Cursor cursor;
+    bool have_shown = false;
+    bool force = true;
+    bool suspended = false;
+
+    Impl(Clock& c, NcursesOptions o) : clock(c), options(o) {}
+
+    static int pc_to_curses(int pc) {
+        // PC colour bits are blue 1, green 2, red 4; curses has red 1, green 2, blue 4.
+        return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
+    }
+
+    short pair_for(int fg, int bg) const {
+        int index = sixteen ? bg * 16 + fg : bg * 8 + (fg & 7);
+        if (index == 7) return 0;  // light grey on black is pair 0 (assume_default_colors)
+        if (index == 0) return 7;
+        return static_cast<short>(index);
+    }
+
+    void init_colours() {
+        colours = ::has_colors();
+        if (!colours) return;
+        start_color();
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        sixteen = COLORS >= 16 && COLOR_PAIRS >= 128;
+        const int fgs = sixteen ? 16 : 8;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < fgs; ++fg) {
+                short pair = pair_for(fg, bg);
+                if (pair == 0 || pair >= COLOR_PAIRS) continue;
+                short cf = static_cast<short>(pc_to_curses(fg & 7) + (fg & 8 ? 8 : 0));
+                init_pair(pair, cf, static_cast<short>(pc_to_curses(bg)));
+            }
+    }
+
+    // The character and rendition of one cell.
+    void render(Cell cell, wchar_t& ch, attr_t& attrs, short& pair) const {
+        const int fg = cell.attr & 0x0F;
+        const int bg = (cell.attr >> 4) & 0x07;
+        const bool blink = (cell.attr & 0x80) != 0;
+        ch = static_cast<wchar_t>(cp437_to_unicode(cell.ch));
+        attrs = blink ? A_BLINK : A_NORMAL;
+        pair = 0;
+        if (colours) {
+            pair = pair_for(fg, bg);
+            if ((fg & 8) && !sixteen) attrs |= A_BOLD;
+            return;
+        }
+        // Monochrome: foreground equal to background hides the text; a light background is
+        // reverse video; intensity is bold; blue on black underlines.
+        if ((fg & 7) == bg && !(fg & 8)) {
+            ch = L' ';
+            if (bg != 0) attrs |= A_REVERSE;
+            return;
+        }
+        if (bg != 0) attrs |= A_REVERSE;
+        if (fg & 8) attrs |= A_BOLD;
+        if (bg == 0 && (fg & 7) == 1) attrs |= A_UNDERLINE;
+    }
+
+    bool too_small() const { return LINES < kRows || COLS < kCols; }
+
+    void draw_too_small() {
+        erase();
+        const std::string lines[] = {"Please make this window larger:", "at least 80 columns",
+                                     "by 25 rows."};
+        int row = std::max(0, LINES / 2 - 1);
+        for (const std::string& l : lines) {
+            int col = std::max(0, (COLS - static_cast<int>(l.size())) / 2);
+            mvaddnstr(row++, col, l.c_str(), std::max(0, COLS - col));
+        }
+        curs_set(0);
+        refresh();
+    }
+
+    void draw(const Screen& model, const Cursor& cur) {
+        if (too_small()) {
+            draw_too_small();
+            force = true;
+            return;
+        }
+        if (force) {
+            clearok(curscr, TRUE);
+            erase();
+        }
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                Cell cell = model.at(r, c);
+                if (!force && have_shown && shown.at(r, c) == cell) continue;
+                wchar_t wc[2] = {0, 0};
+                attr_t attrs;
+                short pair;
+                render(cell, wc[0], attrs, pair);
+                cchar_t cc;
+                setcchar(&cc, wc, attrs, pair, nullptr);
+                mvadd_wch(r, c, &cc);
+            }
+        shown = model;
+        cursor = cur;
+        have_shown = true;
+        force = false;
+        curs_set(cur.visible ? 1 : 0);
+        move(std::clamp(cur.row, 0, kRows - 1), std::clamp(cur.col, 0, kCols - 1));
+        refresh();
+    }
+};
+
+NcursesTerminal::NcursesTerminal(Clock& clock, NcursesOptions options)
+    : impl_(std::make_unique<Impl>(clock, options)) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        throw TerminalError("the program needs a terminal (stdin and stdout are not a terminal)");
+    if (restore_record.armed.load())
+        throw TerminalError("a terminal is already in use by this program");
+
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+
+    restore_record.have_modes = ::tcgetattr(STDIN_FILENO, &restore_record.modes) == 0;
+    // Installed before curses starts, so that curses leaves these signals to us.
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kSignals) ::sigaction(sig, &action, &restore_record.previous[sig]);
+
+    impl_->screen = newterm(nullptr, stdout, stdin);
+    if (impl_->screen == nullptr) {
+        for (int sig : kSignals) ::sigaction(sig, &restore_record.previous[sig], nullptr);
+        throw TerminalError("cannot start curses on this terminal (TERM not known?)");
+    }
+    set_term(impl_->screen);
+    restore_record.length = 0;
+    append_cap("sgr0");
+    append_cap("cnorm");
+    append_cap("rmkx");
+    append_cap("rmcup");
+    restore_record.armed.store(true);
+
+    set_escdelay(25);
+    if (options.interrupt_key)
+        cbreak();
+    else
+        raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    for (const KeySequence& k : kSequences) define_key(k.sequence, k.code);
+    impl_->init_colours();
+}
+
+NcursesTerminal::~NcursesTerminal() {
+    if (impl_->screen != nullptr) {
+        if (!impl_->suspended) endwin();
+        delscreen(impl_->screen);
+    }
+    restore_record.armed.store(false);
+    for (int sig : kSignals) ::sigaction(sig, &restore_record.previous[sig], nullptr);
+}
+
+bool NcursesTerminal::has_colors() const {
+    return impl_->colours;
+}
+
+void NcursesTerminal::show(const Screen& screen, const Cursor& cursor) {
+    if (impl_->suspended) return;
+    impl_->draw(screen, cursor);
+}
+
+std::optional<int> NcursesTerminal::wait_key(std::optional<Clock::Ms> wake,
+                                             std::optional<Clock::Ms>) {
+    for (;;) {
+        int wait_ms = -1;
+        if (wake) {
+            auto left = (*wake - impl_->clock.now()).count();
+            wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 1000 * 60 * 60));
+        }
+        timeout(wait_ms);
+        wint_t ch = 0;
+        int rc = get_wch(&ch);
+        if (rc == ERR) {
+            if (wake && impl_->clock.now() >= *wake) return std::nullopt;
+            continue;
+        }
+        if (rc == KEY_CODE_YES) {
+            if (ch == KEY_RESIZE) {
+                impl_->force = true;
+                if (impl_->have_shown) impl_->draw(impl_->shown, impl_->cursor);
+                continue;
+            }
+            if (auto k = map_function_key(static_cast<int>(ch))) return k;
+            continue;  // a key this program has no use for
+        }
+        if (auto k = map_character(ch)) return k;
+        beep();  // a character with no place in the screen's character set
+    }
+}
+
+void NcursesTerminal::flush_input() {
+    flushinp();
+}
+
+void NcursesTerminal::tone(double, double) {
+    // A terminal has one sound; every tone is the bell.
+    beep();
+}
+
+void NcursesTerminal::suspend() {
+    if (impl_->suspended) return;
+    def_prog_mode();
+    endwin();
+    impl_->suspended = true;
+}
+
+void NcursesTerminal::resume() {
+    if (!impl_->suspended) return;
+    reset_prog_mode();
+    impl_->suspended = false;
+    impl_->force = true;
+    if (impl_->have_shown) impl_->draw(impl_->shown, impl_->cursor);
+}
+
+}  // namespace term

@@ -1,0 +1,50 @@
+// The real terminal backend (ncursesw). Shows the model with code page 437 mapped to Unicode
+// (box drawing included) and PC attributes mapped to colour pairs, or to bold/reverse/underline
+// on a monochrome terminal; turns terminal keys into the program's key codes on xterm and its
+// relatives, tmux/screen and the Linux console; typed non-ASCII letters become their code page
+// 437 byte (a character with no such byte is refused with a beep).
+//
+// The terminal is always given back in its normal state: by the destructor, and by handlers
+// for SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT that restore it and re-raise the signal.
+// Only one NcursesTerminal may exist at a time in a process (a terminal is one per process).
+// A terminal smaller than 80 x 25 shows a request for a larger window; a resize redraws.
+#pragma once
+
+#include <memory>
+
+#include "term/clock.h"
+#include "term/terminal.h"
+
+namespace term {
+
+struct NcursesOptions {
+    // When false (the default) Ctrl-C is an ordinary key (code 3, like PgDn) and does not
+    // interrupt the program; when true it raises SIGINT, which restores the terminal and ends.
+    bool interrupt_key = false;
+};
+
+class NcursesTerminal : public Terminal {
+  public:
+    // Takes over the controlling terminal. Throws TerminalError when stdin/stdout is not a
+    // terminal or curses cannot start.
+    explicit NcursesTerminal(Clock& clock, NcursesOptions options = {});
+    ~NcursesTerminal() override;
+    NcursesTerminal(const NcursesTerminal&) = delete;
+    NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+    bool has_colors() const override;
+    void show(const Screen& screen, const Cursor& cursor) override;
+    std::optional<int> wait_key(std::optional<Clock::Ms> wake,
+                                std::optional<Clock::Ms> deadline) override;
+    void flush_input() override;
+    void tone(double frequency, double ticks) override;
+    void suspend() override;
+    void resume() override;
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace term

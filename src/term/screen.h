@@ -1,0 +1,79 @@
+// The text screen model: 25 rows x 80 columns of cells, each a code page 437 character byte and
+// a PC text attribute byte (low nibble foreground with the intensity bit 0x08, bits 4-6
+// background, bit 7 blink). Every drawing operation writes here; a backend shows the model.
+// Invariant: every operation clips at the screen edge; no write ever lands out of bounds, and
+// a rectangle given with its corners swapped or partly off screen is cut to what is on screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace term {
+
+inline constexpr int kRows = 25;
+inline constexpr int kCols = 80;
+
+inline constexpr std::uint8_t kDefaultAttr = 0x07;  // light grey on black
+
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = kDefaultAttr;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// Border strings in the order top-left, top, top-right, right, bottom-right, bottom,
+// bottom-left, left; a ninth character, when present, fills the inside.
+inline constexpr std::string_view kSingleFrame = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
+inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
+
+// A saved rectangle: the cells of rows top..bottom, columns left..right (inclusive, already
+// clipped to the screen). Restoring puts back characters and attributes exactly.
+struct SavedRegion {
+    int top = 0, left = 0, bottom = -1, right = -1;
+    std::vector<Cell> cells;  // row-major
+    bool empty() const { return cells.empty(); }
+};
+
+class Screen {
+  public:
+    Screen();
+
+    Cell at(int row, int col) const;  // outside the screen: a blank default cell
+    void put(int row, int col, Cell cell);
+
+    // Writes text from (row, col) in attr, clipped at the right edge (no wrap). Returns the
+    // column just after the text (may be kCols or beyond when clipped).
+    int write(int row, int col, std::string_view text, std::uint8_t attr);
+
+    // Fills the rectangle with ch in attr.
+    void fill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr);
+
+    // Draws a frame from an eight-character border string; a ninth character fills the inside.
+    // Shorter border strings repeat their last character for the missing positions.
+    void frame(int top, int left, int bottom, int right, std::string_view border,
+               std::uint8_t attr);
+
+    SavedRegion save(int top, int left, int bottom, int right) const;
+    SavedRegion save_all() const { return save(0, 0, kRows - 1, kCols - 1); }
+    void restore(const SavedRegion& region);
+
+    // The characters of one row as code page 437 bytes (80 of them), and all rows joined by
+    // '\n'. For tests and for the headless backend.
+    std::string row_text(int row) const;
+    std::string text() const;
+    // Where text first appears on screen (row-major search, never across rows); false if not.
+    bool find(std::string_view text, int* row = nullptr, int* col = nullptr) const;
+
+    // Bumped by every change; lets a backend skip redraws of an unchanged model.
+    std::uint64_t version() const { return version_; }
+
+    friend bool operator==(const Screen& a, const Screen& b) { return a.cells_ == b.cells_; }
+
+  private:
+    std::vector<Cell> cells_;
+    std::uint64_t version_ = 0;
+};
+
+}  // namespace term

@@ -1,0 +1,28 @@
+#include "term/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace term {
+namespace {
+
+TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
+    for (int b = 1; b < 256; ++b) {
+        auto back = unicode_to_cp437(cp437_to_unicode(static_cast<std::uint8_t>(b)));
+        ASSERT_TRUE(back.has_value()) << b;
+        EXPECT_EQ(*back, b);
+    }
+    EXPECT_EQ(cp437_to_unicode(0xC9), U'\u2554');
+    EXPECT_EQ(cp437_to_unicode(0xB3), U'\u2502');
+    EXPECT_EQ(cp437_to_utf8("\x82t\xE9"), "\u00e9t\u0398");
+}
+
+TEST(Cp437, TypedTextWithoutAByteIsRefused) {
+    EXPECT_EQ(utf8_to_cp437("caf\u00e9 \u00fc"), std::string("caf\x82 \x81"));
+    EXPECT_FALSE(utf8_to_cp437("\u20ac").has_value());  // euro sign: none in the code page
+    EXPECT_FALSE(utf8_to_cp437("\xC3").has_value());    // cut-off sequence
+    EXPECT_EQ(cp437_upper(0x82), 0x90);
+    EXPECT_EQ(cp437_upper('q'), 'Q');
+}
+
+}  // namespace
+}  // namespace term

@@ -1,0 +1,180 @@
+#include "term/form.h"
+
+#include <gtest/gtest.h>
+
+#include "term/headless.h"
+#include "term/keys.h"
+
+namespace term {
+namespace {
+
+using Keys = std::vector<int>;
+
+Keys text(std::string_view s) {
+    Keys k;
+    for (char c : s) k.push_back(static_cast<unsigned char>(c));
+    return k;
+}
+Keys operator+(Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+bool yes_or_no(const std::string& s) {
+    return s == "Y" || s == "N";
+}
+
+struct FieldSpec {
+    std::string value;
+    std::string picture;
+    bool yes_no = false;
+};
+
+struct Case {
+    const char* name;
+    std::vector<FieldSpec> fields;
+    Keys keys;
+    bool esc_bound;
+    int ended_by;
+    std::vector<std::string> values;
+};
+
+TEST(Form, ReadRules) {
+    using namespace key;
+    const Case cases[] = {
+        {"upper-case picture",
+         {{"     ", "@!"}},
+         text("abc") + Keys{Return},
+         false,
+         Return,
+         {"ABC  "}},
+        {"digits only",
+         {{"      ", "999999"}},
+         text("12a3-4") + Keys{Return},
+         false,
+         Return,
+         {"1234  "}},
+        {"positional template",
+         {{"    ", "!X9A"}},
+         text("ab1c") + Keys{Return},
+         false,
+         Return,
+         {"Ab1c"}},
+        {"validity blocks the leave",
+         {{"N", "@!", true}},
+         text("x") + Keys{Return} + text("y") + Keys{Return},
+         false,
+         Return,
+         {"Y"}},
+        {"return moves on, last return ends",
+         {{"aa", ""}, {"bb", ""}},
+         text("x") + Keys{Return} + text("y") + Keys{Return},
+         false,
+         Return,
+         {"xa", "yb"}},
+        {"pgdn ends from the first field",
+         {{"aa", ""}, {"bb", ""}},
+         text("x") + Keys{PgDn},
+         false,
+         PgDn,
+         {"xa", "bb"}},
+        {"up goes back",
+         {{"aa", ""}, {"bb", ""}},
+         Keys{Return, Up} + text("z") + Keys{PgDn},
+         false,
+         PgDn,
+         {"za", "bb"}},
+        {"esc ends and drops the current edit",
+         {{"aa", ""}, {"bb", ""}},
+         text("x") + Keys{Return} + text("y") + Keys{Esc},
+         false,
+         Esc,
+         {"xa", "bb"}},
+        {"bound esc does nothing",
+         {{"aa", ""}},
+         text("x") + Keys{Esc} + text("y") + Keys{Return},
+         true,
+         Return,
+         {"xy"}},
+        {"a filled field waits for return; overflow goes nowhere",
+         {{"   ", ""}, {"   ", ""}},
+         text("abcdef") + Keys{Return, Return},
+         false,
+         Return,
+         {"abc", "   "}},
+        {"editing keys",
+         {{"hello   ", ""}},
+         Keys{End} + text("!") + Keys{Home, Del, Ins} + text("H") +
+             Keys{Right, Right, Backspace, Ins} + text("L") + Keys{Return},
+         false,
+         Return,
+         {"HeLo!   "}},
+        {"left from a full field",
+         {{"ab", ""}},
+         text("xy") + Keys{Left} + text("z") + Keys{Return},
+         false,
+         Return,
+         {"xz"}},
+    };
+    for (const Case& c : cases) {
+        HeadlessConsole h;
+        Console& con = h.console;
+        if (c.esc_bound) con.bind(Esc, [] {});
+        std::vector<std::string> vars;
+        for (const FieldSpec& f : c.fields) vars.push_back(f.value);
+        Form form(con);
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            FieldOptions o;
+            o.picture = c.fields[i].picture;
+            if (c.fields[i].yes_no) o.valid = yes_or_no;
+            form.get(static_cast<int>(5 + i), 10, vars[i], o);
+        }
+        for (int k : c.keys) h.terminal.push_key(k);
+        EXPECT_EQ(form.read(), c.ended_by) << c.name;
+        EXPECT_EQ(con.last_key(), c.ended_by) << c.name;
+        EXPECT_EQ(vars, c.values) << c.name;
+        EXPECT_EQ(h.terminal.pending_keys(), 0u) << c.name;
+        EXPECT_TRUE(form.empty());
+    }
+}
+
+TEST(Form, FieldsShowInTheEnhancedColourAndMaskHidesTheText) {
+    HeadlessConsole h;
+    Console& con = h.console;
+    con.set_colour("W+/B,N/W");
+    std::string name = "abc ";
+    std::string secret = "pass";
+    Form form(con);
+    form.get(2, 0, name, "@!");
+    form.get(3, 0, secret, FieldOptions{"", {}, ' '});
+    EXPECT_EQ(con.screen().row_text(2).substr(0, 4), "ABC ");
+    EXPECT_EQ(con.screen().at(2, 0).attr, 0x70);
+    h.terminal.push_keys({key::Return});
+    h.terminal.type("xy");
+    h.terminal.push_keys({key::Return});
+    EXPECT_EQ(form.read(), key::Return);
+    EXPECT_EQ(secret, "xyss");
+    EXPECT_EQ(con.screen().row_text(3).substr(0, 4), "    ");
+    EXPECT_TRUE(form.updated());
+}
+
+TEST(Form, BoundKeyRunsInsteadOfEditing) {
+    HeadlessConsole h;
+    Console& con = h.console;
+    int f1 = 0;
+    con.bind(key::F1, [&] {
+        ++f1;
+        con.say(0, 0, "HELP");
+    });
+    std::string v = "  ";
+    Form form(con);
+    form.get(5, 5, v);
+    h.terminal.push_keys({key::F1, 'a', key::F1, key::Return});
+    EXPECT_EQ(form.read(), key::Return);
+    EXPECT_EQ(f1, 2);
+    EXPECT_EQ(v, "a ");
+    EXPECT_EQ(con.screen().row_text(0).substr(0, 4), "HELP");
+}
+
+}  // namespace
+}  // namespace term

@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Drives term_demo (the real curses backend) in a tmux pane of 80 x 25.
+
+Checks that the screen with its frames, colours and form appears, that typed keys (F1, F10,
+PgUp, Ctrl-PgUp, a non-ASCII letter ...) arrive as the program's key codes, and that the
+terminal is back in its normal state (same stty settings, alternate screen left) after the
+program ends normally and after it is killed with SIGTERM. Waits poll the pane with a bounded
+number of tries; nothing is timed.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+DEMO = os.path.abspath(sys.argv[1])
+SOCKET = "tavemail-term-%d" % os.getpid()
+TARGET = "demo"
+TRIES = 400          # polls of the pane before giving up
+POLL_PAUSE = 0.025   # between polls
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args], check=check,
+                          capture_output=True, text=True).stdout
+
+
+def pane(escapes=False):
+    args = ["capture-pane", "-p", "-t", TARGET]
+    if escapes:
+        args.insert(2, "-e")
+    return tmux(*args)
+
+
+def wait_for(text, what=None):
+    for _ in range(TRIES):
+        screen = pane()
+        if text in screen:
+            return screen
+        time.sleep(POLL_PAUSE)
+    sys.exit("FAIL: %s: %r never appeared; the pane shows:\n%s" % (what or "wait", text, pane()))
+
+
+def shell(line):
+    tmux("send-keys", "-t", TARGET, "-l", line)
+    tmux("send-keys", "-t", TARGET, "Enter")
+
+
+def keys(*names):
+    tmux("send-keys", "-t", TARGET, *names)
+
+
+def alternate_on():
+    return tmux("display-message", "-p", "-t", TARGET, "#{alternate_on}").strip()
+
+
+def check(condition, message):
+    if not condition:
+        sys.exit("FAIL: " + message + "\n" + pane())
+
+
+def main():
+    base = os.environ.get("TAVEMAIL_TEST_TMP") or "/tmp"
+    os.makedirs(base, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="term-tmux-", dir=base)
+    try:
+        tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", TARGET,
+             "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + work, "TERM=tmux-256color",
+             "LANG=C.UTF-8", "PS1=$ ", "/bin/sh")
+        tmux("set-option", "-g", "-t", TARGET, "escape-time", "0", check=False)
+        shell("cd '%s'" % work)
+        shell("stty -g > before.txt; echo READY")
+        wait_for("READY", "shell start")
+
+        # 1. Normal run.
+        shell("'%s' pid1; echo EXIT=$?; stty -g > after1.txt" % DEMO)
+        screen = wait_for("NUMBER:", "demo screen")
+        check("TERM DEMO" in screen, "title missing")
+        check("\u2554" in screen and "\u255d" in screen, "double frame not drawn as box characters")
+        check("+-------" in screen and "...." in screen, "border-string frame or fill missing")
+        check("\u250c" in screen and "\u2500 single \u2500" in screen, "single frame missing")
+        coloured = pane(escapes=True)
+        check("44m" in coloured or "48;5;4m" in coloured, "no blue background in the pane")
+        check(alternate_on() == "1", "demo is not on the alternate screen")
+
+        # The one-second tick draws the time of day into the model while the form waits.
+        for _ in range(TRIES):
+            clock_cells = pane().splitlines()[1][68:76]
+            if re.fullmatch(r"\d\d:\d\d:\d\d", clock_cells):
+                break
+            time.sleep(POLL_PAUSE)
+        else:
+            sys.exit("FAIL: the tick never drew the time\n" + pane())
+
+        keys("-l", "abc")
+        keys("Enter")
+        keys("-l", "1x2")
+        keys("Enter")
+        wait_for("NAME=ABC", "form result")
+        check("NUM=12  END=13" in pane(), "digits-only field or end key wrong")
+
+        keys("F1", "F10", "PPage", "C-PPage", "C-NPage", "NPage", "Up", "Down", "Home", "End",
+             "Escape")
+        keys("-l", "\u00e9")
+        keys("BSpace", "Tab")
+        want = "KEYS: 28 -9 18 31 30 3 5 24 1 6 27 130 8 9"
+        wait_for(want, "key codes")
+
+        # A window too small for the screen asks to be made larger; back at 80 x 25 it redraws.
+        tmux("resize-window", "-t", TARGET, "-x", "60", "-y", "20", check=False)
+        resized = tmux("display-message", "-p", "-t", TARGET, "#{window_width}").strip() == "60"
+        if resized:
+            wait_for("Please make this window larger", "too-small notice")
+            tmux("resize-window", "-t", TARGET, "-x", "80", "-y", "25")
+            wait_for(want, "redraw after resize")
+
+        keys("q")
+        wait_for("EXIT=0", "normal end")
+        check("DEMO DONE" in pane(), "demo did not end normally")
+        check(alternate_on() == "0", "alternate screen not left after a normal end")
+        shell("cmp before.txt after1.txt && echo SAME1")
+        wait_for("SAME1", "terminal modes after a normal end")
+
+        # 2. Killed with SIGTERM while it waits in the form.
+        shell("clear; '%s' pid2; echo EXIT=$?; stty -g > after2.txt" % DEMO)
+        wait_for("NUMBER:", "second demo screen")
+        with open(os.path.join(work, "pid2")) as f:
+            pid = int(f.read().strip())
+        os.kill(pid, 15)
+        wait_for("EXIT=143", "end by SIGTERM")
+        check(alternate_on() == "0", "alternate screen not left after SIGTERM")
+        shell("cmp before.txt after2.txt && echo SAME2")
+        wait_for("SAME2", "terminal modes after SIGTERM")
+        shell("echo TYPED-OK")
+        wait_for("TYPED-OK", "shell usable after SIGTERM")
+        print("tmux test passed")
+    finally:
+        tmux("kill-server", check=False)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
