@@ -16,7 +16,6 @@ struct Positions {
         for (std::size_t i = 0; i < width; ++i)
             if (!picture.literal(i)) index.push_back(i);
     }
-    std::size_t width_end(std::size_t width) const { return width; }
     std::size_t first(std::size_t width) const { return index.empty() ? width : index.front(); }
     std::size_t next(std::size_t pos, std::size_t width) const {
         auto it = std::upper_bound(index.begin(), index.end(), pos);

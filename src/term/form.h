@@ -3,7 +3,8 @@
 // A field shows the caller's string variable at (row, col) in the enhanced colour; its width
 // is the variable's length. The read rules:
 // - Return, Down and Tab go to the next field, Up and Shift-Tab to the previous one (staying
-//   on the first); Return on the last field ends the read; PgDn ends it from any field.
+//   on the first); Return or Tab on the last field ends the read (Down stays there); PgDn
+//   ends it from any field.
 // - Leaving a field (by any of those keys) stores its text into the variable and then checks
 //   its validity condition; while that is false the cursor stays in the field (back at its
 //   first position, so the answer can simply be typed again).

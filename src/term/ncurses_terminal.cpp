@@ -23,6 +23,7 @@
 
 #include "term/cp437.h"
 #include "term/keys.h"
+#include "term/mono.h"
 
 namespace term {
 
@@ -218,16 +219,11 @@ struct NcursesTerminal::Impl {
             if ((fg & 8) && !sixteen) attrs |= A_BOLD;
             return;
         }
-        // Monochrome: foreground equal to background hides the text; a light background is
-        // reverse video; intensity is bold; blue on black underlines.
-        if ((fg & 7) == bg && !(fg & 8)) {
-            ch = L' ';
-            if (bg != 0) attrs |= A_REVERSE;
-            return;
-        }
-        if (bg != 0) attrs |= A_REVERSE;
-        if (fg & 8) attrs |= A_BOLD;
-        if (bg == 0 && (fg & 7) == 1) attrs |= A_UNDERLINE;
+        const MonoRendition m = mono_rendition(cell.attr);
+        if (m.hidden) ch = L' ';
+        if (m.reverse) attrs |= A_REVERSE;
+        if (m.bold) attrs |= A_BOLD;
+        if (m.underline) attrs |= A_UNDERLINE;
     }
 
     bool too_small() const { return LINES < kRows || COLS < kCols; }

@@ -4,6 +4,7 @@
 
 #include "term/console.h"
 #include "term/headless.h"
+#include "term/mono.h"
 
 namespace term {
 namespace {
@@ -53,6 +54,31 @@ TEST(Colour, ConsoleHandsBackThePreviousString) {
     EXPECT_EQ(c.colour(), "N/BG");
     c.clear_rect(2, 2, 3, 3);
     EXPECT_EQ(c.screen().at(3, 3).attr, 0x30);
+}
+
+}  // namespace
+}  // namespace term
+
+namespace term {
+namespace {
+
+TEST(Colour, MonochromeRendition) {
+    struct Case {
+        const char* pair;
+        MonoRendition want;
+    };
+    const Case cases[] = {
+        {"w/n", {}},
+        {"n/w", {false, true, false, false, false}},
+        {"n/n", {true, false, false, false, false}},  // password fields stay unreadable
+        {"w/w", {true, true, false, false, false}},
+        {"n+/n+", {false, false, true, false, false}},
+        {"n/w*", {false, true, false, false, true}},
+        {"W+/N", {false, false, true, false, false}},
+        {"b/n", {false, false, false, true, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mono_rendition(parse_colour_pair(c.pair)), c.want) << c.pair;
 }
 
 }  // namespace

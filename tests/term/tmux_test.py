@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Drives term_demo (the real curses backend) in a tmux pane of 80 x 25.
+"""Drives term_demo (the real curses backend) in a tmux pane of 80 x 25, once with
+TERM=tmux-256color and once with TERM=screen-256color.
 
 Checks that the screen with its frames, colours and form appears, that typed keys (F1, F10,
 PgUp, Ctrl-PgUp, a non-ASCII letter ...) arrive as the program's key codes, and that the
@@ -34,13 +35,17 @@ def pane(escapes=False):
     return tmux(*args)
 
 
-def wait_for(text, what=None):
+def wait_for(texts, what=None):
+    """Polls until every text is in the pane (a screen may be caught half drawn)."""
+    if isinstance(texts, str):
+        texts = [texts]
     for _ in range(TRIES):
         screen = pane()
-        if text in screen:
+        if all(t in screen for t in texts):
             return screen
         time.sleep(POLL_PAUSE)
-    sys.exit("FAIL: %s: %r never appeared; the pane shows:\n%s" % (what or "wait", text, pane()))
+    missing = [t for t in texts if t not in pane()]
+    sys.exit("FAIL: %s: %r never appeared; the pane shows:\n%s" % (what or "wait", missing, pane()))
 
 
 def shell(line):
@@ -62,12 +67,18 @@ def check(condition, message):
 
 
 def main():
+    for term in ("tmux-256color", "screen-256color"):
+        scenario(term)
+    print("tmux test passed")
+
+
+def scenario(term):
     base = os.environ.get("TAVEMAIL_TEST_TMP") or "/tmp"
     os.makedirs(base, exist_ok=True)
     work = tempfile.mkdtemp(prefix="term-tmux-", dir=base)
     try:
         tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", TARGET,
-             "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + work, "TERM=tmux-256color",
+             "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + work, "TERM=" + term,
              "LANG=C.UTF-8", "PS1=$ ", "/bin/sh")
         tmux("set-option", "-g", "-t", TARGET, "escape-time", "0", check=False)
         shell("cd '%s'" % work)
@@ -76,11 +87,9 @@ def main():
 
         # 1. Normal run.
         shell("'%s' pid1; echo EXIT=$?; stty -g > after1.txt" % DEMO)
-        screen = wait_for("NUMBER:", "demo screen")
-        check("TERM DEMO" in screen, "title missing")
-        check("\u2554" in screen and "\u255d" in screen, "double frame not drawn as box characters")
-        check("+-------" in screen and "...." in screen, "border-string frame or fill missing")
-        check("\u250c" in screen and "\u2500 single \u2500" in screen, "single frame missing")
+        # Title, double frame, border-string frame with fill, single frame, the form.
+        wait_for(["TERM DEMO", "\u2554\u2550", "\u2550\u255d", "+-------", "|.filled box...",
+                  "\u250c\u2500", "\u2502 \u2500 single \u2500", "NUMBER:"], "demo screen")
         coloured = pane(escapes=True)
         check("44m" in coloured or "48;5;4m" in coloured, "no blue background in the pane")
         check(alternate_on() == "1", "demo is not on the alternate screen")
@@ -98,8 +107,7 @@ def main():
         keys("Enter")
         keys("-l", "1x2")
         keys("Enter")
-        wait_for("NAME=ABC", "form result")
-        check("NUM=12  END=13" in pane(), "digits-only field or end key wrong")
+        wait_for("NAME=ABC        NUM=12  END=13", "form result (upper case, digits only)")
 
         keys("F1", "F10", "PPage", "C-PPage", "C-NPage", "NPage", "Up", "Down", "Home", "End",
              "Escape")
@@ -135,7 +143,6 @@ def main():
         wait_for("SAME2", "terminal modes after SIGTERM")
         shell("echo TYPED-OK")
         wait_for("TYPED-OK", "shell usable after SIGTERM")
-        print("tmux test passed")
     finally:
         tmux("kill-server", check=False)
         shutil.rmtree(work, ignore_errors=True)
