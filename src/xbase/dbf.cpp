@@ -221,10 +221,28 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
                         errno);
         throw Error(ErrorKind::Open, t->name(), "cannot lock table open mode", errno);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
-    if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, t->name(), "not a regular file");
-    t->parse_header(static_cast<std::uint64_t>(st.st_size));
+    auto parse = [&] {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
+        if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, t->name(), "not a regular file");
+        t->parse_header(static_cast<std::uint64_t>(st.st_size));
+    };
+    try {
+        parse();
+    } catch (const Error& e) {
+        // Another copy may be appending right now: its record and the header's count are
+        // written one after the other, so the size read before the header can be one record
+        // behind. Under the append lock no append is half-way; a header that still
+        // disagrees with the file is damaged.
+        if (e.kind() != ErrorKind::Format || mode != OpenMode::Shared ||
+            !lock_range(fd, kLockBase, 1, LockType::Exclusive, policy, t->name()))
+            throw;
+        struct Release {
+            int fd;
+            ~Release() { unlock_range(fd, kLockBase, 1); }
+        } release{fd};
+        parse();
+    }
     return t;
 }
 

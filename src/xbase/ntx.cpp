@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "xbase/error.h"
+#include "xbase/files.h"
 #include "xbase/ntx_store.h"
 #include "xbase/ntx_tree.h"
 
@@ -17,7 +18,8 @@ namespace xbase {
 using ntx::entry_less;
 using Op = ntx::Store::Op;
 
-std::unique_ptr<NtxFile> NtxFile::open(const fs::path& path, OpenMode mode, LockPolicy policy) {
+std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, LockPolicy policy) {
+    const fs::path path = find_file(asked).value_or(asked);
     const std::string file = path.string();
     int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -46,6 +48,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& path, OpenMode mode, Lock
         b.resize(static_cast<size_t>(got));
         ntx::Header h = ntx::decode_header(b, file);
         f->impl_ = std::make_unique<Impl>(file, fd, h, policy);
+        f->impl_->set_open_mode(mode);
     } catch (...) {
         ::close(fd);
         throw;
@@ -61,6 +64,13 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& path, OpenMode mode, Lock
 }
 
 NtxFile::~NtxFile() = default;
+
+void NtxFile::install(const fs::path& built, const std::function<void()>& confirm) {
+    Op op(*impl_, LockType::Exclusive);
+    if (confirm) confirm();
+    rename_file(built, path_);
+    op.commit();
+}
 
 std::optional<NtxEntry> NtxFile::first() {
     Op op(*impl_, LockType::Shared);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,6 +86,12 @@ class NtxFile {
     // Every entry in order, read under one shared lock (for checks and copies). Reads of a
     // damaged file end in Error(Corrupt) naming the file, never in a hang.
     std::vector<NtxEntry> all_entries();
+
+    // Renames a complete index file built beside this one into its place, under the
+    // exclusive index lock, after `confirm` (run while the lock is held) has had the chance to
+    // rebuild it from the latest state. Other handles move to the new file at their next
+    // operation, and this one does too.
+    void install(const fs::path& built, const std::function<void()>& confirm = {});
     // Structural check: page offsets inside the file, key counts within bounds, keys in
     // order across pages, equal depth of leaves, no page reached twice, no empty non-root
     // page, a sound free list. Throws Error(Corrupt) describing the first fault found.

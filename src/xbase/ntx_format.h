@@ -1,4 +1,4 @@
-// The bytes of an NTX index file: the header page and the key pages (doc/ntx-format.md).
+// The bytes of an NTX index file: the header page and the key pages (doc/file-formats.md).
 //
 // Header page (offset 0, 1024 bytes, little-endian):
 //    0 u16 signature (6; 3 from older writers)    2 u16 version counter

@@ -1,15 +1,16 @@
 #include "xbase/ntx_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "xbase/error.h"
+#include "xbase/lock.h"
 
 namespace xbase::ntx {
 
@@ -18,40 +19,6 @@ namespace {
 constexpr off_t kPage = ntx::kPageSize;
 constexpr size_t kCacheLimit = 4096;  // pages; the cache starts afresh beyond this
 constexpr int kDepthLimit = 64;
-
-// The index lock: 1 byte at kLockBase, an open-file-description lock. (Private here until the
-// engine's byte-range lock functions of lock.h take over.)
-bool ntx_try_lock(int fd, LockType type, const std::string& file) {
-    struct flock fl {};
-    fl.l_type = type == LockType::Shared ? F_RDLCK : F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockBase;
-    fl.l_len = 1;
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EACCES) return false;
-        throw Error(ErrorKind::Io, file, std::string("index lock: ") + std::strerror(errno), errno);
-    }
-}
-
-bool ntx_lock(int fd, LockType type, const LockPolicy& policy, const std::string& file) {
-    for (int attempt = 0; attempt < std::max(1, policy.attempts); ++attempt) {
-        if (attempt > 0 && policy.interval_us > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(policy.interval_us));
-        if (ntx_try_lock(fd, type, file)) return true;
-    }
-    return false;
-}
-
-void ntx_unlock(int fd) {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockBase;
-    fl.l_len = 1;
-    ::fcntl(fd, F_OFD_SETLK, &fl);
-}
 
 }  // namespace
 
@@ -135,6 +102,30 @@ void Store::refresh() {
     check_offset(header_.root, "root page");
 }
 
+void Store::follow_replacement(LockType type) {
+    struct stat open_now {
+    }, named{};
+    if (::fstat(fd_, &open_now) != 0 || ::stat(file_.c_str(), &named) != 0) return;
+    if (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino) return;
+    int fd = ::open(file_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(ErrorKind::Open, file_,
+                    std::string("cannot open the rebuilt index: ") + std::strerror(errno), errno);
+    const int how = (mode_ == OpenMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int rc;
+    do rc = ::flock(fd, how);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0 || !lock_range(fd, kLockBase, 1, type, policy_, file_)) {
+        ::close(fd);
+        throw Error(ErrorKind::Lock, file_, "the rebuilt index could not be locked");
+    }
+    unlock_range(fd_, kLockBase, 1);
+    ::close(fd_);
+    fd_ = fd;
+    cache_.clear();
+    stamp_valid_ = false;
+}
+
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     auto it = cache_.find(offset);
     if (it != cache_.end()) return it->second;
@@ -200,15 +191,16 @@ void Store::set_root(std::uint32_t offset) {
 }
 
 Store::Op::Op(Store& impl, LockType type) : impl_(impl), type_(type) {
-    if (!ntx_lock(impl_.fd_, type, impl_.policy_, impl_.file_))
+    if (!lock_range(impl_.fd_, kLockBase, 1, type, impl_.policy_, impl_.file_))
         throw Error(ErrorKind::Lock, impl_.file_,
                     type == LockType::Shared ? "index lock (shared) not granted"
                                              : "index lock (exclusive) not granted");
     try {
         impl_.dirty_ = false;
+        impl_.follow_replacement(type);
         impl_.refresh();
     } catch (...) {
-        ntx_unlock(impl_.fd_);
+        unlock_range(impl_.fd_, kLockBase, 1);
         throw;
     }
 }
@@ -238,7 +230,7 @@ Store::Op::~Op() {
         impl_.cache_.clear();
         impl_.stamp_valid_ = false;
     }
-    ntx_unlock(impl_.fd_);
+    unlock_range(impl_.fd_, kLockBase, 1);
 }
 
 }  // namespace xbase::ntx

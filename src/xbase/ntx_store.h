@@ -46,6 +46,7 @@ class Store {
     };
 
     const std::string& file() const { return file_; }
+    void set_open_mode(OpenMode mode) { mode_ = mode; }
     const ntx::Header& header() const { return header_; }
     int min_keys() const { return header_.max_keys / 2; }
     // Levels a descent may take before the index counts as damaged (a cycle).
@@ -70,6 +71,11 @@ class Store {
         }
     };
     void refresh();  // after taking the lock
+    // When the path now names another file (an index rebuilt beside and renamed into place by
+    // another copy), moves this handle to that file: opens it in the same mode, takes the
+    // same lock on it, and drops everything cached from the old one. Called with the lock of
+    // type `type` held on the current descriptor.
+    void follow_replacement(LockType type);
     void check_offset(std::uint32_t offset, const char* what) const;
     void pread_all(std::string& buf, off_t at, size_t n) const;
     void pwrite_all(std::string_view buf, off_t at);
@@ -79,6 +85,7 @@ class Store {
     int fd_;
     ntx::Header header_;
     LockPolicy policy_;
+    OpenMode mode_ = OpenMode::Shared;
     off_t size_ = 0;
     bool dirty_ = false;
     bool stamp_valid_ = false;

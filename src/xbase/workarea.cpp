@@ -75,13 +75,34 @@ void WorkArea::build_index(const fs::path& path, std::string_view expression) {
 }
 
 void WorkArea::reindex() {
+    // Each index is built beside the live one from a scan of the table, then installed under
+    // the exclusive index lock. Under the lock the table is scanned again: a copy that changed
+    // a key or appended a record meanwhile has its change in the new index, because it was
+    // rebuilt from that second scan when the two differ.
     for (Index& ix : indexes_) {
         fs::path tmp = beside(ix.path);
-        NtxFile::build(tmp, ix.file->expression(), ix.file->key_size(), ix.file->decimals(),
-                       ix.file->unique(), index_entries(ix));
-        ix.file.reset();
-        rename_file(tmp, ix.path);
-        ix.file = NtxFile::open(ix.path, dbf_->mode(), dbf_->lock_policy());
+        std::vector<NtxEntry> entries = index_entries(ix);
+        std::sort(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) {
+            return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+        });
+        auto build = [&](std::vector<NtxEntry> e) {
+            erase_file(tmp);
+            NtxFile::build(tmp, ix.file->expression(), ix.file->key_size(), ix.file->decimals(),
+                           ix.file->unique(), std::move(e));
+        };
+        build(entries);
+        try {
+            ix.file->install(tmp, [&] {
+                std::vector<NtxEntry> now = index_entries(ix);
+                std::sort(now.begin(), now.end(), [](const NtxEntry& a, const NtxEntry& b) {
+                    return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+                });
+                if (now != entries) build(std::move(now));
+            });
+        } catch (...) {
+            erase_file(tmp);
+            throw;
+        }
     }
 }
 

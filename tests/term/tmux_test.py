@@ -24,8 +24,11 @@ POLL_PAUSE = 0.025   # between polls
 
 
 def tmux(*args, check=True):
-    return subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args], check=check,
-                          capture_output=True, text=True).stdout
+    r = subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args], capture_output=True,
+                       text=True)
+    if check and r.returncode != 0:
+        sys.exit("FAIL: tmux %s: %s" % (" ".join(args[:2]), r.stderr.strip()))
+    return r.stdout
 
 
 def pane(escapes=False):
@@ -72,14 +75,27 @@ def main():
     print("tmux test passed")
 
 
+def start_session(work, term):
+    """Starts the tmux server and its session; a server that dies while starting (tmux says
+    "server exited unexpectedly" now and then on a loaded machine) is started again."""
+    command = ["new-session", "-d", "-x", "80", "-y", "25", "-s", TARGET,
+               "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + work, "TERM=" + term,
+               "LANG=C.UTF-8", "PS1=$ ", "/bin/sh"]
+    for _ in range(5):
+        r = subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *command],
+                           capture_output=True, text=True)
+        if r.returncode == 0:
+            return
+        tmux("kill-server", check=False)
+    sys.exit("FAIL: tmux new-session: " + r.stderr.strip())
+
+
 def scenario(term):
     base = os.environ.get("TAVEMAIL_TEST_TMP") or "/tmp"
     os.makedirs(base, exist_ok=True)
     work = tempfile.mkdtemp(prefix="term-tmux-", dir=base)
     try:
-        tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", TARGET,
-             "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + work, "TERM=" + term,
-             "LANG=C.UTF-8", "PS1=$ ", "/bin/sh")
+        start_session(work, term)
         tmux("set-option", "-g", "-t", TARGET, "escape-time", "0", check=False)
         shell("cd '%s'" % work)
         shell("stty -g > before.txt; echo READY")

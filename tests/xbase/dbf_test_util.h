@@ -2,6 +2,8 @@
 // byte access and a small table built in the test.
 #pragma once
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +104,9 @@ pid_t spawn(Body body) {
         int rc = 1;
         try {
             rc = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child %d: %s\n", static_cast<int>(::getpid()), e.what());
+            rc = 2;
         } catch (...) {
             rc = 2;
         }

@@ -1,0 +1,140 @@
+"""tavemail-setup init, check and reindex against independent readers and writers of DBF.
+
+Run as: installer_test.py PATH-TO-tavemail-setup
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import dbf
+import dbfread
+
+SETUP = sys.argv.pop(1)
+
+MAIL = [("ACTNUM", "C", 10), ("MSGNUM", "C", 6), ("SENDNAME", "C", 10), ("SENDNAMEX", "C", 35),
+        ("BNAME", "C", 35), ("BSTREET", "C", 35), ("BCITY", "C", 20), ("BSTATE", "C", 2),
+        ("BZIP", "C", 10), ("ATTN1", "C", 35), ("SUBJECT", "C", 35)] + \
+       [("F%d" % i, "C", 75) for i in range(1, 11)] + \
+       [("EDATE", "D", 8), ("ETIME", "C", 8), ("RDATE", "D", 8), ("RTIME", "C", 8),
+        ("FLAGS", "C", 8)] + [("FDESC%d" % i, "C", 45) for i in range(1, 12)]
+USERS = [("USERNAME", "C", 10), ("UNAME", "C", 35), ("USTREET", "C", 35), ("UCITY", "C", 20),
+         ("USTATE", "C", 2), ("UZIP", "C", 10), ("PASSWORD", "C", 10), ("SEC_LEVEL", "C", 3),
+         ("WONLINE", "C", 1), ("NEWMAIL", "C", 1), ("TRAINING", "C", 1), ("QMSG", "C", 70),
+         ("QMSGSNTBY", "C", 35), ("ATTN", "C", 65), ("GROUP1", "C", 10), ("GROUP2", "C", 10),
+         ("GROUP3", "C", 10)]
+TABLES = {
+    "EMAIL.DBF": MAIL,
+    "EARCHIVE.DBF": MAIL + [("ADATE1", "D", 8), ("ADATE2", "D", 8)],
+    "EMAILUSR.DBF": USERS,
+    "EMAILNUM.DBF": [("NXTMSGNUM", "N", 6)],
+    "ESETUP.DBF": [("OK", "C", 2), ("NOVELL", "C", 2), ("BAILSPEED", "N", 1)],
+    "EDEFAULT.DBF": [("ONE", "C", 70)],
+}
+
+
+def run(*args, stdin=""):
+    return subprocess.run([SETUP, *args], input=stdin, capture_output=True, text=True, timeout=60)
+
+
+class Installer(unittest.TestCase):
+    def setUp(self):
+        root = os.environ.get("TAVEMAIL_TEST_TMP", tempfile.gettempdir())
+        os.makedirs(root, exist_ok=True)
+        self.dir = tempfile.mkdtemp(dir=root)
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def init(self):
+        r = run("init", self.dir, "--admin", "boss", "--name", "Pat Boss", "--password-stdin",
+                stdin="secret\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def check(self):
+        return run("check", self.dir)
+
+    def test_init_writes_the_tables_that_other_readers_see(self):
+        self.init()
+        for name, fields in TABLES.items():
+            table = dbfread.DBF(os.path.join(self.dir, name), load=True)
+            got = [(f.name, f.type, f.length) for f in table.fields]
+            self.assertEqual(got, fields, name)
+        users = list(dbfread.DBF(os.path.join(self.dir, "EMAILUSR.DBF")))
+        self.assertEqual(len(users), 1)
+        self.assertEqual(users[0]["USERNAME"], "BOSS")
+        self.assertEqual(users[0]["PASSWORD"], "SECRET")
+        self.assertEqual(users[0]["SEC_LEVEL"], "9")
+        self.assertEqual(users[0]["WONLINE"], "N")
+        self.assertEqual([r["NXTMSGNUM"] for r in dbfread.DBF(os.path.join(self.dir, "EMAILNUM.DBF"))], [1])
+        setup = list(dbfread.DBF(os.path.join(self.dir, "ESETUP.DBF")))[0]
+        self.assertEqual((setup["OK"], setup["NOVELL"], setup["BAILSPEED"]), ("OK", "", 3))
+        self.assertEqual(len(list(dbfread.DBF(os.path.join(self.dir, "EDEFAULT.DBF")))), 12)
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "ul.bat")))
+        r = self.check()
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertNotIn("SECRET", r.stdout + r.stderr)
+
+    def test_init_refuses_an_existing_installation_and_changes_nothing(self):
+        self.init()
+        before = {n: os.path.getmtime(os.path.join(self.dir, n)) for n in os.listdir(self.dir)}
+        r = run("init", self.dir, "--admin", "other", "--password-stdin", stdin="x\n")
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("already exists", r.stderr)
+        after = {n: os.path.getmtime(os.path.join(self.dir, n)) for n in os.listdir(self.dir)}
+        self.assertEqual(before, after)
+
+    def test_bad_first_user_writes_nothing(self):
+        for key, password in [("", "x"), ("much-too-long", "x"), ("a b", "x"), ("ok", "")]:
+            r = run("init", self.dir, "--admin", key, "--password-stdin", stdin=password + "\n")
+            self.assertNotEqual(r.returncode, 0, key)
+            self.assertEqual(os.listdir(self.dir), [], key)
+
+    def test_a_record_added_by_another_tool_is_found_missing_then_reindexed(self):
+        self.init()
+        table = dbf.Table(os.path.join(self.dir, "EMAIL.DBF"))
+        table.open(dbf.READ_WRITE)
+        table.append({"actnum": "BOSS", "msgnum": "     1", "subject": "hello"})
+        table.close()
+        r = self.check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("EMAIL.NTX: record 1 is missing", r.stdout)
+        r = run("reindex", self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = self.check()
+        self.assertEqual(r.returncode, 0, r.stdout)
+        mail = list(dbfread.DBF(os.path.join(self.dir, "EMAIL.DBF")))
+        self.assertEqual(mail[0]["SUBJECT"], "hello")
+
+    def test_damage_is_reported_in_one_line_naming_the_file(self):
+        self.init()
+        ntx = os.path.join(self.dir, "EUSR1.NTX")
+        with open(ntx, "r+b") as f:
+            f.truncate(1024)  # the header page says there is a root page; it is gone
+        r = self.check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("EUSR1.NTX", r.stdout)
+        self.assertEqual(run("reindex", self.dir).returncode, 0)
+        self.assertEqual(self.check().returncode, 0)
+
+        with open(os.path.join(self.dir, "ESETUP.DBF"), "wb") as f:
+            f.write(b"this is not a table at all, just some text" * 3)
+        r = self.check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("ESETUP.DBF", r.stdout)
+
+    def test_missing_directory_and_missing_tables(self):
+        r = run("check", os.path.join(self.dir, "nowhere"))
+        self.assertNotEqual(r.returncode, 0)
+        self.assertEqual(len(r.stderr.strip().splitlines()), 1)
+        self.assertIn("nowhere", r.stderr)
+        r = self.check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("EMAIL.DBF: missing", r.stdout)
+        r = run("reindex", self.dir)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("EMAIL.DBF", r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

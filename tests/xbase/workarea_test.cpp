@@ -1,0 +1,200 @@
+#include "xbase/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "xbase/error.h"
+#include "xbase/workspace.h"
+
+namespace xbase {
+namespace {
+
+using testing_support::TempDir;
+
+// A small mail-like table: addressee, number, a date, indexed on addressee + number.
+class WorkAreaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DbfFile::create(dir / "MAIL.DBF", {{"ACTNUM", FieldType::Character, 10},
+                                           {"MSGNUM", FieldType::Character, 6},
+                                           {"EDATE", FieldType::Date, 8},
+                                           {"SIZE", FieldType::Numeric, 5}});
+        ws = std::make_unique<Workspace>(dir.path(), LockPolicy::once());
+        WorkArea& a = ws->open("mail", "MAIL");
+        a.build_index(dir / "MAIL.NTX", "(mail->actnum+mail->MSGNUM)");
+    }
+
+    void add(const char* who, int number) {
+        WorkArea& a = ws->select("MAIL");
+        a.append_blank();
+        a.replace({{"ACTNUM", Value::of_text(who)},
+                   {"MSGNUM", Value::of_text(format_number(number, 6, 0))},
+                   {"EDATE", Value::of_date(Date(2026, 12, number % 28 + 1))},
+                   {"SIZE", Value::of_number(number)}});
+        a.unlock();
+    }
+
+    std::vector<std::string> walk(WorkArea& a) {
+        std::vector<std::string> seen;
+        for (a.go_top(); !a.eof(); a.skip())
+            seen.push_back(a.str("ACTNUM").substr(0, 4) +
+                           std::to_string(static_cast<int>(a.num("SIZE"))));
+        return seen;
+    }
+
+    TempDir dir;
+    std::unique_ptr<Workspace> ws;
+};
+
+TEST_F(WorkAreaTest, IndexOrderPrefixSeekAndSoftSeek) {
+    add("ABC", 3);
+    add("AB", 2);
+    add("ZED", 1);
+    add("AB", 4);
+    WorkArea& a = ws->select("MAIL");
+    EXPECT_EQ(walk(a), (std::vector<std::string>{"AB  2", "AB  4", "ABC 3", "ZED 1"}));
+
+    EXPECT_TRUE(a.seek("AB"));  // the exact key name sorts before longer ones
+    EXPECT_EQ(a.num("SIZE"), 2);
+    EXPECT_TRUE(a.seek("ABC"));
+    EXPECT_EQ(a.num("SIZE"), 3);
+    EXPECT_TRUE(a.seek(fit_text("AB", 10) + format_number(4, 6, 0)));
+    EXPECT_EQ(a.num("SIZE"), 4);
+
+    EXPECT_FALSE(a.seek("B"));
+    EXPECT_TRUE(a.eof());
+    EXPECT_EQ(a.recno(), a.record_count() + 1);
+    EXPECT_EQ(a.str("ACTNUM"), std::string(10, ' '));  // fields read blank past the end
+    EXPECT_FALSE(a.seek("B", true));
+    EXPECT_FALSE(a.eof());
+    EXPECT_EQ(a.num("SIZE"), 1);  // soft: the next greater key
+
+    a.go_bottom();
+    EXPECT_EQ(a.num("SIZE"), 1);
+    a.skip(-1);
+    EXPECT_EQ(a.num("SIZE"), 3);
+    a.go_top();
+    a.skip(-1);
+    EXPECT_TRUE(a.bof());
+    EXPECT_EQ(a.num("SIZE"), 2);
+}
+
+TEST_F(WorkAreaTest, HiddenDeletedAndFilteredRecordsAreSkippedButGoToReachesThem) {
+    for (int i = 1; i <= 5; ++i) add("ANN", i);
+    WorkArea& a = ws->select("MAIL");
+    a.go_to(2);
+    ASSERT_TRUE(a.lock());
+    a.delete_record();
+    a.unlock();
+    ws->set_hide_deleted(true);
+    EXPECT_EQ(walk(a), (std::vector<std::string>{"ANN 1", "ANN 3", "ANN 4", "ANN 5"}));
+    EXPECT_EQ(a.count({}), 4u);
+    EXPECT_EQ(a.record_count(), 5u);
+
+    // A seek whose first match is hidden lands on the next visible match.
+    EXPECT_FALSE(a.seek(fit_text("ANN", 10) + format_number(2, 6, 0), true));
+    EXPECT_EQ(a.num("SIZE"), 3);
+
+    a.set_filter([](const WorkArea& w) { return w.num("SIZE") > 3; });
+    EXPECT_EQ(walk(a), (std::vector<std::string>{"ANN 4", "ANN 5"}));
+    a.go_bottom();
+    a.skip(-5);
+    EXPECT_TRUE(a.bof());
+    EXPECT_EQ(a.num("SIZE"), 4);
+    a.go_to(2);
+    EXPECT_TRUE(a.deleted());
+    a.clear_filter();
+    ws->set_hide_deleted(false);
+    a.set_order(0);
+    EXPECT_EQ(walk(a).size(), 5u);
+}
+
+TEST_F(WorkAreaTest, ChangesNeedTheLockAndKeepTheIndexCurrent) {
+    add("ANN", 1);
+    add("BOB", 2);
+    WorkArea& a = ws->select("MAIL");
+    ASSERT_TRUE(a.seek("ANN"));
+    EXPECT_THROW(a.replace("SIZE", 9.0), Error);  // not locked
+    ASSERT_TRUE(a.lock());
+    a.replace("ACTNUM", "CAROLINE-LONGER-THAN-TEN");
+    EXPECT_THROW(a.replace("SIZE", "text"), Error);
+    EXPECT_THROW(a.replace("SIZE", 123456.0), Error);  // does not fit in five digits
+    a.unlock();
+    EXPECT_EQ(a.str("ACTNUM"), "CAROLINE-L");
+    EXPECT_FALSE(a.seek("ANN"));
+    EXPECT_TRUE(a.seek("CAROLINE-L"));
+    EXPECT_EQ(walk(a), (std::vector<std::string>{"BOB 2", "CARO1"}));
+    a.index(1).verify();
+    EXPECT_EQ(a.index(1).all_entries().size(), 2u);
+}
+
+TEST_F(WorkAreaTest, TwoHandlesSeeEachOthersChangesAndLocks) {
+    add("ANN", 1);
+    Workspace other(dir.path(), LockPolicy::once());
+    WorkArea& b = other.open("MAIL.DBF", "MAIL");
+    b.attach_index(dir / "mail.ntx");
+    WorkArea& a = ws->select("MAIL");
+
+    ASSERT_TRUE(a.seek("ANN"));
+    ASSERT_TRUE(a.lock());
+    ASSERT_TRUE(b.seek("ANN"));
+    EXPECT_FALSE(b.lock());  // held by the other handle, also within one process
+    a.replace("SIZE", 42.0);
+    a.unlock();
+    ASSERT_TRUE(b.lock());  // taking the lock re-reads the record
+    EXPECT_EQ(b.num("SIZE"), 42);
+    b.unlock();
+
+    add("BOB", 2);  // appended through the first handle
+    EXPECT_TRUE(b.seek("BOB"));
+    EXPECT_EQ(b.record_count(), 2u);
+}
+
+TEST_F(WorkAreaTest, SortedCopyReplacesAnOpenOldCopyBesideIt) {
+    add("BOB", 1);
+    add("ANN", 2);
+    add("ANN", 3);
+    add("CAT", 4);
+    WorkArea& a = ws->select("MAIL");
+    EXPECT_EQ(a.copy_sorted(dir / "WORK.DBF", "ACTNUM", {}), 4u);
+    WorkArea& w = ws->open("work", "TMP");
+    w.build_index(dir / "WORK.NTX", "(TMP->actnum+TMP->MSGNUM)");
+    EXPECT_EQ(walk(w), (std::vector<std::string>{"ANN 2", "ANN 3", "BOB 1", "CAT 4"}));
+
+    // The selection of one addressee by the index, while the old copy is still open.
+    ws->select("MAIL");
+    ASSERT_TRUE(a.seek("ANN"));
+    Selection anns;
+    anns.rest = true;
+    anns.while_cond = [](const WorkArea& r) { return r.str("ACTNUM") == fit_text("ANN", 10); };
+    anns.for_cond = [](const WorkArea& r) { return r.num("SIZE") != 3; };
+    EXPECT_EQ(a.copy_sorted(dir / "work.dbf", "ACTNUM", anns), 1u);
+    w.go_top();
+    EXPECT_EQ(w.record_count(), 4u);  // the open handle still reads the old file
+    Workspace fresh(dir.path());
+    EXPECT_EQ(fresh.open("WORK", "TMP").record_count(), 1u);
+}
+
+TEST_F(WorkAreaTest, PackNeedsExclusiveAndRebuildsTheIndex) {
+    for (int i = 1; i <= 6; ++i) add(i % 2 ? "ODD" : "EVEN", i);
+    WorkArea& a = ws->select("MAIL");
+    for (a.go_top(); !a.eof(); a.skip()) {
+        if (a.str("ACTNUM").starts_with("ODD")) {
+            ASSERT_TRUE(a.lock());
+            a.delete_record();
+            a.unlock();
+        }
+    }
+    EXPECT_THROW(a.pack(), Error);
+    ws->close_all();
+    ws->set_exclusive(true);
+    WorkArea& x = ws->open("MAIL", "MAIL");
+    x.attach_index(dir / "MAIL.NTX");
+    EXPECT_EQ(x.pack(), 3u);
+    EXPECT_EQ(walk(x), (std::vector<std::string>{"EVEN2", "EVEN4", "EVEN6"}));
+    x.index(1).verify();
+    EXPECT_EQ(x.index(1).all_entries().size(), 3u);
+}
+
+}  // namespace
+}  // namespace xbase
