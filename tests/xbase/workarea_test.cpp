@@ -198,3 +198,34 @@ TEST_F(WorkAreaTest, PackNeedsExclusiveAndRebuildsTheIndex) {
 
 }  // namespace
 }  // namespace xbase
+
+namespace xbase {
+namespace {
+
+// A re-index while another copy has the index open: the other copy moves to the new file at
+// its next operation, so what it writes afterwards is in the index everybody reads.
+TEST_F(WorkAreaTest, ReindexIsFollowedByOtherHandles) {
+    add("ANN", 1);
+    Workspace other(dir.path(), LockPolicy::once());
+    WorkArea& b = other.open("MAIL", "MAIL");
+    b.attach_index(dir / "MAIL.NTX");
+    ASSERT_TRUE(b.seek("ANN"));
+
+    WorkArea& a = ws->select("MAIL");
+    a.reindex();
+    b.append_blank();
+    b.replace("ACTNUM", "BOB");
+    b.unlock();
+
+    EXPECT_TRUE(a.seek("BOB"));
+    a.index(1).verify();
+    EXPECT_EQ(a.index(1).all_entries().size(), 2u);
+    Workspace fresh(dir.path());
+    WorkArea& c = fresh.open("MAIL", "MAIL");
+    c.attach_index(dir / "MAIL.NTX");
+    EXPECT_TRUE(c.seek("BOB"));
+    EXPECT_TRUE(c.seek("ANN"));
+}
+
+}  // namespace
+}  // namespace xbase
