@@ -91,6 +91,31 @@ TEST(Menus, F1ShowsTheKeysAndAnyKeyClosesIt) {
     copy.at(kTitles[0], {term::key::F1});
     copy.at("F10= Quit", {term::key::F(10)});  // keys are unbound here: F10 only closes it
     EXPECT_EQ(copy.screen(), menu);
+    for (int n = 2; n <= 9; ++n) {
+        copy.at(kTitles[0], {term::key::F(n)});
+        EXPECT_EQ(copy.screen(), menu) << "F" << n;
+    }
+}
+
+// A user record that is gone is reported at each menu pass; the program goes on.
+TEST(Menus, MissingOwnUserRecordIsReportedAtTheMenuPass) {
+    MailDir dir({.users = {{"BOSS"}, {"OTHER"}}});
+    RunningCopy copy(dir.path());
+    copy.sign_on("BOSS");
+    ASSERT_TRUE(copy.shows(kTitles[0]));
+    {
+        xbase::Workspace ws(dir.path());
+        xbase::WorkArea& users = ws.open("EMAILUSR.DBF", "EMAILUSR");
+        users.go_top();
+        users.lock();
+        users.delete_record();
+        users.unlock();
+        ws.close_all();
+    }
+    copy.at(kTitles[0], kNextMenu);
+    copy.at(kTooLow, "\r");  // no record, no level
+    copy.at(" error in check logoff routine ", "\r");
+    EXPECT_TRUE(copy.shows(kTitles[0]));
 }
 
 TEST(Menus, LeavingTheSuperUserMenuAllowsLogonsAgain) {

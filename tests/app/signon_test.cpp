@@ -17,6 +17,7 @@ TEST(SignOn, KeyNameInLowerCaseSignsOnAndMarksTheUserOnline) {
     EXPECT_TRUE(copy.shows("Key Name : BOSS"));
     EXPECT_TRUE(copy.shows("Full Name : The Boss"));
     EXPECT_TRUE(copy.shows("  MAIN EMAIL MENU  "));
+    EXPECT_TRUE(copy.shows("03/09/26"));  // the date of the copy's (virtual) clock
     EXPECT_EQ(dir.user_field("BOSS", "WONLINE"), "Y");
     copy.at("  MAIN EMAIL MENU  ", "\x1b");
     EXPECT_EQ(copy.finish(), 0);
