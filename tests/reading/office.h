@@ -96,6 +96,20 @@ class Office {
     xbase::Workspace ws_{dir_.path()};
 };
 
+// Records every screen shown while virtual time passes in a timed wait (the tick runs once
+// per second then), so a test can see message windows that closed by themselves.
+struct ScreenLog {
+    explicit ScreenLog(term::Console& con) {
+        con.set_tick([this](term::Screen& s, const term::Clock&) { screens.push_back(s.text()); });
+    }
+    bool saw(const std::string& text) const {
+        for (const std::string& s : screens)
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> screens;
+};
+
 // One copy of the program, signed on as `key` with the full name `name`.
 struct Copy {
     Copy(const Office& office, const std::string& key, const std::string& name,
