@@ -1,0 +1,33 @@
+#include "app/app.h"
+
+#include <cstdio>
+
+namespace app {
+
+App::App(const Platform& platform)
+    : con(platform.console), ws(platform.directory), command(platform.command) {
+    env.host = platform.host;
+    env.dir = platform.directory;
+    env.printer = platform.printer;
+    env.close_tables = [this] { ws.close_all(); };
+}
+
+App::~App() {
+    // The bindings and the tick hook refer to this App; the console may outlive it.
+    con.set_tick(nullptr);
+    for (int k = -9; k <= 28; ++k) con.unbind(k);
+}
+
+xbase::Date App::today() const {
+    const term::CivilDate d = con.clock().today();
+    return xbase::Date(d.year, d.month, d.day);
+}
+
+std::string App::time_now() const {
+    const term::TimeOfDay t = con.clock().time_of_day();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+}
+
+}  // namespace app

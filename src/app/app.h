@@ -1,0 +1,126 @@
+// The running copy of the mail program: one App per copy, passed by reference to every
+// procedure. It holds the console it was given, the colour scheme, the screen services' state,
+// the workspace of open tables on the mail directory, and the run-wide variables under their
+// own names, grouped by what they serve. Nothing of it is global, so several copies can run
+// side by side in one process (each on its own console).
+//
+// Invariants:
+// - An App is neither copied nor moved: the console's tick hook and key bindings refer to it.
+// - `ctx` refers to this App's own console, colours, ui and env for the App's whole life.
+// - Today's date and the time of day come from the console's clock (a virtual one in tests).
+// - The program ends by throwing screen::ProgramEnd, which TAVEMAIL catches; nothing calls
+//   exit().
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "screen/colours.h"
+#include "screen/context.h"
+#include "screen/host_name.h"
+#include "screen/state.h"
+#include "term/command.h"
+#include "term/console.h"
+#include "term/printer.h"
+#include "xbase/date.h"
+#include "xbase/workspace.h"
+
+namespace app {
+
+// What the copy is given from outside the process when it starts. The pointers may be null
+// (no printer, no command processor, no machine name); the console and the directory are
+// required. Everything referred to outlives the App.
+struct Platform {
+    term::Console& console;
+    std::filesystem::path directory;  // the shared mail directory (the program's "current" one)
+    term::PrinterPort* printer = nullptr;
+    term::CommandProcessor* command = nullptr;
+    const screen::HostName* host = nullptr;
+};
+
+// Who is signed on, and the outcome of the sign-on and of the last level check.
+struct Session {
+    std::string LUSERNAME = std::string(10, ' ');  // key name; right-trimmed after sign-on
+    std::string LUNAME;                            // full name from the user record
+    std::string TFLAG;                             // "goahead" or "noway"
+    std::string SEC_FLAG;                          // "OK" or "NO"
+    std::string TMPX;  // base name of the work table; empty until set after the sign-on
+};
+
+// The run-wide variables the functions hand to each other.
+struct Globals {
+    std::string LACTNUM = std::string(10, ' ');  // key name chosen or typed in a function
+    std::string XACTNUM;                         // MSGNUM (as stored) chosen in a pick list
+    std::string KEY = std::string(10, ' ');      // text of the next index search
+    std::string QFLAG = " ";  // "Q" after Esc in a pick list; callers then set "X"
+    int COUNTER = 0;          // rows a pick list found; loop counter of the opening animation
+    int COUNT = 0;            // record count of the menu screens; other counts
+    std::string PRTFLAG;      // printer state: "OK" or "NO"
+    xbase::Date BDATE;        // the date picked in the calendar
+    std::string DUMMY = " ", DUMMY1 = " ", DUMMY2 = " ";  // one-character answers
+    int CHOICE1 = 0;  // prompt chosen in a light-bar menu, 0 after Esc
+    bool MORE = true;
+};
+
+// The entry buffers that INIT_VARIA resets; widths are those of the matching fields.
+// L[0] .. L[9] are the body lines L1 .. L10, DESC[0] .. DESC[10] are DESC1 .. DESC11.
+struct EntryBuffers {
+    std::string LBNAME = std::string(35, ' ');
+    std::string LBSTREET = std::string(35, ' ');
+    std::string LATTN1 = std::string(35, ' ');
+    std::string LBCITY = std::string(20, ' ');
+    std::string LBSTATE = std::string(2, ' ');
+    std::string LBZIP = std::string(10, ' ');
+    std::string LSEC_LEVEL = std::string(3, ' ');
+    std::string LPASSWORD = std::string(10, ' ');  // also the password entry of the sign-on
+    std::string LWONLINE = " ", LNEWMAIL = " ", LBAILSPEED = " ";
+    std::string LOK = std::string(2, ' ');
+    std::array<std::string, 10> L;
+    std::string LSUBJECT = std::string(25, ' ');
+    double LMSGNUM = 0;
+    std::array<std::string, 11> DESC;
+
+    EntryBuffers() {
+        L.fill(std::string(75, ' '));
+        DESC.fill(std::string(45, ' '));
+    }
+};
+
+// Function-key state: false from start-up until the first ASSIGN_FUN (F1 runs HELP then).
+struct FunctionKeys {
+    bool assigned = false;
+    bool help_open = false;  // the quit question of HELP is on screen
+};
+
+class App {
+  public:
+    explicit App(const Platform& platform);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    App(App&&) = delete;
+    App& operator=(App&&) = delete;
+
+    term::Console& con;
+    screen::Colours colours;
+    screen::Ui ui;
+    screen::Environment env;
+    screen::ScreenContext ctx{con, colours, ui, env};
+    xbase::Workspace ws;
+    term::CommandProcessor* command;  // null when the copy has none
+
+    Session session;
+    Globals g;
+    EntryBuffers entry;
+    FunctionKeys keys;
+
+    // Name of the procedure running now, for the failure report of an engine error that no
+    // procedure handled ("<startup>" before the first).
+    std::string procedure = "<startup>";
+
+    xbase::Date today() const;     // the console clock's date
+    std::string time_now() const;  // "hh:mm:ss" of the console clock
+};
+
+}  // namespace app

@@ -1,0 +1,103 @@
+// Stand-ins for the menu functions that are not built yet. Each is one line that names its
+// procedure; the table gives the title shown. A function that gets built loses its line here
+// (and its row in the table) and is defined in its own module.
+#include "app/not_yet.h"
+
+#include "app/functions.h"
+#include "screen/messages.h"
+
+namespace app {
+
+namespace {
+
+struct Pending {
+    std::string_view procedure;
+    std::string_view title;
+};
+
+constexpr Pending kPending[] = {
+    {"EREADX", "Read Mail"},
+    {"ESENDX", "Send Mail"},
+    {"EEDITX", "Edit Mail"},
+    {"EDELETEX", "Delete Mail"},
+    {"EREREADX", "Re-Read Mail"},
+    {"EQUICKX", "Send Quickie mail"},
+    {"EACCOUNTX", "Edit your account"},
+    {"EPMAILX", "Mail Printing"},
+    {"ESENDFX", "Send Future mail"},
+    {"EFOWARDX", "Foward mail"},
+    {"ESENDAX", "Send email to all"},
+    {"EQUICKGX", "Send quick mail 1"},
+    {"ESENDGX", "Send mail to group"},
+    {"EFOWARDAX", "Foward email all"},
+    {"EQUICKAX", "Send quick mail 2"},
+    {"EADDUSRX", "Add a new user"},
+    {"EDELUSRX", "Delete a user"},
+    {"ESETTINGX", "Edit user info"},
+    {"ESENDRX", "Send Reminder Mail"},
+    {"EINDEXX", "Re-Index files"},
+    {"ENOVELLLX", "Userlist Novell"},
+    {"EDATEDX", "Delete mail / date"},
+    {"ERECORDX", "List records use"},
+    {"ELISTX", "List Email Users"},
+    {"EREADALLX", "Read All msgs"},
+    {"EARCHIVEX", "Archive mail"},
+    {"EFOWARDNX", "Foward any email"},
+    {"EPACKX", "Database Packing"},
+    {"ESETDBFX", "Edit esetup.dbf"},
+    {"EDEFDBFX", "Edit edefault.dbf"},
+    {"EUSINGX", "Who is in Email"},
+    {"ELOGOFFX", "Log a user off"},
+    {"EOKX", "Sign in toggle"},
+};
+
+}  // namespace
+
+std::string not_yet_text(std::string_view procedure) {
+    for (const Pending& p : kPending) {
+        if (p.procedure == procedure) return " " + std::string(p.title) + " is not available yet ";
+    }
+    return "";
+}
+
+void not_yet(App& app, std::string_view procedure) {
+    app.ui.MSG = not_yet_text(procedure);
+    if (app.ui.MSG.empty()) app.ui.MSG = " " + std::string(procedure) + " is not available yet ";
+    screen::SAY_MSG(app.ctx);
+    app.con.set_colour(app.colours.NORMAL_COL);
+}
+
+// clang-format off
+void EREADX(App& app) { not_yet(app, "EREADX"); }
+void ESENDX(App& app) { not_yet(app, "ESENDX"); }
+void EEDITX(App& app) { not_yet(app, "EEDITX"); }
+void EDELETEX(App& app) { not_yet(app, "EDELETEX"); }
+void EREREADX(App& app) { not_yet(app, "EREREADX"); }
+void EQUICKX(App& app) { not_yet(app, "EQUICKX"); }
+void EACCOUNTX(App& app) { not_yet(app, "EACCOUNTX"); }
+void EPMAILX(App& app) { not_yet(app, "EPMAILX"); }
+void ESENDFX(App& app) { not_yet(app, "ESENDFX"); }
+void EFOWARDX(App& app) { not_yet(app, "EFOWARDX"); }
+void ESENDAX(App& app) { not_yet(app, "ESENDAX"); }
+void EQUICKGX(App& app) { not_yet(app, "EQUICKGX"); }
+void ESENDGX(App& app) { not_yet(app, "ESENDGX"); }
+void EFOWARDAX(App& app) { not_yet(app, "EFOWARDAX"); }
+void EQUICKAX(App& app) { not_yet(app, "EQUICKAX"); }
+void EADDUSRX(App& app) { not_yet(app, "EADDUSRX"); }
+void EDELUSRX(App& app) { not_yet(app, "EDELUSRX"); }
+void ESETTINGX(App& app) { not_yet(app, "ESETTINGX"); }
+void ESENDRX(App& app) { not_yet(app, "ESENDRX"); }
+void EINDEXX(App& app) { not_yet(app, "EINDEXX"); }
+void ENOVELLLX(App& app) { not_yet(app, "ENOVELLLX"); }
+void EDATEDX(App& app) { not_yet(app, "EDATEDX"); }
+void ERECORDX(App& app) { not_yet(app, "ERECORDX"); }
+void ELISTX(App& app) { not_yet(app, "ELISTX"); }
+void EREADALLX(App& app) { not_yet(app, "EREADALLX"); }
+void EARCHIVEX(App& app) { not_yet(app, "EARCHIVEX"); }
+void EFOWARDNX(App& app) { not_yet(app, "EFOWARDNX"); }
+void EPACKX(App& app) { not_yet(app, "EPACKX"); }
+void ESETDBFX(App& app) { not_yet(app, "ESETDBFX"); }
+void EDEFDBFX(App& app) { not_yet(app, "EDEFDBFX"); }
+// clang-format on
+
+}  // namespace app

@@ -1,0 +1,27 @@
+// The program's entry and its start-up.
+//
+// TAVEMAIL makes the run-wide settings (deleted records hidden, Esc bound to DUMMY, F1 on the
+// quit question HELP until the function keys are bound, shared opens), chooses the colour
+// scheme, refuses to run while the setup record's sign-in switch is not "OK" (in any letter
+// case), shows the opening screen and runs START_EMAI. It returns when the program ends:
+// 0 after an orderly end (the user left, sign-on refused, system down, forced log-off), 1 after
+// a run-time failure that was reported and logged. On return every table is closed.
+//
+// START_EMAI opens EMAIL, EMAILNUM, EMAILUSR and EARCHIVE (an index file that exists is
+// attached unchanged, a missing one is built), signs the user on, starts the clock, derives the
+// work-table name TMPX and runs the main menu loop until the program ends.
+#pragma once
+
+#include "app/app.h"
+
+namespace app {
+
+int TAVEMAIL(App& app);
+void START_EMAI(App& app);
+
+// Opens `table` under `alias` in a new work area and attaches its index, building the index
+// file from `key` when it does not exist.
+xbase::WorkArea& open_with_index(App& app, std::string_view table, std::string_view alias,
+                                 std::string_view index_file, std::string_view key);
+
+}  // namespace app

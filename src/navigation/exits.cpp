@@ -1,0 +1,37 @@
+#include "navigation/exits.h"
+
+#include "navigation/signon.h"
+#include "screen/clock.h"
+#include "screen/failure.h"
+#include "screen/messages.h"
+
+namespace app {
+
+void erase_work_table(App& app) {
+    if (app.session.TMPX.empty()) return;
+    app.ws.erase(app.session.TMPX + ".dbf");
+    app.ws.erase(app.session.TMPX + ".ntx");
+}
+
+void leave_program(App& app, std::string_view colour) {
+    screen::FP(app.ctx);
+    screen::CLK_OFF(app.ctx);
+    // Only a copy that signed its user on marks the user as gone.
+    if (app.session.TFLAG == "goahead") SIGNOFF(app);
+    app.ws.close_all();
+    erase_work_table(app);
+    screen::EFP(app.ctx);
+    app.con.set_colour(colour);
+    app.con.clear();
+    throw screen::ProgramEnd();
+}
+
+void end_run(App& app, std::string_view colour) {
+    screen::CLK_OFF(app.ctx);
+    app.ws.close_all();
+    if (!colour.empty()) app.con.set_colour(colour);
+    app.con.clear();
+    throw screen::ProgramEnd();
+}
+
+}  // namespace app

@@ -1,0 +1,276 @@
+#include "navigation/menus.h"
+
+#include <array>
+
+#include "app/functions.h"
+#include "app/text_util.h"
+#include "navigation/elogoff.h"
+#include "navigation/eok.h"
+#include "navigation/eusing.h"
+#include "navigation/exits.h"
+#include "navigation/fkeys.h"
+#include "navigation/sec_level.h"
+#include "navigation/signon.h"
+#include "reading/read_quick.h"
+#include "screen/boxes.h"
+#include "screen/esc.h"
+#include "store/layout.h"
+#include "store/locking.h"
+#include "term/menu.h"
+
+namespace app {
+
+namespace {
+
+using Action = void (*)(App&);
+
+struct Prompt {
+    const char* text;
+    const char* message;
+    Action action;  // null: "Next Menu" (prompt 5 of the numbered menus) or leaving (prompt 6)
+};
+
+struct MenuDef {
+    const char* title;
+    int left;  // box columns left .. left + 20, text one column right of the left edge
+    std::array<Prompt, 6> prompts;
+};
+
+constexpr const char* kNext = " Next Menu         ";
+constexpr const char* kNextMsg = "Go to the next menu.";
+constexpr const char* kPrevious = " Previous Menu     ";
+constexpr const char* kPreviousMsg = "Return to the previous menu.";
+
+// Index 0 is the main menu, 1..6 the level menus, 7 the super-user menu.
+const MenuDef kMenus[8] = {
+    {"  MAIN EMAIL MENU  ",
+     16,
+     {{{"  Read   Mail      ", "Read mail from another person", EREADX},
+       {"  Send   Mail      ", "Send mail to another person", ESENDX},
+       {"  Edit   Mail      ", "Edit your unread [already sent] mail", EEDITX},
+       {"  Delete Mail      ", "Delete or Recall your read or unread mail", EDELETEX},
+       {"  Next   Menu      ", "Go to the next menu", nullptr},
+       {"  Exit             ", "Exit to the operating system [DOS]", nullptr}}}},
+    {"LEVEL 1  EMAIL MENU",
+     20,
+     {{{" Re-Read Mail      ", "Re-Read your mail", EREREADX},
+       {" Send Quickie mail ", "Send a quick note to someone else who is online", EQUICKX},
+       {" Edit your account ", "You may edit / change your account information", EACCOUNTX},
+       {" Who is in Email   ", "Who is using Email right now.", EUSINGX},
+       {kNext, kNextMsg, nullptr},
+       {kPrevious, kPreviousMsg, nullptr}}}},
+    {"LEVEL 2  EMAIL MENU",
+     24,
+     {{{" Mail Printing     ", "Print your mail messages", EPMAILX},
+       {" Send Future mail  ", "Send mail, but not until the selected date in the future", ESENDFX},
+       {" Foward mail       ", "Foward your mail to another user", EFOWARDX},
+       {" Send email to all ", "Send email to everyone", ESENDAX},
+       {kNext, kNextMsg, nullptr},
+       {kPrevious, kPreviousMsg, nullptr}}}},
+    {"LEVEL 3  EMAIL MENU",
+     28,
+     {{{" Send quick mail 1 ", "Send quick mail to a group", EQUICKGX},
+       {" Send mail to group", "Send email to a group", ESENDGX},
+       {" Foward email all  ", "Foward email to all users", EFOWARDAX},
+       {" Send quick mail 2 ", "Send quick mail to all users", EQUICKAX},
+       {kNext, kNextMsg, nullptr},
+       {kPrevious, kPreviousMsg, nullptr}}}},
+    {"LEVEL 4  EMAIL MENU",
+     32,
+     {{{" Add a new user    ", "Add a new email user", EADDUSRX},
+       {" Delete a user     ", "Delete an email user", EDELUSRX},
+       {" Edit user info    ", "Edit a users settings / information", ESETTINGX},
+       {" Send Reminder Mail", "Reminder mail will be sent every period", ESENDRX},
+       {kNext, kNextMsg, nullptr},
+       {kPrevious, kPreviousMsg, nullptr}}}},
+    {"LEVEL 5  EMAIL MENU",
+     36,
+     {{{" Re-Index files    ", "Re-Index the email data files", EINDEXX},
+       {" Userlist Novell   ", "See a list of who is currenlty logged in to the Novell Network",
+        ENOVELLLX},
+       {" Delete mail / date", "Delete email based on a date", EDATEDX},
+       {" List records use  ", "Show how many records there are in the system", ERECORDX},
+       {kNext, kNextMsg, nullptr},
+       {kPrevious, kPreviousMsg, nullptr}}}},
+    {"LEVEL 6  EMAIL MENU",
+     40,
+     {{{" List Email Users  ", "list all email users", ELISTX},
+       {" Read All msgs     ", "Read Any Email Message", EREADALLX},
+       {" Archive mail      ", "Archive Email by date", EARCHIVEX},
+       {" Foward any email  ", "Foward anyones email - read or unread", EFOWARDNX},
+       {kNext, "Go to the next menu", nullptr},
+       {kPrevious, kPreviousMsg, nullptr}}}},
+    {"  SUPER USER MENU  ",
+     44,
+     {{{" Database Packing  ", "Pack all the email databases", EPACKX},
+       {" Sign in toggle    ", "Tell users the system is down / or let them sign in", EOKX},
+       {" Log a user off    ", "Log a user off the email system", ELOGOFFX},
+       {" Edit esetup.dbf   ", "Edit the setup database", ESETDBFX},
+       {" Edit edefault.dbf ", "Edit the default database", EDEFDBFX},
+       {kPrevious, kPreviousMsg, nullptr}}}},
+};
+
+constexpr int kTop = 6, kBottom = 15;
+
+// Draws the menu's shadowed box with its title and rule, empties the type-ahead, shows a
+// pending quick note, and reads the choice with Esc lifted. Returns CHOICE1 (0 for Esc).
+int run_menu(App& app, const MenuDef& def) {
+    term::Console& con = app.con;
+    con.clear_typeahead();
+    app.g.CHOICE1 = 1;
+    const int left = def.left, right = def.left + 20, text = def.left + 1;
+    screen::SHADOW(app.ctx, kTop, left, kBottom, right);
+    con.set_colour(app.colours.MENUCOLOR);
+    screen::CLEAR_IT(app.ctx, kTop, left, kBottom, right, 1);
+    con.say(kTop + 1, text, def.title);
+    con.say(kTop + 2, text, std::string(19, static_cast<char>(196)));
+    std::vector<term::MenuItem> items;
+    for (int i = 0; i < 6; ++i) {
+        const Prompt& p = def.prompts[static_cast<size_t>(i)];
+        items.push_back({kTop + 3 + i, text, p.text, p.message});
+        con.say(kTop + 3 + i, text, p.text);
+    }
+    READ_QUICK(app);
+    {
+        screen::EscLifted lifted(con);
+        app.g.CHOICE1 = term::menu(con, items, app.g.CHOICE1, 23);
+    }
+    return app.g.CHOICE1;
+}
+
+// The current text of a texts line (EDEFAULT record n), trimmed.
+std::string text_line(App& app, std::uint32_t n) {
+    xbase::WorkArea& texts = app.ws.select(store::kTexts.alias);
+    if (n > texts.record_count()) return "";
+    texts.go_to(n);
+    return alltrim(texts.str(store::texts::ONE));
+}
+
+void draw_main_screen(App& app) {
+    term::Console& con = app.con;
+    con.set_colour(app.colours.BOX_COLOR);
+    con.clear_rect(22, 1, 24, 79);
+    con.frame_double(0, 1, 2, 79);
+    con.frame_double(22, 1, 24, 79);
+    con.frame_double(20, 1, 24, 79);
+    con.frame_double(18, 1, 24, 79);
+    con.set_colour(app.colours.WHITE_MAGE);
+    const std::string title = std::string(8, ' ') + text_line(app, 11);
+    const std::string bottom = text_line(app, 12);
+    con.say(1, 2, std::string(77, ' '));
+    con.say(21, 2, std::string(77, ' '));
+    con.say(1, 2, title);
+    con.say(21, 7, bottom);
+    screen::REVERSE(app.ctx);
+    con.say(19, 2, app.ui.BLINE);
+    con.say(19, 11, "Key Name : " + app.session.LUSERNAME);
+    con.say(19, 38, "Full Name : " + rtrim(app.session.LUNAME));
+    con.set_colour(app.colours.NORMAL_COL);
+    IN_USE(app);
+    con.set_colour(app.colours.DATE_COLOR);
+    con.say(3, 2, app.today().mdy());
+    con.set_colour(app.colours.AUTHOR_COL);
+    con.say(23, 2, app.ui.BLINE);
+}
+
+xbase::WorkArea& setup_record(App& app) {
+    xbase::WorkArea& setup = app.ws.select(store::kSetup.alias);
+    setup.go_top();
+    return setup;
+}
+
+// The super-user menu shows whether users may sign on.
+void show_sign_in_state(App& app) {
+    const bool allowed = rtrim(setup_record(app).str(store::setup::OK)) == "OK";
+    app.con.set_colour(app.colours.AUTHOR_COL);
+    if (allowed) {
+        screen::CLEAR_IT(app.ctx, 8, 19, 10, 34, 1);
+        app.con.say(9, 20, " Allow Logons ");
+    } else {
+        screen::CLEAR_IT(app.ctx, 8, 19, 10, 39, 1);
+        app.con.say(9, 20, " NO Logons allowed ");
+    }
+}
+
+// Leaving the super-user menu lets users sign on again.
+void allow_logons(App& app) {
+    xbase::WorkArea& setup = setup_record(app);
+    if (rtrim(setup.str(store::setup::OK)) != "NO") return;
+    store::change_record(setup, [&] { setup.replace(store::setup::OK, "OK"); });
+}
+
+}  // namespace
+
+void main_menu_loop(App& app) {
+    for (;;) {
+        app.procedure = "START_EMAI";
+        ASSIGN_FUN(app);
+        CHECK_LOGO(app);
+        app.g.DUMMY1 = " ";
+        draw_main_screen(app);
+        const int choice = run_menu(app, kMenus[0]);
+        if (choice >= 1 && choice <= 4) {
+            kMenus[0].prompts[static_cast<size_t>(choice - 1)].action(app);
+        } else if (choice == 5) {
+            EMENUX1(app);
+            screen::CLEAR_PART(app.ctx);
+        } else {
+            leave_program(app, "w/n,w/n");
+        }
+    }
+}
+
+void EMENUX(App& app, int level) {
+    if (SEC_LEVEL(app, level) == "NO") return;
+    const MenuDef& def = kMenus[level];
+    const std::string name = "EMENUX" + std::to_string(level);
+    for (;;) {
+        app.procedure = name;
+        screen::CLEAR_PART(app.ctx);
+        CHECK_LOGO(app);
+        if (level == 7) show_sign_in_state(app);
+        IN_USE(app);
+        app.con.set_colour(app.colours.AUTHOR_COL);
+        app.con.say(23, 2, app.ui.BLINE);
+        const int choice = run_menu(app, def);
+        if (level == 7) {
+            if (choice >= 1 && choice <= 5) {
+                def.prompts[static_cast<size_t>(choice - 1)].action(app);
+                continue;
+            }
+            allow_logons(app);
+            return;
+        }
+        if (choice >= 1 && choice <= 4) {
+            def.prompts[static_cast<size_t>(choice - 1)].action(app);
+        } else if (choice == 5) {
+            EMENUX(app, level + 1);
+        } else {
+            return;
+        }
+    }
+}
+
+void EMENUX1(App& app) {
+    EMENUX(app, 1);
+}
+void EMENUX2(App& app) {
+    EMENUX(app, 2);
+}
+void EMENUX3(App& app) {
+    EMENUX(app, 3);
+}
+void EMENUX4(App& app) {
+    EMENUX(app, 4);
+}
+void EMENUX5(App& app) {
+    EMENUX(app, 5);
+}
+void EMENUX6(App& app) {
+    EMENUX(app, 6);
+}
+void EMENUX7(App& app) {
+    EMENUX(app, 7);
+}
+
+}  // namespace app

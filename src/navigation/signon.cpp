@@ -1,0 +1,143 @@
+#include "navigation/signon.h"
+
+#include "app/text_util.h"
+#include "navigation/exits.h"
+#include "screen/boxes.h"
+#include "screen/messages.h"
+#include "store/layout.h"
+#include "store/locking.h"
+#include "term/form.h"
+
+namespace app {
+
+namespace {
+
+namespace u = store::user;
+
+void error_window(App& app, const std::string& text) {
+    app.con.set_colour(app.colours.ERROR_COLO);
+    app.ui.MSG = text;
+    screen::message_window(app.ctx, text);
+}
+
+void say_msg(App& app, const std::string& text) {
+    app.ui.MSG = text;
+    screen::SAY_MSG(app.ctx);
+}
+
+void draw_signon_frame(App& app) {
+    term::Console& con = app.con;
+    con.set_colour(app.colours.BOX_COLOR);
+    con.frame_double(0, 1, 2, 79);
+    con.frame_double(22, 1, 24, 79);
+    screen::REVERSE(app.ctx);
+    for (int row : {1, 23}) {
+        con.say(row, 2, app.ui.BLINE);
+        con.say(row, 26, "S I G N - O N    P R O C E D U R E");
+    }
+    screen::UNREVERSE(app.ctx);
+}
+
+// Reads the password invisibly: foreground equals background, and every cell of the field
+// shows a blank whatever is typed, so the text never reaches the screen model.
+void read_password(App& app) {
+    app.entry.LPASSWORD = std::string(10, ' ');
+    app.con.say(6, 10, " Please enter your password.     ");
+    app.con.set_colour(app.colours.PASSWORD_C);
+    term::Form form(app.con);
+    form.get(8, 28, app.entry.LPASSWORD, term::FieldOptions{"@!", {}, ' '});
+    form.read();
+}
+
+const char* const kTryFailed[3] = {
+    " oops, first try no good, please try again. ",
+    " oops, second try no good, please try again. ",
+    " third try no good. ",
+};
+
+}  // namespace
+
+bool find_user(App& app, std::string_view key_name) {
+    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+    users.set_order(1);
+    const std::string key = rtrim(key_name);
+    if (key.empty()) {
+        users.go_bottom();
+        users.skip(1);
+        return false;
+    }
+    if (!users.seek(key)) return false;
+    // The search matches a prefix; only the whole key name is this user.
+    if (rtrim(users.str(u::USERNAME)) == key) return true;
+    users.go_bottom();
+    users.skip(1);
+    return false;
+}
+
+void SIGNON(App& app) {
+    app.procedure = "SIGNON";
+    term::Console& con = app.con;
+    con.clear();
+    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+    users.set_order(1);
+    app.session.TFLAG = "noway";
+    draw_signon_frame(app);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        con.set_colour(app.colours.SIGN_IN_CO);
+        screen::SHADOW(app.ctx, 5, 5, 9, 50);
+        screen::CLEAR_IT(app.ctx, 5, 5, 9, 50, 1);
+        con.say(6, 10, " Please enter your sign on name. ");
+        con.say(8, 10, " right here =>   ");
+        {
+            term::Form form(con);
+            form.get(8, 28, app.session.LUSERNAME, "@!");
+            form.read();
+        }
+        if (find_user(app, app.session.LUSERNAME)) {
+            read_password(app);
+            if (rtrim(users.str(u::PASSWORD)) != rtrim(app.entry.LPASSWORD)) {
+                error_window(app, " oops, password no good, goodbye. ");
+                return;
+            }
+            say_msg(app, " hi there ..... letting you in ... ");
+            app.session.LUNAME = users.str(u::UNAME);
+            app.session.TFLAG = "goahead";
+            if (rtrim(users.str(u::NEWMAIL)) == "Y") {
+                app.ui.MSG = "YOU HAVE NEW MAIL WAITING !! ";
+                screen::SAY_MSG_BL(app.ctx);
+            }
+            store::change_record(users, [&] {
+                users.replace(u::NEWMAIL, "N");
+                users.replace(u::WONLINE, "Y");
+            });
+            return;
+        }
+        error_window(app, kTryFailed[attempt - 1]);
+        app.session.LUSERNAME = std::string(10, ' ');
+    }
+    error_window(app, " un-authorized user .. exiting system ");
+    app.session.LUSERNAME = std::string(10, ' ');
+}
+
+void SIGNOFF(App& app) {
+    if (!find_user(app, app.session.LUSERNAME)) return;
+    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+    store::change_record(users, [&] { users.replace(u::WONLINE, "N"); });
+}
+
+void CHECK_LOGO(App& app) {
+    const std::string colour = app.con.colour();
+    const xbase::Workspace::Saved area = app.ws.save();
+    if (find_user(app, app.session.LUSERNAME)) {
+        if (rtrim(app.ws.select(store::kUsers.alias).str(u::WONLINE)) == "N") {
+            say_msg(app, " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! ");
+            end_run(app, "");
+        }
+    } else {
+        say_msg(app, " error in check logoff routine ");
+    }
+    app.con.set_colour(colour);
+    app.ws.restore(area);
+}
+
+}  // namespace app

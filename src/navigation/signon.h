@@ -1,0 +1,32 @@
+// Sign-on, sign-off and the forced log-off check.
+//
+// SIGNON: up to three key names, one password. The key name is read upper-cased and must
+// equal a USERNAME exactly (trailing blanks ignored): the index search is a prefix search, so
+// the found key is compared in full and "AB" never signs on as "ABC". The password is read
+// in PASSWORD_C into a masked field, so it shows neither in the terminal nor in any capture
+// of the screen. On success TFLAG is "goahead", LUNAME is the user's full name, and the user
+// record gets NEWMAIL "N" and WONLINE "Y" under a bounded lock (a refused lock writes
+// nothing, silently). On failure TFLAG stays "noway".
+//
+// SIGNOFF: WONLINE "N" for the signed-on key name, under a bounded lock, silently.
+//
+// CHECK_LOGO: at every menu pass. Ends the program (ProgramEnd) with " YOU HAVE BEEN LOGGED
+// OFF BY THE SYSOP ! " when the user's WONLINE is "N"; shows " error in check logoff routine "
+// when the user's record is gone. Leaves EMAILUSR positioned on the user's record and puts
+// back the current work area, its order and the colour.
+#pragma once
+
+#include "app/app.h"
+
+namespace app {
+
+void SIGNON(App& app);
+void SIGNOFF(App& app);
+void CHECK_LOGO(App& app);
+
+// Selects EMAILUSR in index order 1 and searches for the key name; true only when the found
+// record's USERNAME equals key_name exactly (trailing blanks ignored). On false the table is
+// left at eof.
+bool find_user(App& app, std::string_view key_name);
+
+}  // namespace app
