@@ -12,9 +12,8 @@ constexpr std::string_view kReserved[] = {
     "EDEFAULT", "EUSR1",    "SND",      "UL",       "ERROR",
 };
 
-bool safe_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '!';
+bool kept_as_is(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -30,8 +29,18 @@ bool same_letters(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string work_table_name(std::string_view key_name) {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string name;
-    for (char c : key_name) name += safe_char(c) ? c : '_';
+    for (char c : key_name) {
+        if (kept_as_is(c)) {
+            name += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            name += '~';
+            name += kHex[byte >> 4];
+            name += kHex[byte & 15];
+        }
+    }
     if (name.size() < 8) name.append(8 - name.size(), '!');
     // The files are name.dbf and name.ntx, so only the whole name can clash. The derived
     // name has at least eleven characters, more than any key name, so it is no user's own.

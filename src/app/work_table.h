@@ -4,8 +4,11 @@
 // The name becomes the file names TMPX.dbf and TMPX.ntx in the shared directory, which are
 // overwritten while the user works and erased when the user leaves. So it must never name
 // another file of the directory nor lead out of it:
-// - characters that are unsafe in a file name (anything but A-Z, a-z, 0-9, "_", "-" and "!";
-//   "." included, so no name is "." or ".." or carries its own extension) become "_";
+// - every character but A-Z, 0-9, "_" and "-" is written as "~" and its two hex digits ("."
+//   included, so no name is "." or ".." or carries its own extension; "!" and "~" included,
+//   so padding and escapes stay unambiguous; lower-case letters included, since file names
+//   match without regard to case). Different key names therefore always give different
+//   names, and no user's work table can be another user's;
 // - a name that, without regard to letter case, equals the base name of a shared table
 //   (EMAIL, EMAILUSR, EMAILNUM, EARCHIVE, ESETUP, EDEFAULT), of one of their index files
 //   (EUSR1) or of the command files and the log ("snd", "ul", "error"), becomes "T!" + name +

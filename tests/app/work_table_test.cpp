@@ -22,14 +22,18 @@ TEST(WorkTableName, PaddedKeyNameOrASafeDerivedName) {
         {"ABCDEFGHIJ", "ABCDEFGHIJ"},
         {"EMAIL", "EMAIL!!!"},        // EMAIL!!!.dbf is no table of the system
         {"EMAILUSR", "T!EMAILUSR!"},  // would be the user table and its files
-        {"emailnum", "T!emailnum!"},  // names match without regard to case
+        {"EMAILNUM", "T!EMAILNUM!"},
         {"EARCHIVE", "T!EARCHIVE!"},
         {"EDEFAULT", "T!EDEFAULT!"},
-        {"../ETC", "___ETC!!"},
-        {"A/B", "A_B!!!!!"},
-        {"..", "__!!!!!!"},
-        {"EMAIL.DBF", "EMAIL_DBF"},
-        {"A B", "A_B!!!!!"},
+        {"../ETC", "~2E~2E~2FETC"},
+        {"A/B", "A~2FB!!!"},
+        {"..", "~2E~2E!!"},
+        {"EMAIL.DBF", "EMAIL~2EDBF"},
+        {"A B", "A~20B!!!"},
+        {"A_B", "A_B!!!!!"},  // distinct from the three above: no two users share a table
+        {"A.B", "A~2EB!!!"},
+        {"AB!", "AB~21!!!"},  // distinct from AB's padded name
+        {"ab", "~61~62!!"},   // distinct from AB's, also where case is ignored
         {"", "!!!!!!!!"},
     };
     for (const Case& c : cases) EXPECT_EQ(app::work_table_name(c.key), c.name) << c.key;
