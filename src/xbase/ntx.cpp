@@ -21,24 +21,7 @@ using Op = ntx::Store::Op;
 std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, LockPolicy policy) {
     const fs::path path = find_file(asked).value_or(asked);
     const std::string file = path.string();
-    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        throw Error(ErrorKind::Open, file,
-                    std::string("cannot open index: ") + std::strerror(errno), errno);
-    const int how = (mode == OpenMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int rc;
-    do rc = ::flock(fd, how);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        int err = errno;
-        ::close(fd);
-        if (err == EWOULDBLOCK)
-            throw Error(ErrorKind::Busy, file,
-                        mode == OpenMode::Shared ? "index is open exclusively elsewhere"
-                                                 : "index is open elsewhere",
-                        err);
-        throw Error(ErrorKind::Open, file, std::string("flock: ") + std::strerror(err), err);
-    }
+    int fd = ntx::open_index_fd(file, mode);
     std::unique_ptr<NtxFile> f(new NtxFile());
     try {
         // Read the layout once without trusting it; the first Op checks it again under lock.

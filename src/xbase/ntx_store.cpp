@@ -22,6 +22,28 @@ constexpr int kDepthLimit = 64;
 
 }  // namespace
 
+int open_index_fd(const std::string& file, OpenMode mode) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(ErrorKind::Open, file,
+                    std::string("cannot open index: ") + std::strerror(errno), errno);
+    const int how = (mode == OpenMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int rc;
+    do rc = ::flock(fd, how);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            throw Error(ErrorKind::Busy, file,
+                        mode == OpenMode::Shared ? "index is open exclusively elsewhere"
+                                                 : "index is open elsewhere",
+                        err);
+        throw Error(ErrorKind::Open, file, std::string("flock: ") + std::strerror(err), err);
+    }
+    return fd;
+}
+
 Store::Store(std::string file, int fd, const ntx::Header& h, LockPolicy policy)
     : file_(std::move(file)), fd_(fd), header_(h), policy_(policy) {}
 
@@ -107,15 +129,8 @@ void Store::follow_replacement(LockType type) {
     }, named{};
     if (::fstat(fd_, &open_now) != 0 || ::stat(file_.c_str(), &named) != 0) return;
     if (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino) return;
-    int fd = ::open(file_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        throw Error(ErrorKind::Open, file_,
-                    std::string("cannot open the rebuilt index: ") + std::strerror(errno), errno);
-    const int how = (mode_ == OpenMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int rc;
-    do rc = ::flock(fd, how);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0 || !lock_range(fd, kLockBase, 1, type, policy_, file_)) {
+    int fd = open_index_fd(file_, mode_);
+    if (!lock_range(fd, kLockBase, 1, type, policy_, file_)) {
         ::close(fd);
         throw Error(ErrorKind::Lock, file_, "the rebuilt index could not be locked");
     }

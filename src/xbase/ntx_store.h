@@ -24,6 +24,10 @@ namespace xbase {
 
 namespace ntx {
 
+// Opens an index file for reading and writing and takes its open-mode lock (flock, shared or
+// exclusive, without waiting). Error(Open), or Error(Busy) when the mode lock is refused.
+int open_index_fd(const std::string& file, OpenMode mode);
+
 class Store {
   public:
     Store(std::string file, int fd, const Header& h, LockPolicy policy);

@@ -2,6 +2,8 @@
 // byte access and a small table built in the test.
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -22,29 +24,7 @@ namespace xbase::testing {
 
 namespace fs = std::filesystem;
 
-// A directory made by mkdtemp under $TAVEMAIL_TEST_TMP (or /tmp), removed with its contents.
-class TempDir {
-  public:
-    TempDir() {
-        const char* env = std::getenv("TAVEMAIL_TEST_TMP");
-        fs::path base = env && *env ? fs::path(env) : fs::path("/tmp");
-        fs::create_directories(base);
-        std::string tmpl = (base / "xbase-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
+using testing_support::TempDir;
 
 inline std::string read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -2,6 +2,8 @@
 // pages that checks the shape of the tree (fill and depth) independently of the engine.
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -27,27 +29,7 @@ namespace xbase::test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        const char* base = std::getenv("TAVEMAIL_TEST_TMP");
-        fs::path root = base && *base ? fs::path(base) : fs::path("/tmp");
-        fs::create_directories(root);
-        std::string tmpl = (root / "ntx-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
+using testing_support::TempDir;
 
 inline std::string pad(std::string s, int width) {
     s.resize(static_cast<size_t>(width), ' ');
