@@ -95,13 +95,17 @@ ComposeScreen::ComposeScreen(App& app, const FormVariant& variant) : app_(app), 
 }
 
 void ComposeScreen::start_message() {
+    reset_variables();
+    redraw_hint();
+}
+
+void ComposeScreen::reset_variables() {
     INIT_VARIA(app_);
     if (variant_.subject == SubjectKind::Fixed) {
         app_.entry.LSUBJECT = std::string(variant_.fixed_subject);
     } else if (variant_.subject_width > 0) {
         app_.entry.LSUBJECT = std::string(static_cast<size_t>(variant_.subject_width), ' ');
     }
-    redraw_hint();
 }
 
 void ComposeScreen::redraw_hint() {
@@ -197,8 +201,18 @@ void ComposeScreen::restore_body() {
     body_.reset();
 }
 
+void bail_out_restoring(App& app, const term::SavedRegion& region) {
+    screen::BAIL_OUT(app.ctx);
+    app.con.set_colour(app.colours.NORMAL_COL);
+    app.con.restore(region);
+}
+
 void ComposeScreen::bail_out(const term::SavedRegion* instead, bool with_body) {
     screen::BAIL_OUT(app_.ctx);
+    unwind(instead, with_body);
+}
+
+void ComposeScreen::unwind(const term::SavedRegion* instead, bool with_body) {
     app_.con.set_colour(app_.colours.NORMAL_COL);
     if (with_body || variant_.bail_restores_body) restore_body();
     app_.con.restore(instead != nullptr ? *instead : entry_);

@@ -129,6 +129,10 @@ void add_body_fields(App& app, term::Form& form, const FormVariant& variant);
 // notes and as the progress display of the broadcast functions. Draws in the current colour.
 void draw_note_card(App& app, std::string_view label);
 
+// Bailing out of a screen that is not (or not yet) a compose screen: BAIL_OUT, NORMAL_COL,
+// `region` put back.
+void bail_out_restoring(App& app, const term::SavedRegion& region);
+
 // One compose screen: opened once per call of a function, then one pass per message.
 class ComposeScreen {
   public:
@@ -140,9 +144,10 @@ class ComposeScreen {
     const FormVariant& variant() const { return variant_; }
     const term::SavedRegion& entry_region() const { return entry_; }
 
-    // Per message: INIT_VARIA, CLEAR_PART, AUTHOR_COL, hint box (the subject set to its width
-    // in blanks, or to the fixed subject).
+    // Per message: reset_variables(), then redraw_hint().
     void start_message();
+    // INIT_VARIA, and the subject set to its width in blanks (or to the fixed subject).
+    void reset_variables();
     // Clears the work area and draws the hint box again without resetting the variables.
     void redraw_hint();
 
@@ -173,6 +178,8 @@ class ComposeScreen {
     // BAIL_OUT, NORMAL_COL, the body box region back first when the variant says so (or
     // `with_body`), then `instead` (a date region) or the entry region.
     void bail_out(const term::SavedRegion* instead = nullptr, bool with_body = false);
+    // The same without the BAIL_OUT window (for a wait that has shown it already).
+    void unwind(const term::SavedRegion* instead = nullptr, bool with_body = false);
     // NORMAL_COL and the entry region back: the normal return to the menu.
     void leave();
 
