@@ -2,142 +2,104 @@
 // terminal, meeting only through the shared tables.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "app/tavemail.h"
-#include "reading/office.h"
+#include "app/mail_dir.h"
+#include "app/running_copy.h"
+#include "store/layout.h"
+#include "store/locking.h"
 #include "term/keys.h"
+#include "xbase/workspace.h"
 
-namespace app {
+namespace app_test {
 namespace {
 
 using namespace term::key;
-using term::HeadlessTerminal;
-using testing_support::Office;
 
 constexpr const char* kMainMenu = "  MAIN EMAIL MENU  ";
 constexpr const char* kLoggedOff = " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! ";
+const std::initializer_list<int> kNextMenu = {Down, Down, Down, Down, Return};
 
-// One running copy of the program, from its opening screen on.
-struct Program {
-    explicit Program(const Office& office)
-        : hc(HeadlessTerminal::Mode::Live),
-          app(Platform{hc.console, office.path()}),
-          thread(hc.terminal, hc.console, [this] { status = TAVEMAIL(app); }) {}
+DirOptions users() {
+    DirOptions o;
+    o.users = {{"ADMIN", "PASS", "9", "Ann Admin"},
+               {"BOB", "PASS", "1", "Bob Baker"},
+               {"BOBBY", "PASS", "1", "Bobby Brown"}};
+    return o;
+}
 
-    HeadlessTerminal& t() { return hc.terminal; }
-    // Waits until `text` is on screen and the program waits for a key.
-    // Throws when that does not happen within the terminal's safety limit.
-    void at(const std::string& text) {
-        if (!t().wait_for_text(text) || !t().wait_idle())
-            throw std::runtime_error("waiting for [" + text + "], on screen:\n" + t().text());
-    }
-    void sign_on(const std::string& key) {
-        if (!t().wait_idle()) throw std::runtime_error("opening screen: never waits");
-        if (!t().shown().find("Enter Return to start")) t().push_key(Return);  // envelope pause
-        at("Enter Return to start");
-        t().push_key(Return);
-        at(" Please enter your sign on name. ");
-        t().type(key);
-        t().push_key(Return);
-        at(" Please enter your password.");
-        t().type(key);
-        t().push_key(Return);
-        at(" hi there ..... letting you in ... ");
-        t().push_key(Return);
-        at(kMainMenu);
-    }
-    // "Next Menu" in the menu on screen.
-    void next_menu(const std::string& then) {
-        t().push_keys({Down, Down, Down, Down, Return});
-        at(then);
-    }
-
-    term::HeadlessConsole hc;
-    App app;
-    int status = -1;
-    term::CopyThread thread;
-};
-
-struct Users {
-    Users() {
-        admin = office.user("ADMIN", "Ann Admin", "N");
-        bob = office.user("BOB", "Bob Baker", "N");
-        office.user("BOBBY", "Bobby Brown", "N");
-    }
-    std::string field(std::uint32_t r, const char* name) {
-        return office.field(store::kUsers, r, name);
-    }
-    Office office;
-    std::uint32_t admin = 0, bob = 0;
-};
+// Another copy's change of a user record: found by key name, changed under its lock.
+void change_user(const MailDir& dir, const std::string& key,
+                 const std::vector<std::pair<std::string, xbase::Value>>& fields) {
+    xbase::Workspace ws(dir.path());
+    xbase::WorkArea& a = ws.open(store::kUsers.file, store::kUsers.alias);
+    a.attach_index(ws.index_path(store::kUsers.index_file));
+    ASSERT_TRUE(a.seek(key + std::string(10 - key.size(), ' ')));
+    ASSERT_TRUE(store::change_record(a, [&] { a.replace(fields); }));
+}
 
 TEST(TwoCopies, LoggingAUserOffEndsEveryCopyOfThatUserAtItsNextMenuPass) {
-    Users u;
-    auto bob1 = std::make_unique<Program>(u.office);
-    auto bob2 = std::make_unique<Program>(u.office);
-    auto bobby = std::make_unique<Program>(u.office);
-    Program admin(u.office);
-    bob1->sign_on("BOB");
-    bob2->sign_on("BOB");
-    bobby->sign_on("BOBBY");
+    MailDir dir(users());
+    RunningCopy bob1(dir.path(), "WS01"), bob2(dir.path(), "WS02"), bobby(dir.path(), "WS03");
+    RunningCopy admin(dir.path(), "WS04");
+    bob1.sign_on("BOB");
+    bob2.sign_on("BOB");
+    bobby.sign_on("BOBBY");
     admin.sign_on("ADMIN");
-    EXPECT_EQ(u.field(u.bob, "WONLINE"), "Y");
+    ASSERT_EQ(dir.user_field("BOB", "WONLINE"), "Y");
 
-    for (const char* title : {"LEVEL 1  EMAIL MENU", "LEVEL 2  EMAIL MENU", "LEVEL 3  EMAIL MENU",
-                              "LEVEL 4  EMAIL MENU", "LEVEL 5  EMAIL MENU", "LEVEL 6  EMAIL MENU",
-                              "  SUPER USER MENU  "})
-        admin.next_menu(title);
-    admin.t().push_keys({Down, Down, Return});  // " Log a user off    "
-    admin.at("Logoff user  : ");
-    admin.t().type("BOB");
-    admin.t().push_key(Return);
-    admin.at("This person will be logged off.");
-    admin.t().push_key(Return);
-    admin.at("Please enter Return to continue");
-    EXPECT_EQ(u.field(u.bob, "WONLINE"), "N");
-    EXPECT_EQ(u.field(u.bob, "ATTN"), "Logoff by Ann Admin 01/15/26 09:00:00");
-    admin.t().push_key(Return);
-    admin.at("Logoff user  : ");
+    for (const char* menu :
+         {kMainMenu, "LEVEL 1  EMAIL MENU", "LEVEL 2  EMAIL MENU", "LEVEL 3  EMAIL MENU",
+          "LEVEL 4  EMAIL MENU", "LEVEL 5  EMAIL MENU", "LEVEL 6  EMAIL MENU"})
+        admin.at(menu, kNextMenu);
+    admin.at("  SUPER USER MENU  ", {Down, Down, Return});  // " Log a user off    "
+    admin.at("Logoff user  : ", "BOB\r");
+    admin.at("This person will be logged off.", "\r");
+    admin.at("Please enter Return to continue", "\r");
+    EXPECT_EQ(dir.user_field("BOB", "WONLINE"), "N");
+    EXPECT_EQ(dir.user_field("BOB", "ATTN"), "Logoff by Ann Admin 03/09/26 09:30:00");
+    EXPECT_TRUE(admin.shows("Logoff user  : "));  // asks for the next one
 
-    // Both copies of BOB go on until they next come to a menu.
-    for (Program* bob : {bob1.get(), bob2.get()}) {
-        bob->t().push_keys({Down, Down, Down, Down, Return});
-        bob->at(kLoggedOff);
-        bob->t().push_key(Return);
-        bob->thread.join();
-        EXPECT_EQ(bob->status, 0);
+    // Both copies of BOB go on until they next come to a menu, and end there.
+    for (RunningCopy* bob : {&bob1, &bob2}) {
+        EXPECT_TRUE(bob->shows(kMainMenu));
+        bob->at(kMainMenu, kNextMenu);
+        bob->at(kLoggedOff, "\r");
+        EXPECT_EQ(bob->finish(), 0);
     }
-    // BOBBY, whose key name begins with BOB, is not touched.
-    bobby->next_menu("LEVEL 1  EMAIL MENU");
-    EXPECT_FALSE(bobby->t().shown().find(kLoggedOff));
-    EXPECT_EQ(u.office.field(store::kUsers, 3, "WONLINE"), "Y");
+    // BOBBY, whose key name begins with BOB, carries on.
+    bobby.at(kMainMenu, kNextMenu);
+    EXPECT_TRUE(bobby.shows("LEVEL 1  EMAIL MENU"));
+    EXPECT_EQ(dir.user_field("BOBBY", "WONLINE"), "Y");
 }
 
 TEST(TwoCopies, AQuickNoteWrittenByAnotherCopyAppearsAtTheNextMenuPass) {
-    Users u;
-    Program bob(u.office);
+    MailDir dir(users());
+    RunningCopy bob(dir.path());
     bob.sign_on("BOB");
+    ASSERT_TRUE(bob.shows(kMainMenu));
 
-    // Another copy fills BOB's note slot under the record's lock.
-    u.office.set(store::kUsers, u.bob, {{"QMSG", "Coffee in five"}, {"QMSGSNTBY", "Ann Admin"}});
-    EXPECT_FALSE(bob.t().shown().find("Coffee in five"));  // nothing until a menu is drawn
+    change_user(dir, "BOB",
+                {{"QMSG", xbase::Value::of_text("Coffee in five")},
+                 {"QMSGSNTBY", xbase::Value::of_text("Ann Admin")}});
+    EXPECT_FALSE(bob.shows("Coffee in five"));  // nothing until a menu is drawn again
 
-    bob.t().push_keys({Down, Down, Down, Down, Return});
-    bob.at(" YOU HAVE QUICK MAIL WAITING FOR YOU ! ");
-    bob.t().push_key(Return);
-    bob.at("sent by : Ann Admin");
-    EXPECT_TRUE(bob.t().shown().find("Coffee in five"));
-    EXPECT_TRUE(bob.t().shown().find("LEVEL 1  EMAIL MENU"));
-    EXPECT_EQ(u.field(u.bob, "QMSG"), "");
-    bob.t().push_key(Return);
+    bob.at(kMainMenu, kNextMenu);
+    bob.at(" YOU HAVE QUICK MAIL WAITING FOR YOU ! ", "\r");
+    const std::string note = bob.screen();
+    EXPECT_NE(note.find("Press return to continue after reading your quick message"),
+              std::string::npos);
+    EXPECT_NE(note.find("Coffee in five"), std::string::npos);
+    EXPECT_NE(note.find("sent by : Ann Admin"), std::string::npos);
+    EXPECT_NE(note.find("LEVEL 1  EMAIL MENU"), std::string::npos);
+    EXPECT_EQ(dir.user_field("BOB", "QMSG"), "");
+    bob.at("sent by : Ann Admin", "\r");
 
-    // Shown once: the next pass draws the menu without it.
-    bob.next_menu("LEVEL 2  EMAIL MENU");
-    EXPECT_FALSE(bob.t().shown().find("Coffee in five"));
+    // Shown once: the next pass draws its menu without it.
+    bob.at("LEVEL 1  EMAIL MENU", {Up, Return});  // " Previous Menu     "
+    EXPECT_TRUE(bob.shows(kMainMenu));
+    EXPECT_FALSE(bob.shows("Coffee in five"));
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace app_test
