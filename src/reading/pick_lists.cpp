@@ -73,25 +73,30 @@ void take_results(App& app, const xbase::WorkArea& area, pick::Results results) 
 }
 
 // Puts back the caller's colour and work area, and lifts the list's filter, on every way out.
+// A key bound to a procedure may end the program from inside the window, closing every table
+// on its way out; then only what is still open is touched, and nothing here throws.
 class Restorer {
   public:
-    Restorer(App& app, xbase::WorkArea*& area)
-        : app_(app), area_(area), colour_(app.con.colour()), saved_(app.ws.save()) {}
+    explicit Restorer(App& app) : app_(app), colour_(app.con.colour()), saved_(app.ws.save()) {}
     ~Restorer() {
-        if (filtered_ && area_) area_->clear_filter();
-        app_.con.set_colour(colour_);
-        if (!saved_.alias.empty()) app_.ws.restore(saved_);
+        try {
+            if (xbase::WorkArea* a = filtered_.empty() ? nullptr : app_.ws.find(filtered_))
+                a->clear_filter();
+            app_.con.set_colour(colour_);
+            if (!saved_.alias.empty() && app_.ws.find(saved_.alias)) app_.ws.restore(saved_);
+        } catch (...) {
+            // Leaving as well as can be; the caller's own failure, if any, is on its way.
+        }
     }
     Restorer(const Restorer&) = delete;
     Restorer& operator=(const Restorer&) = delete;
-    void filtered() { filtered_ = true; }
+    void filtered(const std::string& alias) { filtered_ = alias; }
 
   private:
     App& app_;
-    xbase::WorkArea*& area_;
     std::string colour_;
     xbase::Workspace::Saved saved_;
-    bool filtered_ = false;
+    std::string filtered_;  // alias of the area whose filter this list set
 };
 
 }  // namespace
@@ -100,13 +105,12 @@ bool IS_MAIL(App& app, int number, const std::string& LOOK_FOR_M) {
     const pick::Member* m = pick::member(number);
     if (!m) throw std::out_of_range("no pick list IS_MAIL_" + std::to_string(number));
 
-    xbase::WorkArea* area = nullptr;
-    Restorer restorer(app, area);
-    area = &app.ws.select(m->alias);
+    Restorer restorer(app);
+    xbase::WorkArea* area = &app.ws.select(m->alias);
     area->set_order(1);
     if (m->rows == pick::Rows::Online) {
         area->set_filter(is_online);
-        restorer.filtered();
+        restorer.filtered(area->alias());
     }
 
     if (m->counting != pick::Counting::None) {

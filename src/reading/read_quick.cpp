@@ -2,7 +2,7 @@
 // cleared under the record's lock only while the record still holds the note that was shown:
 // taking the lock re-reads the record, so a note another copy wrote in the meantime is left
 // in the slot and shown at the next menu pass. The lock is released before the wait for the
-// user's key.
+// user's key. With no note pending nothing changes, and the caller's work area stays current.
 #include "reading/read_quick.h"
 
 #include <string>
@@ -28,6 +28,10 @@ void centred(App& app, int row, const std::string& text) {
 }  // namespace
 
 void READ_QUICK(App& app) {
+    const xbase::Workspace::Saved caller = app.ws.save();
+    auto nothing_pending = [&] {
+        if (!caller.alias.empty()) app.ws.restore(caller);
+    };
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     users.set_order(1);
     // The menu pass left the user's own record current; make sure of it before a note of
@@ -36,12 +40,16 @@ void READ_QUICK(App& app) {
     if (!users.eof() && rtrim(users.str(u::USERNAME)) == me) {
         users.skip(0);  // read the record afresh
     } else if (!find_user(app, me)) {
+        nothing_pending();
         return;
     }
 
     const std::string note = users.str(u::QMSG);
     const std::string sender = users.str(u::QMSGSNTBY);
-    if (alltrim(note).empty()) return;
+    if (alltrim(note).empty()) {
+        nothing_pending();
+        return;
+    }
 
     app.ui.MSG = " YOU HAVE QUICK MAIL WAITING FOR YOU ! ";
     screen::SAY_MSG(app.ctx);

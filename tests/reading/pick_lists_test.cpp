@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,21 @@ TEST(PickLists, WorkTableWithEveryRowMarkedOffersNothing) {
         EXPECT_EQ(copy.app.g.COUNTER, 0);
     }
     EXPECT_EQ(pick::member(14), nullptr);
+}
+
+// A bound key (the quit key, say) may end the program from inside the window, closing every
+// table on its way out.
+TEST(PickLists, AProgramEndFromInsideTheWindowPassesThrough) {
+    for (int number : {4, 11}) {
+        Scene scene;
+        Copy& copy = scene.copy;
+        copy.hc.console.bind(term::key::F(10), [&] {
+            copy.app.ws.close_all();
+            throw std::runtime_error("program ended");
+        });
+        copy.hc.terminal.push_key(term::key::F(10));
+        EXPECT_THROW(IS_MAIL(copy.app, number, pad("A", 10)), std::runtime_error);
+    }
 }
 
 TEST(PickLists, ColumnsShowTheFieldsDatesAsMonthDayYear) {

@@ -101,11 +101,12 @@ TEST(ReadQuick, NothingPendingShowsNothing) {
         n.office.set(store::kUsers, n.ab, {{"QMSG", k.note}});
         Copy c(n.office, "AB", "Ann Bell");
         ASSERT_TRUE(find_user(c.app, k.current));
+        c.app.ws.select("EMAIL");
         const term::Screen before = c.hc.console.screen();
         READ_QUICK(c.app);  // script mode without keys: any wait would throw
         EXPECT_TRUE(c.hc.console.screen() == before);
         EXPECT_EQ(n.note(n.bob), "for Bob");
-        EXPECT_EQ(c.app.ws.current().alias(), "EMAILUSR");
+        EXPECT_EQ(c.app.ws.current().alias(), "EMAIL");
     }
 }
 
