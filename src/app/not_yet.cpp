@@ -46,9 +46,6 @@ constexpr Pending kPending[] = {
     {"EPACKX", "Database Packing"},
     {"ESETDBFX", "Edit esetup.dbf"},
     {"EDEFDBFX", "Edit edefault.dbf"},
-    {"EUSINGX", "Who is in Email"},
-    {"ELOGOFFX", "Log a user off"},
-    {"EOKX", "Sign in toggle"},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
+#include "sending/emailtx.h"
 #include "store/layout.h"
 
 namespace app {
@@ -24,6 +25,7 @@ void leave(App& app, const term::SavedRegion& saved) {
 }  // namespace
 
 void EUSINGX(App& app) {
+    training_help(app, "8");
     screen::CLEAR_PART(app.ctx);
     const term::SavedRegion saved = app.con.save(4, 1, 21, 79);
     app.con.set_colour(app.colours.SAVE_SCR_C);

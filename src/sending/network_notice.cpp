@@ -57,10 +57,12 @@ std::string network_notice_bytes(std::string_view text, std::string_view key_nam
 bool write_network_notice(App& app, std::string_view key_name) {
     screen::CLK_OFF(app.ctx);
     bool written = false;
+    const std::filesystem::path path = xbase::resolve_for_create(app.ws.directory() / kFileName);
     if (safe_key_name(key_name)) {
-        const std::filesystem::path path =
-            xbase::resolve_for_create(app.ws.directory() / kFileName);
         written = write_file(path, network_notice_bytes(kMailWaitingNotice, key_name));
+    } else {
+        // No notice for this addressee; an older file must not stay to name someone else.
+        xbase::erase_file(path);
     }
     app.ws.flush_all();
     screen::CLK_ON(app.ctx);

@@ -33,7 +33,8 @@ bool safe_key_name(std::string_view key_name);
 // The file's bytes for a notice text and a key name as stored.
 std::string network_notice_bytes(std::string_view text, std::string_view key_name);
 
-// CLK_OFF; "snd.bat" written when the key name is safe (returns whether it was); every open
+// CLK_OFF; "snd.bat" written when the key name is safe (returns whether it was), else an
+// older "snd.bat" erased so that it cannot name an earlier addressee; every open
 // table flushed; CLK_ON.
 bool write_network_notice(App& app, std::string_view key_name);
 

@@ -204,9 +204,15 @@ TEST(NetworkNotice, WrittenByteForByteOnlyWithTheSwitchExactlyOkAndASafeKeyName)
         leave(desk);
         ASSERT_EQ(office.mail().size(), 1u);  // the mail goes out in every case
         const std::string key10 = c.key + std::string(10 - c.key.size(), ' ');
-        EXPECT_EQ(file_bytes(office / "snd.bat"),
-                  c.written ? "send \"you have mail waiting !\" " + key10 + "\r\npause"
-                            : "old contents\r\n");
+        if (c.written) {
+            EXPECT_EQ(file_bytes(office / "snd.bat"),
+                      "send \"you have mail waiting !\" " + key10 + "\r\npause");
+        } else if (c.novell == "OK") {
+            // An unsafe key name: no notice, and no older one left to name someone else.
+            EXPECT_FALSE(std::filesystem::exists(office / "snd.bat"));
+        } else {
+            EXPECT_EQ(file_bytes(office / "snd.bat"), "old contents\r\n");
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/functions.h"
+#include "navigation/eusing.h"
 #include "office.h"
 #include "sending/emailtx.h"
 
@@ -28,6 +29,8 @@ const Entry kEntries[] = {
     {"EQUICKX", app::EQUICKX, "This is the QUICK MAIL program. Press enter and the system will",
      "Send Quick Mail to : ", kEsc},
     {"ESENDRX", app::ESENDRX, "", "[March 2026]", "\r\r" + kEsc},
+    {"EUSINGX", app::EUSINGX, "This is the LIST USERS program. The system will bring up ",
+     "sorry, no one but you is on right now.", " "},
 };
 
 TEST(Training, APageOnlyInTrainingModeBeforeTheFirstForm) {
