@@ -1,0 +1,51 @@
+// "Who is in Email": the online users in the online-user display (IS_MAIL_8).
+//
+// The work area is cleared before it is saved, so leaving restores a cleared work area. Left
+// with Return, the function returns at once, without the restore: the menu that called it
+// clears the work area at its next pass.
+#include "navigation/eusing.h"
+
+#include "reading/pick_lists.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/messages.h"
+#include "store/layout.h"
+
+namespace app {
+
+namespace {
+
+void leave(App& app, const term::SavedRegion& saved) {
+    app.g.QFLAG = "X";
+    app.con.set_colour(app.colours.NORMAL_COL);
+    app.con.restore(saved);
+}
+
+}  // namespace
+
+void EUSINGX(App& app) {
+    screen::CLEAR_PART(app.ctx);
+    const term::SavedRegion saved = app.con.save(4, 1, 21, 79);
+    app.con.set_colour(app.colours.SAVE_SCR_C);
+    app.ws.select(store::kUsers.alias).set_order(1);
+    screen::CLEAR_PART(app.ctx);
+    app.con.set_colour(app.colours.AUTHOR_COL);
+    screen::hint_box(app.ctx);
+
+    app.g.LACTNUM = "XXXXXXXXXX";
+    IS_MAIL(app, 8, app.g.LACTNUM);
+
+    if (app.g.COUNTER < 1) {
+        app.ui.MSG = "  sorry, no one but you is on right now.";
+        screen::SAY_MSG(app.ctx);
+        screen::BAIL_OUT(app.ctx);
+        leave(app, saved);
+        return;
+    }
+    if (app.g.QFLAG == "Q") {
+        screen::BAIL_OUT(app.ctx);
+        leave(app, saved);
+    }
+}
+
+}  // namespace app
