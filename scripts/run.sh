@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Starts the program in the demo directory, creating the directory's tables the first time.
+# Starts the mail program in the demo directory. The first time, the installer creates the
+# directory's tables and asks at the terminal for the first administrator's key name, full
+# name and password (the key name and password are what the sign-on asks for).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -x build/tavemail ]; then
-    echo "tavemail is not built yet; the installer is: build/tavemail-setup"
-    exit 0
-fi
+for program in build/tavemail build/tavemail-setup; do
+    if [ ! -x "$program" ]; then
+        echo "$program is not built; run: make build" >&2
+        exit 1
+    fi
+done
 if [ ! -f demo/EMAIL.DBF ]; then
-    mkdir -p demo
+    echo "Creating the mail tables in demo/ (first run)."
     build/tavemail-setup init demo
 fi
 cd demo && exec ../build/tavemail

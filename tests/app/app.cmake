@@ -1,0 +1,11 @@
+# The real program in a real terminal: tests/app/tmux_app_test.py starts tavemail in a tmux
+# pane on a directory made by tavemail-setup, signs on, opens a level menu and leaves, then
+# reads the user table back with python3-dbfread.
+find_program(TMUX tmux)
+if(TMUX AND SYSTEM_PYTHON AND TARGET tavemail AND TARGET tavemail-setup)
+    add_test(NAME app_tmux
+        COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/tmux_app_test.py
+                $<TARGET_FILE:tavemail> $<TARGET_FILE:tavemail-setup>)
+    set_tests_properties(app_tmux PROPERTIES TIMEOUT 120
+        ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endif()

@@ -1,0 +1,92 @@
+// Start-up: the sign-in switch, the indexes that are built or left alone, the opening screen's
+// time-out, and a directory without tables.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "mail_dir.h"
+#include "running_copy.h"
+#include "screen/handlers.h"
+#include "temp_dir.h"
+
+namespace app_test {
+namespace {
+
+std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(StartUp, SignInSwitchInAnyCaseLetsUsersInAnythingElseKeepsThemOut) {
+    struct Case {
+        std::string sign_in;
+        bool let_in;
+    };
+    for (const Case& c : {Case{"ok", true}, Case{"Ok", true}, Case{"", false}, Case{"NO", false}}) {
+        SCOPED_TRACE("switch '" + c.sign_in + "'");
+        MailDir dir({.sign_in = c.sign_in});
+        RunningCopy copy(dir.path());
+        if (c.let_in) {
+            copy.pass_opening();
+            EXPECT_TRUE(copy.shows(" Please enter your sign on name. "));
+        } else {
+            copy.at("The email system is down temproraily", "\r");
+            copy.at("Please try again in a few minutes", "\r");
+            EXPECT_EQ(copy.finish(), 0);
+            EXPECT_EQ(copy.terminal().text().find_first_not_of(" \n"), std::string::npos);
+        }
+    }
+}
+
+TEST(StartUp, MissingMailIndexIsBuiltBeforeTheSignOn) {
+    MailDir dir({.mail_index = false});
+    RunningCopy copy(dir.path());
+    copy.pass_opening();
+    copy.at(" Please enter your sign on name. ", "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "EMAIL.NTX"));
+}
+
+// An index that no longer matches its table is attached as it is; only re-indexing mends it.
+TEST(StartUp, ExistingIndexIsUsedUnchanged) {
+    MailDir dir;
+    {
+        xbase::Workspace ws(dir.path());
+        xbase::WorkArea& mail = ws.open("EMAIL.DBF", "EMAIL");  // no index attached
+        mail.append_blank();
+        mail.replace("ACTNUM", "BOSS");
+        mail.unlock();
+        ws.close_all();
+    }
+    const std::string before = file_text(dir / "EMAIL.NTX");
+    RunningCopy copy(dir.path());
+    copy.pass_opening();
+    copy.at(" Please enter your sign on name. ", "");
+    EXPECT_EQ(file_text(dir / "EMAIL.NTX"), before);
+}
+
+TEST(StartUp, OpeningScreenGoesOnAfterTenSecondsWithoutAKey) {
+    MailDir dir;
+    RunningCopy copy(dir.path());
+    copy.at("~~~~~~", "\r");
+    copy.at(" Enter Return to start TAV E-MAIL ", "");
+    copy.advance(std::chrono::seconds(9));
+    EXPECT_TRUE(copy.shows(" Enter Return to start TAV E-MAIL "));
+    copy.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(copy.shows(" Please enter your sign on name. "));
+}
+
+TEST(StartUp, DirectoryWithoutTablesGivesTheErrorBoxAndALogEntry) {
+    testing_support::TempDir empty;
+    RunningCopy copy(empty.path(), "DESK7");
+    copy.at(screen::kSystemErrorText, "\r");
+    EXPECT_EQ(copy.finish(), 1);
+    const std::string log = file_text(empty / "error.txt");
+    EXPECT_NE(log.find("open error ESETUP.DBF (2)"), std::string::npos) << log;
+    EXPECT_NE(log.find("User: DESK7"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace app_test
