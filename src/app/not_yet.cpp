@@ -61,20 +61,12 @@ void not_yet(App& app, std::string_view procedure) {
 }
 
 // clang-format off
-void ESENDX(App& app) { not_yet(app, "ESENDX"); }
-void EQUICKX(App& app) { not_yet(app, "EQUICKX"); }
 void EACCOUNTX(App& app) { not_yet(app, "EACCOUNTX"); }
-void ESENDFX(App& app) { not_yet(app, "ESENDFX"); }
 void EFOWARDX(App& app) { not_yet(app, "EFOWARDX"); }
-void ESENDAX(App& app) { not_yet(app, "ESENDAX"); }
-void EQUICKGX(App& app) { not_yet(app, "EQUICKGX"); }
-void ESENDGX(App& app) { not_yet(app, "ESENDGX"); }
 void EFOWARDAX(App& app) { not_yet(app, "EFOWARDAX"); }
-void EQUICKAX(App& app) { not_yet(app, "EQUICKAX"); }
 void EADDUSRX(App& app) { not_yet(app, "EADDUSRX"); }
 void EDELUSRX(App& app) { not_yet(app, "EDELUSRX"); }
 void ESETTINGX(App& app) { not_yet(app, "ESETTINGX"); }
-void ESENDRX(App& app) { not_yet(app, "ESENDRX"); }
 void EINDEXX(App& app) { not_yet(app, "EINDEXX"); }
 void ENOVELLLX(App& app) { not_yet(app, "ENOVELLLX"); }
 void EDATEDX(App& app) { not_yet(app, "EDATEDX"); }

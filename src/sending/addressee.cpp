@@ -1,0 +1,32 @@
+#include "sending/addressee.h"
+
+#include "app/text_util.h"
+#include "navigation/signon.h"
+#include "reading/pick_lists.h"
+#include "term/form.h"
+
+namespace app {
+
+bool choose_addressee(App& app, ComposeScreen& screen, std::string_view prompt, int field_col,
+                      int pick_list) {
+    app.con.say(5, 2, std::string(prompt));
+    term::Form form(app.con);
+    form.get(5, field_col, app.g.LACTNUM, "@!");
+    if (read_lifted(app, form)) {
+        screen.bail_out();
+        return false;
+    }
+    IS_MAIL(app, pick_list, app.g.LACTNUM);
+    if (app.g.QFLAG == "Q") {
+        screen.bail_out();
+        app.g.QFLAG = "X";
+        return false;
+    }
+    if (!find_user(app, app.g.LACTNUM)) {
+        screen.bail_out();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,15 @@
+// ESENDAX: one message to every user but the sender, each copy numbered of its own, dated as
+// chosen in the calendar and stamped "MAILED ALL ON   : " in FDESC6.
+#include "app/functions.h"
+#include "sending/broadcast.h"
+
+namespace app {
+
+void ESENDAX(App& app) {
+    app.procedure = "ESENDAX";
+    send_broadcast(
+        app, {kSendAllForm, "Send mail on ",
+              "Do you wish to send this mail to everyone ? <Y> or <N> ", "MAILED ALL ON   : "});
+}
+
+}  // namespace app

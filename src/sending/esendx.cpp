@@ -1,0 +1,53 @@
+// ESENDX: send mail to one user. Once per call the training page "2"; then, until Esc, one
+// message per pass: the addressee (typed key name or the user pick list), the mail card and
+// its subject (25 characters, forced upper case), the ten body lines, and only then the
+// message: a number reserved under the counter's lock, one EMAIL record for the addressee
+// dated today with FLAGS and ATTN1 blank, the number shown, the addressee's NEWMAIL "Y", and
+// with the network switch on the notice file "snd.bat". The closing prompt ends each pass.
+#include "app/functions.h"
+#include "screen/messages.h"
+#include "sending/addressee.h"
+#include "sending/compose.h"
+#include "sending/emailtx.h"
+#include "sending/network_notice.h"
+#include "sending/new_mail.h"
+#include "store/layout.h"
+#include "term/keys.h"
+
+namespace app {
+
+void ESENDX(App& app) {
+    app.procedure = "ESENDX";
+    training_help(app, "2");
+    ComposeScreen screen(app, kSendMailForm);
+    for (;;) {
+        screen.start_message();
+        if (!choose_addressee(app, screen, "Send Mail to : ", 18, 1)) return;
+        screen.draw_card();
+        if (screen.read_card() == term::key::Esc) {
+            screen.bail_out();
+            return;
+        }
+        screen.open_body();
+        if (!screen.read_body()) return;
+
+        std::optional<std::string> number = take_message_number(app);
+        if (!number) {
+            screen.restore_body();
+            screen.leave();
+            return;
+        }
+        screen::FP(app.ctx);
+        write_mail_record(app, *number, {app.today(), app.entry.LSUBJECT, "", "", ""});
+        show_message_number(app, *number);
+        mark_new_mail(app);
+        screen::EFP(app.ctx);
+        if (network_on(app)) {
+            write_network_notice(app,
+                                 app.ws.select(store::kUsers.alias).str(store::user::USERNAME));
+        }
+        screen.close_message();
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,79 @@
+#include "sending/future_mail.h"
+
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/messages.h"
+#include "sending/addressee.h"
+#include "sending/new_mail.h"
+#include "sending/send_date.h"
+#include "term/form.h"
+#include "term/keys.h"
+
+namespace app {
+
+namespace {
+
+// The cycle of a reminder: "1" day, "2" week (the default), "3" month, "4" year. Esc is live
+// during the read, but only the wait that follows is tested for it.
+std::string read_cycle(App& app) {
+    std::string cycle = "2";
+    app.con.say(17, 18, "Cycle 1=day, 2=week, 3=month, 4=year ");
+    term::Form form(app.con);
+    form.get(17, 56, cycle, "",
+             [](const std::string& c) { return c == "1" || c == "2" || c == "3" || c == "4"; });
+    read_lifted(app, form);
+    return cycle;
+}
+
+}  // namespace
+
+std::string future_flags() {
+    return std::string(7, ' ') + "F";
+}
+
+std::string reminder_flags(const std::string& cycle) {
+    return cycle + std::string(6, ' ') + "R";
+}
+
+void send_held_mail(App& app, const HeldMail& kind) {
+    ComposeScreen screen(app, kind.form);
+    screen.reset_variables();
+    const term::SavedRegion date_region = app.con.save(4, 1, 21, 79);
+    screen::CLEAR_PART(app.ctx);
+    const xbase::Date date = pick_send_date(app);
+    show_send_date(app, kind.date_label);
+    const std::string cycle = kind.cycle ? read_cycle(app) : "";
+    if (screen::return_to_continue(app.ctx) == term::key::Esc) {
+        screen.bail_out(&date_region);
+        return;
+    }
+    app.con.restore(date_region);
+    screen.redraw_hint();
+    if (!choose_addressee(app, screen, kind.prompt, 25, 1)) return;
+    screen.draw_card();
+    if (screen.read_card() == term::key::Esc) {
+        screen.bail_out();
+        return;
+    }
+    screen.open_body();
+    if (!screen.read_body()) return;
+
+    std::optional<std::string> number = take_message_number(app);
+    if (number) {
+        screen::FP(app.ctx);
+        MailExtras extras{date, app.entry.LSUBJECT, "future mail", future_flags(), ""};
+        if (kind.cycle) {
+            extras.ATTN1 = std::string(kReminderSubject);
+            extras.FLAGS = reminder_flags(cycle);
+        }
+        write_mail_record(app, *number, extras);
+        show_message_number(app, *number);
+        screen::EFP(app.ctx);
+        screen.close_message();
+    } else {
+        screen.restore_body();
+    }
+    screen.leave();
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// Storing one new message: the numbering sequence as the send functions run it.
+//
+//   1. take_message_number: the next number is reserved under the counter's record lock
+//      (store::reserve_message_number). When the lock cannot be had the send is given up:
+//      the refusal window says so and nothing is written; no number is used.
+//   2. write_mail_record: a blank EMAIL record is appended (the engine hands it over locked),
+//      every field is written, FDESC11 gets the creation stamp, and the lock is released.
+//   3. show_message_number: "     This is message number " + the number text exactly as
+//      stored in MSGNUM (leading blanks included), in the standard message window. It comes
+//      after the unlock, so no lock is ever held while the window waits for the user.
+//   4. mark_new_mail: the addressee's NEWMAIL "Y" under a lock of the user record; a refused
+//      lock leaves it unchanged, silently.
+// The addressee is the current EMAILUSR record; the sender is the signed-on user.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "xbase/date.h"
+
+namespace app {
+
+inline constexpr const char* kNoNumberText = " message counter busy: this mail was NOT sent ";
+
+// What differs between the kinds of mail; the rest comes from the addressee's record, the
+// sender and the compose variables (L1..L10).
+struct MailExtras {
+    xbase::Date EDATE;  // the delivery date
+    std::string SUBJECT;
+    std::string ATTN1;   // "" leaves it blank
+    std::string FLAGS;   // "" leaves it blank
+    std::string FDESC6;  // "" leaves it blank
+};
+
+// Reserves the next message number (into LMSGNUM too); on refusal shows kNoNumberText in
+// ERROR_COLO and returns nullopt. The current work area is kept.
+std::optional<std::string> take_message_number(App& app);
+
+// Appends, fills and unlocks the mail record for the current EMAILUSR record. Selects EMAIL
+// while it writes and EMAILUSR again afterwards.
+void write_mail_record(App& app, const std::string& number, const MailExtras& extras);
+
+void show_message_number(App& app, const std::string& number);
+
+// NEWMAIL "Y" on the current EMAILUSR record (selected); false when the lock was refused.
+bool mark_new_mail(App& app);
+
+}  // namespace app
