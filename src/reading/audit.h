@@ -17,7 +17,6 @@ inline constexpr const char* kReRead = "level 1 re-read     : ";          // FDE
 inline constexpr const char* kEdited = "level 1 last edit   : ";          // FDESC9
 inline constexpr const char* kLevel6Read = "level 6 last read   : ";      // FDESC10
 inline constexpr const char* kArchiveRead = "archive last read   : ";     // FDESC10
-inline constexpr const char* kCreated = "date record created : ";         // FDESC11
 
 inline std::string stamp(const App& app, std::string_view label) {
     return std::string(label) + app.today().mdy() + " " + app.time_now();

@@ -19,9 +19,6 @@ inline constexpr const char* kGone = " This message no longer exists.";
 inline constexpr const char* kReadMeanwhile = " This message has been read: it cannot be edited.";
 // The answered message's sender has no user record any more.
 inline constexpr const char* kNoAddressee = " The sender is no longer a user: no response.";
-// The counter record could not be had: no number, so no message.
-inline constexpr const char* kNoNumber = " No message number is free now: not sent.";
-inline constexpr const char* kNumberIs = "     This is message number ";
 
 inline constexpr const char* kNoNewMail = "  sorry, you have no new mail to read.";
 inline constexpr const char* kNoMailToRead = " sorry, you have no mail to read.";

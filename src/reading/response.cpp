@@ -1,11 +1,12 @@
 #include "reading/response.h"
 
 #include "app/text_util.h"
-#include "reading/audit.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
 #include "reading/reply_form.h"
 #include "screen/messages.h"
+#include "sending/compose.h"
+#include "sending/new_mail.h"
 #include "store/layout.h"
 #include "store/locking.h"
 #include "store/numbering.h"
@@ -44,11 +45,8 @@ Responded respond(App& app, const Answered& answered) {
     }
     if (!reply_body(app)) return Responded::Escaped;
 
-    const std::optional<std::string> number = store::reserve_message_number(app.ws);
-    if (!number) {
-        say(app, texts::kNoNumber);
-        return Responded::NotStored;
-    }
+    const std::optional<std::string> number = take_message_number(app);
+    if (!number) return Responded::NotStored;
     // The addressee may have been removed while the body was typed.
     if (!find_user(app, answered.sendname)) {
         say(app, texts::kNoAddressee);
@@ -59,7 +57,7 @@ Responded respond(App& app, const Answered& answered) {
     namespace f = store::mail;
     const std::string street = users.str(u::USTREET), city = users.str(u::UCITY),
                       zip = users.str(u::UZIP), state = users.str(u::USTATE);
-    app.entry.DESC[10] = audit::stamp(app, audit::kCreated);
+    const std::string created = CREATED(app);
 
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
     screen::FP(app.ctx);
@@ -81,7 +79,7 @@ Responded respond(App& app, const Answered& answered) {
             {std::string(f::EDATE), xbase::Value::of_date(app.today())},
             {std::string(f::ETIME_), xbase::Value::of_text(app.time_now())},
             {std::string(f::SUBJECT), xbase::Value::of_text("[R] " + answered.subject)},
-            {std::string(f::audit(11)), xbase::Value::of_text(app.entry.DESC[10])},
+            {std::string(f::audit(11)), xbase::Value::of_text(created)},
         };
         for (int line = 1; line <= 10; ++line)
             fields.push_back({std::string(f::body(line)),
@@ -89,11 +87,8 @@ Responded respond(App& app, const Answered& answered) {
         mail.replace(fields);
     }
     screen::EFP(app.ctx);
-    app.ui.MSG = std::string(texts::kNumberIs) + *number;
-    screen::SAY_MSG(app.ctx);
-
-    if (find_user(app, answered.sendname))
-        store::change_record(users, [&] { users.replace(u::NEWMAIL, "Y"); });
+    show_message_number(app, *number);
+    if (find_user(app, answered.sendname)) mark_new_mail(app);
     app.ws.select(store::kMail.alias);
     return Responded::Stored;
 }
