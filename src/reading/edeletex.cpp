@@ -66,7 +66,7 @@ void EDELETEX(App& app) {
                         mail.delete_record();
                     }
                 },
-                [&] { return mail.deleted() == marked; });
+                [&] { return mail.deleted() == marked; }, /*marked_is_gone=*/false);
             say_outcome(app, outcome, marked ? texts::kRecalled : texts::kDeleted);
         }
         box.restore();

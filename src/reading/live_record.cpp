@@ -19,10 +19,16 @@ bool find_message(xbase::WorkArea& table, const std::string& key) {
 
 Change change_message(xbase::WorkArea& table, const std::string& key,
                       const std::function<void()>& change,
-                      const std::function<bool()>& still_wanted) {
+                      const std::function<bool()>& still_wanted, bool marked_is_gone) {
     if (!find_message(table, key)) return Change::Gone;
+    const bool was_marked = table.deleted();
     Change outcome = Change::InUse;
+    // Taking the lock reads the record afresh.
     store::change_record(table, [&] {
+        if (marked_is_gone && !was_marked && table.deleted()) {
+            outcome = Change::Gone;
+            return;
+        }
         if (still_wanted && !still_wanted()) {
             outcome = Change::Refused;
             return;

@@ -22,9 +22,11 @@ enum class Change {
 };
 
 // Finds the record by `key` and runs `change` under its lock. `still_wanted` (optional) is
-// tested under the lock first; when it is false nothing is written.
+// tested under the lock first; when it is false nothing is written. A record that another
+// copy gave the deletion mark between the search and the lock counts as gone, unless
+// `marked_is_gone` is false (where deleted records are visible and can be changed).
 Change change_message(xbase::WorkArea& table, const std::string& key,
                       const std::function<void()>& change,
-                      const std::function<bool()>& still_wanted = {});
+                      const std::function<bool()>& still_wanted = {}, bool marked_is_gone = true);
 
 }  // namespace app

@@ -108,5 +108,18 @@ TEST_F(Read, ReadAllStampsTheChosenTableNeverTheReadDate) {
     }
 }
 
+TEST_F(Read, ListUsersBailsOutOnlyOnEsc) {
+    for (const bool escape : {true, false}) {
+        Office o;
+        reading_test::add_users(o);
+        Station s(o, "BOSS", "The Boss");
+        s.run(ELISTX);
+        s.at("Anne Other", escape ? "\x1b" : "\r");
+        if (escape) s.at(screen::kBailOutText, "\r");
+        s.finish();
+        EXPECT_EQ(s.app().g.QFLAG, escape ? "X" : " ");
+    }
+}
+
 }  // namespace
 }  // namespace app
