@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/functions.h"
 #include "app/text_util.h"
+#include "navigation/signon.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
 #include "reading/live_record.h"
@@ -68,19 +69,18 @@ void remove_row(xbase::WorkArea& work, const std::string& key) {
     change_message(work, key, [&] { work.delete_record(); });
 }
 
+// The user has opened new mail: NEWMAIL "N" (silently skipped when the lock is refused).
 void NEWMAIL_seen(App& app) {
+    if (!find_user(app, app.session.LUSERNAME)) return;
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-    users.set_order(1);
-    const std::string me = rtrim(app.session.LUSERNAME);
-    if (users.seek(pad(me, users.field(store::user::USERNAME).length)))
-        store::change_record(users, [&] { users.replace(store::user::NEWMAIL, "N"); });
+    store::change_record(users, [&] { users.replace(store::user::NEWMAIL, "N"); });
 }
 
 }  // namespace
 
 void EREADX(App& app) {
     app.procedure = "EREADX";
-    training_page(app, "1", /*hold_lock=*/true);
+    training_page(app, "1", Training::UnderLock);
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     WorkTableScope scope(app);

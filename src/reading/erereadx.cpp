@@ -21,7 +21,7 @@ namespace app {
 
 void EREREADX(App& app) {
     app.procedure = "EREREADX";
-    training_page(app, "5");
+    training_page(app, "5", Training::AnyCase);
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     WorkTableScope scope(app);

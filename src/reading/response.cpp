@@ -1,6 +1,7 @@
 #include "reading/response.h"
 
 #include "app/text_util.h"
+#include "navigation/signon.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
 #include "reading/reply_form.h"
@@ -16,13 +17,9 @@ namespace app {
 namespace {
 
 // Positions EMAILUSR on the user whose key name is exactly `key`; false when there is none.
-bool find_user(App& app, const std::string& key) {
-    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-    users.set_order(1);
+bool addressee(App& app, const std::string& key) {
     const std::string name = rtrim(key);
-    if (name.empty()) return false;
-    return users.seek(pad(name, users.field(store::user::USERNAME).length)) &&
-           rtrim(users.str(store::user::USERNAME)) == name;
+    return !name.empty() && find_user(app, name);
 }
 
 }  // namespace
@@ -39,7 +36,7 @@ std::string reply_flags(const std::string& flags, const std::string& msgnum) {
 }
 
 Responded respond(App& app, const Answered& answered) {
-    if (!find_user(app, answered.sendname)) {
+    if (!addressee(app, answered.sendname)) {
         say(app, texts::kNoAddressee);
         return Responded::NotStored;
     }
@@ -48,7 +45,7 @@ Responded respond(App& app, const Answered& answered) {
     const std::optional<std::string> number = take_message_number(app);
     if (!number) return Responded::NotStored;
     // The addressee may have been removed while the body was typed.
-    if (!find_user(app, answered.sendname)) {
+    if (!addressee(app, answered.sendname)) {
         say(app, texts::kNoAddressee);
         return Responded::NotStored;
     }
@@ -88,7 +85,7 @@ Responded respond(App& app, const Answered& answered) {
     }
     screen::EFP(app.ctx);
     show_message_number(app, *number);
-    if (find_user(app, answered.sendname)) mark_new_mail(app);
+    if (addressee(app, answered.sendname)) mark_new_mail(app);
     app.ws.select(store::kMail.alias);
     return Responded::Stored;
 }

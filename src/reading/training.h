@@ -1,5 +1,5 @@
-// The training page a function shows on entry when the signed-on user is in training mode.
-// The user's record is found by the trimmed key name in EMAILUSR (index order 1).
+// The training page a function shows on entry when the signed-on user is in training mode
+// (TRAINING "Y" in the user's EMAILUSR record, found by the trimmed key name).
 #pragma once
 
 #include <string>
@@ -8,9 +8,13 @@
 
 namespace app {
 
-// Shows topic `topic` when TRAINING is "Y" (in capitals). With `hold_lock`, the user's record
-// is locked while the page is up and the page is shown only when the lock was granted.
+enum class Training {
+    Plain,      // TRAINING must be "Y"; no lock
+    AnyCase,    // "y" counts as well; no lock
+    UnderLock,  // the user's record is locked while the page is up; no page without the lock
+};
+
 // Leaves EMAILUSR selected.
-void training_page(App& app, const std::string& topic, bool hold_lock = false);
+void training_page(App& app, const std::string& topic, Training how = Training::Plain);
 
 }  // namespace app

@@ -121,5 +121,42 @@ TEST_F(Read, ListUsersBailsOutOnlyOnEsc) {
     }
 }
 
+struct TrainingCase {
+    void (*function)(App&);
+    const char* mode;  // TRAINING of the user
+    const char* page;  // the first line of the page, or "" when none is shown
+};
+
+TEST_F(Read, TrainingPagesOnEntry) {
+    const TrainingCase cases[] = {
+        {EREADX, "Y", "This is the READ mail program."},
+        {EREREADX, "y", "This is the RE-READ mail program."},  // any letter case here
+        {EEDITX, "y", ""},
+        {EDELETEX, "Y", "This is the DELETE mail program."},
+    };
+    for (const TrainingCase& c : cases) {
+        Office o;
+        reading_test::add_users(o);
+        o.set(store::kUsers, 1, {{"TRAINING", c.mode}});
+        Station s(o, "ANN", "Ann Able");
+        s.run(c.function);
+        if (*c.page) {
+            ASSERT_TRUE(s.shows(c.page));
+            // Reading new mail holds the user's record while its page is up.
+            xbase::WorkArea& users = o.area(store::kUsers);
+            users.go_to(1);
+            const bool free = users.lock();
+            users.unlock();
+            EXPECT_EQ(free, c.function != EREADX);
+            s.terminal().type("\r");
+        }
+        const std::string next = s.screen();
+        EXPECT_NE(next.find("sorry, you have no"), std::string::npos) << next;
+        s.terminal().type("\r");
+        s.at(screen::kBailOutText, "\r");
+        s.finish();
+    }
+}
+
 }  // namespace
 }  // namespace app
