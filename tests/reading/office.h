@@ -63,6 +63,7 @@ class Office {
                     {"UNAME", name},
                     {"WONLINE", online},
                     {"SEC_LEVEL", "9"},
+                    {"PASSWORD", key},
                     {"USTREET", name + " Street"},
                     {"UCITY", "Springfield"},
                     {"USTATE", "IL"},

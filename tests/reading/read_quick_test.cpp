@@ -73,7 +73,7 @@ TEST(ReadQuick, KeepsANewerNoteThatArrivedWhileTheOldOneWasShown) {
     t.push_key(term::key::Return);
     ASSERT_TRUE(t.wait_for_text("sent by : Bob Baker"));
     ASSERT_TRUE(t.wait_idle());
-    EXPECT_EQ(n.note(n.ab), "Meeting moved");  // not cleared unseen
+    EXPECT_EQ(n.note(n.ab), "Meeting moved");             // not cleared unseen
     t.push_keys({term::key::Return, term::key::Return});  // the key, then the next notice
 
     ASSERT_TRUE(t.wait_for_text("sent by : Cy Clark"));  // shown at the next pass
