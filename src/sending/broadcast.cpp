@@ -83,7 +83,7 @@ void send_broadcast(App& app, const Broadcast& kind) {
         if (rtrim(users.str(u::USERNAME)) == sender) continue;
         if (to_group && (field.empty() || !group_matches(users.str(field), group.CODE))) continue;
         draw_note_card(app, "Sending Mail to : ");
-        std::optional<std::string> number = take_message_number(app);
+        std::optional<std::string> number = take_message_number(app, kNoNumberRestText);
         if (!number) break;
         const std::string stamp = kind.stamp_label + app.today().mdy() + " " + app.time_now();
         write_mail_record(app, *number, {date, app.entry.LSUBJECT, "", "", stamp});

@@ -27,6 +27,11 @@
 //
 // Field widths hold: a field takes exactly its width and text typed beyond it is refused, so
 // it never reaches another field or line.
+//
+// The send functions drive a ComposeScreen. Screens that show a message under a header of
+// their own (the response while reading new mail, the edit of unread mail) use the pieces:
+// draw_body_frame or open_body_box, add_body_fields with kReplyForm or kEditForm, and
+// read_lifted.
 #pragma once
 
 #include <optional>

@@ -12,11 +12,11 @@ namespace app {
 namespace m = store::mail;
 namespace u = store::user;
 
-std::optional<std::string> take_message_number(App& app) {
+std::optional<std::string> take_message_number(App& app, const char* refusal) {
     std::optional<std::string> number = store::reserve_message_number(app.ws);
     if (!number) {
         const std::string saved_colour = app.con.set_colour(app.colours.ERROR_COLO);
-        app.ui.MSG = kNoNumberText;
+        app.ui.MSG = refusal;
         screen::message_window(app.ctx, app.ui.MSG);
         app.con.set_colour(saved_colour);
         return std::nullopt;

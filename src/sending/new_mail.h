@@ -22,6 +22,8 @@
 namespace app {
 
 inline constexpr const char* kNoNumberText = " message counter busy: this mail was NOT sent ";
+inline constexpr const char* kNoNumberRestText =
+    " message counter busy: the remaining copies were NOT sent ";
 
 // What differs between the kinds of mail; the rest comes from the addressee's record, the
 // sender and the compose variables (L1..L10).
@@ -33,9 +35,9 @@ struct MailExtras {
     std::string FDESC6;  // "" leaves it blank
 };
 
-// Reserves the next message number (into LMSGNUM too); on refusal shows kNoNumberText in
+// Reserves the next message number (into LMSGNUM too); on refusal shows `refusal` in
 // ERROR_COLO and returns nullopt. The current work area is kept.
-std::optional<std::string> take_message_number(App& app);
+std::optional<std::string> take_message_number(App& app, const char* refusal = kNoNumberText);
 
 // Appends, fills and unlocks the mail record for the current EMAILUSR record. Selects EMAIL
 // while it writes and EMAILUSR again afterwards.

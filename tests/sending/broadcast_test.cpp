@@ -5,6 +5,7 @@
 
 #include "app/functions.h"
 #include "office.h"
+#include "sending/new_mail.h"
 
 namespace sending_test {
 namespace {
@@ -78,6 +79,27 @@ TEST(SendToAll, NoOrEscAtTheQuestionWritesNothing) {
         EXPECT_EQ(office.counter(), 1);
         EXPECT_EQ(office.user("BOB")["NEWMAIL"], "N");
     }
+}
+
+TEST(SendToAll, ARefusedCounterLockStopsTheCopies) {
+    Office office;
+    office.add({"ANN", "Ann Archer"});
+    office.add({"BOB", "Bob Brown"});
+    office.add({"CAT", "Cat Cooper"});
+    ASSERT_TRUE(office.hold_counter());
+    Desk desk(office, "ANN", "Ann Archer");
+    desk.run(app::ESENDAX);
+    desk.at("[March 2026]", "\r");
+    desk.at("Send mail on ", "\r");
+    desk.at("Sent to        :  All", "s\r");
+    desk.type("b" + kPgDn);
+    desk.at(kToAll, "Y\r");
+    desk.at(app::kNoNumberRestText, " ");
+    desk.finish();
+    office.release_counter();
+    EXPECT_TRUE(office.mail().empty());
+    EXPECT_EQ(office.counter(), 1);
+    EXPECT_EQ(office.user("BOB")["NEWMAIL"], "N");
 }
 
 struct GroupTest : ::testing::Test {
