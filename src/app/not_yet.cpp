@@ -16,14 +16,9 @@ struct Pending {
 };
 
 constexpr Pending kPending[] = {
-    {"EREADX", "Read Mail"},
     {"ESENDX", "Send Mail"},
-    {"EEDITX", "Edit Mail"},
-    {"EDELETEX", "Delete Mail"},
-    {"EREREADX", "Re-Read Mail"},
     {"EQUICKX", "Send Quickie mail"},
     {"EACCOUNTX", "Edit your account"},
-    {"EPMAILX", "Mail Printing"},
     {"ESENDFX", "Send Future mail"},
     {"EFOWARDX", "Foward mail"},
     {"ESENDAX", "Send email to all"},
@@ -39,8 +34,6 @@ constexpr Pending kPending[] = {
     {"ENOVELLLX", "Userlist Novell"},
     {"EDATEDX", "Delete mail / date"},
     {"ERECORDX", "List records use"},
-    {"ELISTX", "List Email Users"},
-    {"EREADALLX", "Read All msgs"},
     {"EARCHIVEX", "Archive mail"},
     {"EFOWARDNX", "Foward any email"},
     {"EPACKX", "Database Packing"},
@@ -65,12 +58,7 @@ void not_yet(App& app, std::string_view procedure) {
 }
 
 // clang-format off
-void EREADX(App& app) { not_yet(app, "EREADX"); }
-void EEDITX(App& app) { not_yet(app, "EEDITX"); }
-void EDELETEX(App& app) { not_yet(app, "EDELETEX"); }
-void EREREADX(App& app) { not_yet(app, "EREREADX"); }
 void EACCOUNTX(App& app) { not_yet(app, "EACCOUNTX"); }
-void EPMAILX(App& app) { not_yet(app, "EPMAILX"); }
 void EFOWARDX(App& app) { not_yet(app, "EFOWARDX"); }
 void EFOWARDAX(App& app) { not_yet(app, "EFOWARDAX"); }
 void EADDUSRX(App& app) { not_yet(app, "EADDUSRX"); }
@@ -80,8 +68,6 @@ void EINDEXX(App& app) { not_yet(app, "EINDEXX"); }
 void ENOVELLLX(App& app) { not_yet(app, "ENOVELLLX"); }
 void EDATEDX(App& app) { not_yet(app, "EDATEDX"); }
 void ERECORDX(App& app) { not_yet(app, "ERECORDX"); }
-void ELISTX(App& app) { not_yet(app, "ELISTX"); }
-void EREADALLX(App& app) { not_yet(app, "EREADALLX"); }
 void EARCHIVEX(App& app) { not_yet(app, "EARCHIVEX"); }
 void EFOWARDNX(App& app) { not_yet(app, "EFOWARDNX"); }
 void EPACKX(App& app) { not_yet(app, "EPACKX"); }

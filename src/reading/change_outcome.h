@@ -1,0 +1,13 @@
+// The message window that answers a change the user asked for: the confirmation only when
+// the change was made (or the record was already in the state asked for); otherwise that the
+// message is in use at another station, or that it no longer exists.
+#pragma once
+
+#include "app/app.h"
+#include "reading/live_record.h"
+
+namespace app {
+
+void say_outcome(App& app, Change outcome, const char* made);
+
+}  // namespace app

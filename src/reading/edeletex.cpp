@@ -1,0 +1,76 @@
+// EDELETEX, delete or recall mail: the user picks any message the user sent or received, read
+// or not, deleted or not, and deletes it (the deletion mark and the "level 1 deleted" stamp in
+// FDESC8) or, when it carries the mark, recalls it (the "level 1 Recalled" stamp in FDESC7).
+// Loops until Esc. Deleted records are visible while this runs and hidden again on every way
+// out (ShowDeleted). Each pass shows the live record's present state, so picking the same
+// message again offers the opposite action.
+#include "app/app.h"
+#include "app/functions.h"
+#include "reading/audit.h"
+#include "reading/change_outcome.h"
+#include "reading/live_record.h"
+#include "reading/mail_screen.h"
+#include "reading/mail_texts.h"
+#include "reading/message_pick.h"
+#include "reading/show_deleted.h"
+#include "reading/training.h"
+#include "reading/work_table_copy.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "store/layout.h"
+
+namespace app {
+
+void EDELETEX(App& app) {
+    app.procedure = "EDELETEX";
+    training_page(app, "4");
+    screen::CLEAR_PART(app.ctx);
+    screen::MenuAction action(app.ctx);
+    ShowDeleted show_deleted(app.ws);
+    WorkTableScope scope(app);
+    build_work_table(app, MailSelection::Mine);
+    for (;;) {
+        start_pass(app, "Delete Mail : ");
+        const Picked picked = pick_message(app, 7);
+        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToDelete);
+        if (picked == Picked::Escaped) return;
+
+        xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
+        if (!find_message(mail, app.g.KEY)) {
+            say(app, texts::kGone);
+            continue;
+        }
+        show_card(app, mail, MailCard::ReadAll);
+        BodyBox box(app);
+        show_body(app, mail);
+        app.con.set_colour(app.colours.AUTHOR_COL);
+
+        const bool marked = mail.deleted();
+        if (marked) say(app, texts::kMarkedDeleted);
+        const screen::YesNo answer = screen::ask_yes_no(
+            app.ctx, marked ? texts::kAskRecall : texts::kAskDeleteIt, app.g.DUMMY1);
+        if (answer == screen::YesNo::Escape) return;
+        if (answer == screen::YesNo::Yes) {
+            const std::string stamp =
+                audit::stamp(app, marked ? audit::kRecalled : audit::kDeleted);
+            // Under the lock the record is read afresh: when another copy already did the same
+            // meanwhile, it stays as it is.
+            const Change outcome = change_message(
+                mail, app.g.KEY,
+                [&] {
+                    if (marked) {
+                        mail.replace(store::mail::audit(7), stamp);
+                        mail.recall();
+                    } else {
+                        mail.replace(store::mail::audit(8), stamp);
+                        mail.delete_record();
+                    }
+                },
+                [&] { return mail.deleted() == marked; }, /*marked_is_gone=*/false);
+            say_outcome(app, outcome, marked ? texts::kRecalled : texts::kDeleted);
+        }
+        box.restore();
+    }
+}
+
+}  // namespace app

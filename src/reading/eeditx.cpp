@@ -1,0 +1,91 @@
+// EEDITX, edit mail: the user changes the subject (in capitals) and the body of a message the
+// user sent that its addressee has not read yet (future mail included), on the entry screen's
+// column-4 form; the "level 1 last edit" stamp goes into FDESC9 and nothing else changes.
+// Loops until Esc. Whether the message is still unread is tested again under the record's
+// lock: one read meanwhile is not changed, and the user is told so. The list is not rebuilt,
+// so it keeps the old subject.
+#include "app/app.h"
+#include "app/functions.h"
+#include "reading/audit.h"
+#include "reading/change_outcome.h"
+#include "reading/live_record.h"
+#include "reading/mail_screen.h"
+#include "reading/mail_texts.h"
+#include "reading/message_pick.h"
+#include "reading/reply_form.h"
+#include "reading/training.h"
+#include "reading/work_table_copy.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "store/layout.h"
+
+namespace app {
+
+namespace {
+
+namespace f = store::mail;
+
+bool unread(const xbase::WorkArea& mail) {
+    return mail.date(f::RDATE).blank();
+}
+
+}  // namespace
+
+void EEDITX(App& app) {
+    app.procedure = "EEDITX";
+    training_page(app, "3");
+    screen::CLEAR_PART(app.ctx);
+    screen::MenuAction action(app.ctx);
+    WorkTableScope scope(app);
+    build_work_table(app, MailSelection::SentUnread);
+    for (;;) {
+        start_pass(app, "Edit Mail Sent to : ");
+        const Picked picked = pick_message(app, 6);
+        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToEdit);
+        if (picked == Picked::Escaped) return;
+
+        xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
+        if (!find_message(mail, app.g.KEY)) {
+            say(app, texts::kGone);
+            continue;
+        }
+        if (!unread(mail)) {
+            say(app, texts::kReadMeanwhile);
+            continue;
+        }
+        show_card(app, mail, MailCard::Edit);
+        BodyBox box(app);
+        app.entry.LSUBJECT = mail.str(f::SUBJECT);
+        for (int line = 1; line <= 10; ++line)
+            app.entry.L[static_cast<size_t>(line - 1)] = mail.str(f::body(line));
+        if (!edit_fields(app)) {
+            box.keep();  // the bail-out leaves rows 22-24 as they are
+            return;
+        }
+
+        const std::string stamp = audit::stamp(app, audit::kEdited);
+        const Change outcome = change_message(
+            mail, app.g.KEY,
+            [&] {
+                std::vector<std::pair<std::string, xbase::Value>> fields = {
+                    {std::string(f::SUBJECT), xbase::Value::of_text(app.entry.LSUBJECT)},
+                    {std::string(f::audit(9)), xbase::Value::of_text(stamp)}};
+                for (int line = 1; line <= 10; ++line)
+                    fields.push_back(
+                        {std::string(f::body(line)),
+                         xbase::Value::of_text(app.entry.L[static_cast<size_t>(line - 1)])});
+                mail.replace(fields);
+            },
+            [&] { return unread(mail); });
+
+        app.con.set_colour(app.colours.AUTHOR_COL);
+        screen::return_to_continue(app.ctx);
+        if (outcome == Change::Refused)
+            say(app, texts::kReadMeanwhile);
+        else
+            say_outcome(app, outcome, texts::kEdited);
+        box.restore();
+    }
+}
+
+}  // namespace app

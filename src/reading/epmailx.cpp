@@ -1,0 +1,53 @@
+// EPMAILX, print mail: the user picks one of the messages the user has received, sees it and
+// confirms the print; the list comes back after each page, until "N" or Esc. The printer is
+// checked once, on entry; printing changes no stored data.
+#include "app/app.h"
+#include "app/functions.h"
+#include "reading/live_record.h"
+#include "reading/mail_screen.h"
+#include "reading/mail_texts.h"
+#include "reading/message_pick.h"
+#include "reading/pmail.h"
+#include "reading/prncheck.h"
+#include "reading/training.h"
+#include "reading/work_table_copy.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/messages.h"
+#include "store/layout.h"
+
+namespace app {
+
+void EPMAILX(App& app) {
+    app.procedure = "EPMAILX";
+    PRNCHECK(app);
+    if (app.g.PRTFLAG == "NO") return;
+    training_page(app, "9");
+    screen::CLEAR_PART(app.ctx);
+    screen::MenuAction action(app.ctx);
+    WorkTableScope scope(app);
+    build_work_table(app, MailSelection::Received);
+    for (;;) {
+        start_pass(app, "Print Mail from : ");
+        const Picked picked = pick_message(app, 5);
+        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToPrint);
+        if (picked == Picked::Escaped) return;
+
+        xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
+        if (!find_message(mail, app.g.KEY)) {
+            say(app, texts::kGone);
+            continue;
+        }
+        show_card(app, mail, MailCard::Print);
+        BodyBox box(app);
+        show_body(app, mail);
+        app.con.set_colour(app.colours.AUTHOR_COL);
+        const screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrint, app.g.DUMMY1);
+        if (answer == screen::YesNo::Escape) return;
+        if (answer == screen::YesNo::No) return screen::BAIL_OUT(app.ctx);
+        box.restore();
+        if (find_message(mail, app.g.KEY)) PMAIL(app);
+    }
+}
+
+}  // namespace app

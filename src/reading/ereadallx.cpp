@@ -1,0 +1,135 @@
+// EREADALLX, read any mail: an administrator reads one message of any user, from the live
+// table or from the archive, may print or delete it, and may see its eleven audit slots by
+// typing a capital "M" at the closing prompt. The display leaves the "last read" stamp in
+// FDESC10; the read date is never touched, so the message stays new for its addressee.
+#include <string>
+
+#include "app/app.h"
+#include "app/functions.h"
+#include "app/init_varia.h"
+#include "reading/audit.h"
+#include "reading/change_outcome.h"
+#include "reading/live_record.h"
+#include "reading/mail_screen.h"
+#include "reading/mail_texts.h"
+#include "reading/message_pick.h"
+#include "reading/pick_lists.h"
+#include "reading/pmail.h"
+#include "reading/prncheck.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/esc.h"
+#include "screen/messages.h"
+#include "store/layout.h"
+#include "term/form.h"
+#include "term/keys.h"
+
+namespace app {
+
+namespace {
+
+// What differs between the live table and the archive.
+struct Chosen {
+    const store::TableDef& table;
+    int list;  // the pick list over the table
+    const char* read_label;
+    const char* delete_label;
+};
+
+const Chosen kLive{store::kMail, 4, audit::kLevel6Read, audit::kReadDeleted};
+const Chosen kArchived{store::kArchive, 13, audit::kArchiveRead, audit::kArchiveDeleted};
+
+// The eleven audit slots of the current record, over the whole screen until a key.
+void show_audit_slots(App& app, const xbase::WorkArea& mail) {
+    const term::SavedRegion whole = app.con.save_all();
+    screen::CLEAR_IT(app.ctx, 7, 10, 20, 65, 1);
+    for (int slot = 1; slot <= 11; ++slot) {
+        std::string number = std::to_string(slot);
+        if (number.size() < 2) number.insert(0, 1, ' ');
+        app.con.say(7 + slot, 12, number + "     " + mail.str(store::mail::audit(slot)));
+    }
+    screen::return_to_continue(app.ctx);
+    app.con.restore(whole);
+}
+
+}  // namespace
+
+void EREADALLX(App& app) {
+    app.procedure = "EREADALLX";
+    screen::CLEAR_PART(app.ctx);
+    screen::MenuAction action(app.ctx);
+    app.ws.select(store::kMail.alias).set_order(1);
+    INIT_VARIA(app);
+    screen::CLEAR_PART(app.ctx);
+    screen::hint_box(app.ctx);
+    if (screen::ask_yes_no(app.ctx, texts::kAskArchive, app.g.DUMMY2) == screen::YesNo::Escape)
+        return;
+    const Chosen& chosen = app.g.DUMMY2 == "Y" ? kArchived : kLive;
+    xbase::WorkArea& mail = app.ws.select(chosen.table.alias);
+    mail.set_order(1);
+
+    app.con.set_colour(app.colours.AUTHOR_COL);
+    app.con.say(5, 2, "Read Mail to : ");
+    {
+        term::Form form(app.con);
+        form.get(5, 18, app.g.LACTNUM, "@!");
+        screen::EscLifted lifted(app.con);
+        form.read();
+    }
+    if (app.con.last_key() == term::key::Esc) {
+        screen::BAIL_OUT(app.ctx);
+        app.g.QFLAG = "X";
+        return;
+    }
+    IS_MAIL(app, chosen.list, app.g.LACTNUM);
+    if (app.g.COUNTER < 1) return say(app, texts::kNothingToReadAll);
+    if (app.g.QFLAG == "Q") {
+        screen::BAIL_OUT(app.ctx);
+        app.g.QFLAG = "X";
+        return;
+    }
+    app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
+    app.ws.select(chosen.table.alias);
+    if (!find_message(mail, app.g.KEY)) return say(app, texts::kGone);
+    show_card(app, mail, MailCard::ReadAll);
+    BodyBox box(app);
+    show_body(app, mail);
+    const std::string read_stamp = audit::stamp(app, chosen.read_label);
+    change_message(mail, app.g.KEY, [&] { mail.replace(store::mail::audit(10), read_stamp); });
+
+    app.con.set_colour(app.colours.AUTHOR_COL);
+    screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
+    if (answer == screen::YesNo::Escape) return;
+    if (answer == screen::YesNo::Yes) {
+        PRNCHECK(app);
+        if (app.g.PRTFLAG == "NO") return;
+        if (find_message(mail, app.g.KEY)) PMAIL(app);
+    }
+
+    answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
+    if (answer == screen::YesNo::Escape) return;
+    if (answer == screen::YesNo::Yes) {
+        const std::string stamp = audit::stamp(app, chosen.delete_label);
+        const Change outcome = change_message(mail, app.g.KEY, [&] {
+            mail.replace(store::mail::audit(6), stamp);
+            mail.delete_record();
+        });
+        say_outcome(app, outcome, texts::kDeleted);
+    }
+
+    // The closing prompt doubles as the way to the audit slots: a capital "M" typed over the
+    // last answer shows them.
+    app.ui.LROW = 23;
+    app.ui.MSG = screen::kReturnToContinue;
+    screen::CENTER_MSG(app.ctx);
+    {
+        term::Form form(app.con);
+        form.get(app.ui.LROW, screen::answer_column(app.ctx), app.g.DUMMY1);
+        screen::EscLifted lifted(app.con);
+        form.read();
+    }
+    // The record is still current (also when it was deleted just now, which hides it).
+    if (app.g.DUMMY1 == "M" && !mail.eof()) show_audit_slots(app, mail);
+}
+
+}  // namespace app

@@ -1,0 +1,168 @@
+// EREADX, read new mail: the signed-on user's unread, deliverable mail is copied into the work
+// table; each pass the user picks one message, sees it, and it is marked as received (RDATE
+// and RTIME, on the work-table row and on the live record while that is still unread); a
+// reminder is re-armed for its next date by the cycle in FLAGS position 1; then the user is
+// asked in turn to print, delete and respond. The row then leaves the list. Ends when nothing
+// is left or on Esc.
+//
+// The live record is found again by its key for every change; one its sender deleted after
+// the list was made is reported as gone, and its row leaves the list.
+#include "app/app.h"
+#include "app/functions.h"
+#include "app/text_util.h"
+#include "navigation/signon.h"
+#include "reading/audit.h"
+#include "reading/change_outcome.h"
+#include "reading/live_record.h"
+#include "reading/mail_screen.h"
+#include "reading/mail_texts.h"
+#include "reading/message_pick.h"
+#include "reading/pmail.h"
+#include "reading/prncheck.h"
+#include "reading/response.h"
+#include "reading/training.h"
+#include "reading/work_table_copy.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "store/layout.h"
+#include "store/locking.h"
+
+namespace app {
+
+namespace {
+
+namespace f = store::mail;
+
+bool is_reminder(const xbase::WorkArea& mail) {
+    return rtrim(mail.str(f::SUBJECT)) == texts::kReminderSubject;
+}
+
+// The next date of a reminder read today, by the cycle in FLAGS position 1; the old date for
+// any other cycle character.
+xbase::Date next_reminder_date(const xbase::WorkArea& mail, const xbase::Date& today) {
+    const std::string flags = mail.str(f::FLAGS);
+    switch (flags.empty() ? ' ' : flags[0]) {
+        case '1':
+            return today.plus_days(1);
+        case '2':
+            return today.plus_days(7);
+        case '3':
+            return today.plus_days(30);
+        case '4':
+            return today.plus_days(365);
+        default:
+            return mail.date(f::EDATE);
+    }
+}
+
+void rearm(xbase::WorkArea& mail, const xbase::Date& today) {
+    mail.replace({{std::string(f::EDATE), xbase::Value::of_date(next_reminder_date(mail, today))},
+                  {std::string(f::RDATE), xbase::Value::of_date(xbase::Date())}});
+}
+
+void mark_received(xbase::WorkArea& mail, const xbase::Date& today, const std::string& time) {
+    mail.replace({{std::string(f::RDATE), xbase::Value::of_date(today)},
+                  {std::string(f::RTIME), xbase::Value::of_text(time)}});
+}
+
+void remove_row(xbase::WorkArea& work, const std::string& key) {
+    change_message(work, key, [&] { work.delete_record(); });
+}
+
+// The user has opened new mail: NEWMAIL "N" (silently skipped when the lock is refused).
+void NEWMAIL_seen(App& app) {
+    if (!find_user(app, app.session.LUSERNAME)) return;
+    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+    store::change_record(users, [&] { users.replace(store::user::NEWMAIL, "N"); });
+}
+
+}  // namespace
+
+void EREADX(App& app) {
+    app.procedure = "EREADX";
+    training_page(app, "1", Training::UnderLock);
+    screen::CLEAR_PART(app.ctx);
+    screen::MenuAction action(app.ctx);
+    WorkTableScope scope(app);
+    build_work_table(app, MailSelection::NewMail);
+    for (;;) {
+        start_pass(app, "Read Mail from : ");
+        const Picked picked = pick_message(app, 2);
+        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoNewMail);
+        if (picked == Picked::Escaped) return;
+        NEWMAIL_seen(app);
+
+        const std::string key = app.g.KEY;
+        xbase::WorkArea& work = app.ws.select(kWorkAlias);
+        xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
+        if (!find_message(mail, key)) {
+            say(app, texts::kGone);
+            remove_row(work, key);
+            continue;
+        }
+        // The live record is shown: an edit its sender stored after the list was made is what
+        // the reader gets.
+        show_card(app, mail, MailCard::ReadNew);
+        BodyBox box(app);
+        show_body(app, mail);
+        const Answered answered = answered_from(mail);
+        const xbase::Date today = app.today();
+        const std::string now = app.time_now();
+
+        // Received: the work-table row, then the live record while it is still unread (one
+        // read elsewhere meanwhile keeps its first read date).
+        if (find_message(work, key) && work.date(f::RDATE).blank())
+            store::change_record(work, [&] { mark_received(work, today, now); });
+        const Change received = change_message(
+            mail, key, [&] { mark_received(mail, today, now); },
+            [&] { return mail.date(f::RDATE).blank(); });
+        say_outcome(app, received, texts::kReceived);
+
+        // Reminders come back as new mail on their next date.
+        if (find_message(work, key) && is_reminder(work))
+            store::change_record(work, [&] { rearm(work, today); });
+        change_message(
+            mail, key, [&] { rearm(mail, today); }, [&] { return is_reminder(mail); });
+
+        app.ws.select(kWorkAlias);
+        app.con.set_colour(app.colours.AUTHOR_COL);
+        screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
+        if (answer == screen::YesNo::Escape) return;
+        if (answer == screen::YesNo::Yes) {
+            PRNCHECK(app);
+            if (app.g.PRTFLAG != "NO" && find_message(mail, key)) PMAIL(app);
+            app.ws.select(kWorkAlias);
+        }
+
+        answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
+        if (answer == screen::YesNo::Escape) return;
+        if (answer == screen::YesNo::Yes) {
+            const std::string stamp = audit::stamp(app, audit::kReadDeleted);
+            auto mark = [&](xbase::WorkArea& area) {
+                return [&area, &stamp] {
+                    area.replace(f::audit(6), stamp);
+                    area.delete_record();
+                };
+            };
+            change_message(work, key, mark(work));
+            const Change deleted = change_message(mail, key, mark(mail));
+            app.ws.select(kWorkAlias);
+            say_outcome(app, deleted, texts::kDeleted);
+        }
+
+        answer = screen::ask_yes_no(app.ctx, texts::kAskRespond, app.g.DUMMY1);
+        if (answer == screen::YesNo::Escape) return;
+        if (answer == screen::YesNo::Yes && respond(app, answered) == Responded::Escaped) {
+            box.keep();  // rows 22-24 keep the body box's frame
+            return;
+        }
+
+        // Dealt with: the row leaves the list.
+        remove_row(work, key);
+        app.ws.select(kWorkAlias);
+        screen::return_to_continue(app.ctx);
+        box.restore();
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,60 @@
+// EREREADX, re-read mail: the user picks any received message addressed to the user, sees the
+// live record, may print it; each display leaves the "level 1 re-read" stamp in FDESC9. The
+// list is a snapshot taken once and offers the same messages on every pass; only Esc (or an
+// empty list) ends it. The read date is never touched.
+#include "app/app.h"
+#include "app/functions.h"
+#include "reading/audit.h"
+#include "reading/live_record.h"
+#include "reading/mail_screen.h"
+#include "reading/mail_texts.h"
+#include "reading/message_pick.h"
+#include "reading/pmail.h"
+#include "reading/prncheck.h"
+#include "reading/training.h"
+#include "reading/work_table_copy.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "store/layout.h"
+
+namespace app {
+
+void EREREADX(App& app) {
+    app.procedure = "EREREADX";
+    training_page(app, "5", Training::AnyCase);
+    screen::CLEAR_PART(app.ctx);
+    screen::MenuAction action(app.ctx);
+    WorkTableScope scope(app);
+    build_work_table(app, MailSelection::Received);
+    for (;;) {
+        start_pass(app, "Read Mail from : ");
+        const Picked picked = pick_message(app, 5);
+        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToRead);
+        if (picked == Picked::Escaped) return;
+
+        xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
+        if (!find_message(mail, app.g.KEY)) {
+            say(app, texts::kGone);
+            continue;
+        }
+        show_card(app, mail, MailCard::ReRead);
+        BodyBox box(app);
+        show_body(app, mail);
+        const std::string stamp = audit::stamp(app, audit::kReRead);
+        change_message(mail, app.g.KEY, [&] { mail.replace(store::mail::audit(9), stamp); });
+
+        app.con.set_colour(app.colours.AUTHOR_COL);
+        const screen::YesNo answer =
+            screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
+        if (answer == screen::YesNo::Escape) return;
+        if (answer == screen::YesNo::Yes) {
+            PRNCHECK(app);
+            if (app.g.PRTFLAG != "NO" && find_message(mail, app.g.KEY)) PMAIL(app);
+        }
+        say(app, texts::kReRead);
+        screen::return_to_continue(app.ctx);
+        box.restore();
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,26 @@
+#include "reading/prncheck.h"
+
+#include "reading/mail_texts.h"
+#include "screen/messages.h"
+#include "screen/printer_route.h"
+
+namespace app {
+
+void PRNCHECK(App& app) {
+    app.g.PRTFLAG = "OK";
+    term::PrinterPort* port = screen::printer_output(app.ctx);
+    bool ready = false;
+    try {
+        ready = port != nullptr && port->ready();
+    } catch (const term::PrinterError&) {
+        ready = false;
+    }
+    if (ready) return;
+    app.g.PRTFLAG = "NO";
+    app.con.tone(800, 1);  // the bell
+    app.con.set_colour(app.colours.AUTHOR_COL);
+    app.ui.MSG = texts::kNoPrinter;
+    screen::SAY_MSG(app.ctx);
+}
+
+}  // namespace app
