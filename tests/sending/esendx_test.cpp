@@ -83,6 +83,7 @@ TEST_F(SendTest, PlainSendWritesTheRecordShowsItsNumberAndMarksTheAddressee) {
     EXPECT_EQ(numbered.counter(), 42);
 
     // The form starts again with the variables reset; only Esc leaves.
+    desk.screen();  // the copy's variables are read once it has come to rest
     EXPECT_EQ(desk.app().g.LACTNUM, std::string(10, ' '));
     EXPECT_EQ(desk.app().entry.L[0], blank75);
     leave(desk);
