@@ -16,20 +16,12 @@ struct Pending {
 };
 
 constexpr Pending kPending[] = {
-    {"ESENDX", "Send Mail"},
-    {"EQUICKX", "Send Quickie mail"},
     {"EACCOUNTX", "Edit your account"},
-    {"ESENDFX", "Send Future mail"},
     {"EFOWARDX", "Foward mail"},
-    {"ESENDAX", "Send email to all"},
-    {"EQUICKGX", "Send quick mail 1"},
-    {"ESENDGX", "Send mail to group"},
     {"EFOWARDAX", "Foward email all"},
-    {"EQUICKAX", "Send quick mail 2"},
     {"EADDUSRX", "Add a new user"},
     {"EDELUSRX", "Delete a user"},
     {"ESETTINGX", "Edit user info"},
-    {"ESENDRX", "Send Reminder Mail"},
     {"EINDEXX", "Re-Index files"},
     {"ENOVELLLX", "Userlist Novell"},
     {"EDATEDX", "Delete mail / date"},
@@ -58,19 +50,26 @@ void not_yet(App& app, std::string_view procedure) {
 }
 
 // clang-format off
-void EACCOUNTX(App& app) { not_yet(app, "EACCOUNTX"); }
+// forwarding
 void EFOWARDX(App& app) { not_yet(app, "EFOWARDX"); }
 void EFOWARDAX(App& app) { not_yet(app, "EFOWARDAX"); }
+void EFOWARDNX(App& app) { not_yet(app, "EFOWARDNX"); }
+
+// user administration
+void EACCOUNTX(App& app) { not_yet(app, "EACCOUNTX"); }
 void EADDUSRX(App& app) { not_yet(app, "EADDUSRX"); }
 void EDELUSRX(App& app) { not_yet(app, "EDELUSRX"); }
 void ESETTINGX(App& app) { not_yet(app, "ESETTINGX"); }
+
+// maintenance
 void EINDEXX(App& app) { not_yet(app, "EINDEXX"); }
-void ENOVELLLX(App& app) { not_yet(app, "ENOVELLLX"); }
 void EDATEDX(App& app) { not_yet(app, "EDATEDX"); }
 void ERECORDX(App& app) { not_yet(app, "ERECORDX"); }
 void EARCHIVEX(App& app) { not_yet(app, "EARCHIVEX"); }
-void EFOWARDNX(App& app) { not_yet(app, "EFOWARDNX"); }
 void EPACKX(App& app) { not_yet(app, "EPACKX"); }
+
+// setup, defaults and network
+void ENOVELLLX(App& app) { not_yet(app, "ENOVELLLX"); }
 void ESETDBFX(App& app) { not_yet(app, "ESETDBFX"); }
 void EDEFDBFX(App& app) { not_yet(app, "EDEFDBFX"); }
 // clang-format on
