@@ -50,11 +50,6 @@ void not_yet(App& app, std::string_view procedure) {
 }
 
 // clang-format off
-// forwarding
-void EFOWARDX(App& app) { not_yet(app, "EFOWARDX"); }
-void EFOWARDAX(App& app) { not_yet(app, "EFOWARDAX"); }
-void EFOWARDNX(App& app) { not_yet(app, "EFOWARDNX"); }
-
 // user administration
 void EACCOUNTX(App& app) { not_yet(app, "EACCOUNTX"); }
 void EADDUSRX(App& app) { not_yet(app, "EADDUSRX"); }

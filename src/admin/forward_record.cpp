@@ -1,0 +1,92 @@
+#include "admin/forward_record.h"
+
+#include "app/text_util.h"
+#include "sending/compose.h"
+#include "sending/new_mail.h"
+#include "store/layout.h"
+#include "store/locking.h"
+
+namespace app {
+
+namespace m = store::mail;
+namespace u = store::user;
+
+ForwardSource copy_source(App& app, const xbase::WorkArea& mail) {
+    ForwardSource s;
+    s.LSUBJECT = mail.str(m::SUBJECT);
+    for (int i = 1; i <= 10; ++i) {
+        s.L[i - 1] = mail.str(m::body(i));
+        s.DESC[i - 1] = mail.str(m::audit(i));
+    }
+    s.LFLAGS = mail.str(m::FLAGS);
+    s.LATTN1 = mail.str(m::ATTN1);
+    s.LDATE = mail.date(m::EDATE);
+    s.LTIME = mail.str(m::ETIME_);
+
+    app.entry.LSUBJECT = s.LSUBJECT;
+    app.entry.LATTN1 = s.LATTN1;
+    for (int i = 0; i < 10; ++i) {
+        app.entry.L[i] = s.L[i];
+        app.entry.DESC[i] = s.DESC[i];
+    }
+    return s;
+}
+
+std::string forwarded_subject(const std::string& subject, std::size_t width) {
+    return pad("[F] " + subject, width);
+}
+
+namespace {
+
+// Fills the freshly appended (and locked) record of `mail` for the current user record.
+void fill(App& app, xbase::WorkArea& mail, const xbase::WorkArea& user, const std::string& number,
+          const ForwardSource& s, const ForwardStamp& stamp, const xbase::Date& delivery) {
+    mail.replace(m::MSGNUM, number);
+    mail.replace(m::ACTNUM, user.str(u::USERNAME));
+    mail.replace(m::BNAME, user.str(u::UNAME));
+    mail.replace(m::BSTREET, user.str(u::USTREET));
+    mail.replace(m::BCITY, user.str(u::UCITY));
+    mail.replace(m::BZIP, user.str(u::UZIP));
+    mail.replace(m::BSTATE, user.str(u::USTATE));
+    mail.replace(m::SENDNAME, rtrim(app.session.LUSERNAME));
+    mail.replace(m::SENDNAMEX, app.session.LUNAME);
+    mail.replace(m::FLAGS, s.LFLAGS);
+    mail.replace(m::ATTN1, s.LATTN1);
+    for (int i = 1; i <= 10; ++i) {
+        mail.replace(m::body(i), s.L[i - 1]);
+        mail.replace(m::audit(i), s.DESC[i - 1]);
+    }
+    mail.replace(m::audit(stamp.slot), stamp.label + app.today().mdy() + " " + app.time_now());
+    mail.replace(m::audit(11), CREATED(app));
+    mail.replace(m::EDATE, delivery);
+    mail.replace(m::ETIME_, s.LTIME);
+    const std::size_t width = mail.field(m::SUBJECT).length;
+    mail.replace(m::SUBJECT,
+                 stamp.mark_subject ? forwarded_subject(s.LSUBJECT, width) : s.LSUBJECT);
+}
+
+}  // namespace
+
+Forwarded forward_copy(App& app, const ForwardSource& source, const ForwardStamp& stamp,
+                       const xbase::Date& delivery, bool mark_new_mail_too, const char* refusal) {
+    const std::optional<std::string> number = take_message_number(app, refusal);
+    if (!number) return Forwarded::NoNumber;
+
+    xbase::WorkArea& user = app.ws.select(store::kUsers.alias);
+    xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
+    mail.append_blank();
+    bool written = false;
+    {
+        store::LockRelease release(mail);
+        if (mail.locked()) {
+            fill(app, mail, user, *number, source, stamp, delivery);
+            written = true;
+        }
+    }
+    app.ws.select(store::kUsers.alias);
+    if (written) show_message_number(app, *number);
+    if (mark_new_mail_too) mark_new_mail(app);
+    return written ? Forwarded::Written : Forwarded::Unlocked;
+}
+
+}  // namespace app

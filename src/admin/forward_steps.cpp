@@ -1,0 +1,77 @@
+#include "admin/forward_steps.h"
+
+#include "app/init_varia.h"
+#include "reading/mail_screen.h"
+#include "reading/pick_lists.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/messages.h"
+#include "sending/compose.h"
+#include "sending/send_date.h"
+#include "store/layout.h"
+#include "term/form.h"
+#include "term/keys.h"
+
+namespace app {
+
+std::optional<xbase::Date> forward_date(App& app) {
+    const term::SavedRegion SS2 = app.con.save(4, 1, 21, 79);
+    screen::CLEAR_PART(app.ctx);
+    const xbase::Date date = pick_send_date(app);
+    show_send_date(app, "Send foward mail on ");
+    const int key = screen::return_to_continue(app.ctx);
+    if (key == term::key::Esc) screen::BAIL_OUT(app.ctx);
+    app.con.restore(SS2);
+    if (key == term::key::Esc) return std::nullopt;
+    return date;
+}
+
+ForwardScreen::ForwardScreen(App& app) : app_(app), SS_(app.con.save(4, 1, 21, 79)) {
+    app_.con.set_colour(app_.colours.SAVE_SCR_C);
+}
+
+void ForwardScreen::start_pass() {
+    INIT_VARIA(app_);
+    app_.ws.select(store::kMail.alias).set_order(1);
+    screen::CLEAR_PART(app_.ctx);
+    app_.con.set_colour(app_.colours.AUTHOR_COL);
+    screen::hint_box(app_.ctx);
+}
+
+void ForwardScreen::leave() {
+    app_.con.set_colour(app_.colours.NORMAL_COL);
+    app_.con.restore(SS_);
+}
+
+void ForwardScreen::bail() {
+    screen::BAIL_OUT(app_.ctx);
+    app_.g.QFLAG = "X";
+    leave();
+}
+
+bool read_key(App& app, const char* prompt, int field_column) {
+    app.g.LACTNUM = std::string(10, ' ');
+    app.con.say(5, 2, prompt);
+    term::Form form(app.con);
+    form.get(5, field_column, app.g.LACTNUM, "@!");
+    return !read_lifted(app, form);
+}
+
+Source pick_source(App& app, int list) {
+    IS_MAIL(app, list, app.g.LACTNUM);
+    if (app.g.COUNTER < 1) return Source::Empty;
+    if (app.g.QFLAG == "Q" || app.con.last_key() == term::key::Esc) return Source::Escaped;
+    app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
+    return Source::Chosen;
+}
+
+void show_source_card(App& app, const xbase::WorkArea& mail) {
+    // The card of reading any mail has exactly these six lines.
+    show_card(app, mail, MailCard::ReadAll);
+}
+
+void show_source_body(App& app, const xbase::WorkArea& mail) {
+    show_body(app, mail);
+}
+
+}  // namespace app
