@@ -55,12 +55,6 @@ void EFOWARDX(App& app) { not_yet(app, "EFOWARDX"); }
 void EFOWARDAX(App& app) { not_yet(app, "EFOWARDAX"); }
 void EFOWARDNX(App& app) { not_yet(app, "EFOWARDNX"); }
 
-// user administration
-void EACCOUNTX(App& app) { not_yet(app, "EACCOUNTX"); }
-void EADDUSRX(App& app) { not_yet(app, "EADDUSRX"); }
-void EDELUSRX(App& app) { not_yet(app, "EDELUSRX"); }
-void ESETTINGX(App& app) { not_yet(app, "ESETTINGX"); }
-
 // maintenance
 void EINDEXX(App& app) { not_yet(app, "EINDEXX"); }
 void EDATEDX(App& app) { not_yet(app, "EDATEDX"); }
