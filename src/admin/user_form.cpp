@@ -13,7 +13,7 @@ constexpr int kFieldCol = 23;  // one blank after the 20-character labels
 }  // namespace
 
 std::string action_stamp(const App& app, std::string_view action) {
-    return std::string(action) + rtrim(app.session.LUNAME) + " " + app.today().mdy() + " " +
+    return std::string(action) + alltrim(app.session.LUNAME) + " " + app.today().mdy() + " " +
            app.time_now();
 }
 
