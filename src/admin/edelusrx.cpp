@@ -66,6 +66,7 @@ void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
         // Another station may have done the same meanwhile: then the record stays as it is.
         [&] { return users.deleted() == recall; });
     if (outcome == users::UserChange::InUse) return users::say_in_use(app);
+    if (outcome == users::UserChange::Gone) return users::say_gone(app);
     users::say(app, recall ? " This person has been recalled." : "This person has been deleted.");
 }
 

@@ -90,7 +90,7 @@ void say_in_use(App& app) {
 }
 
 void say_gone(App& app) {
-    say_error(app, " This user has been deleted at another station: not changed.");
+    say_error(app, " This user is no longer in the table: not changed.");
 }
 
 void say(App& app, const std::string& text) {

@@ -64,7 +64,7 @@ void say_error(App& app, const std::string& text);
 // The message window in ERROR_COLO saying that the user record is in use at another
 // station and was not changed.
 void say_in_use(App& app);
-// The same for a record deleted at another station after it was shown.
+// The same for a record deleted (or packed away) at another station after it was shown.
 void say_gone(App& app);
 // `text` in the standard message window (SAY_MSG, AUTHOR_COL).
 void say(App& app, const std::string& text);
