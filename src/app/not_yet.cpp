@@ -50,12 +50,6 @@ void not_yet(App& app, std::string_view procedure) {
 }
 
 // clang-format off
-// user administration
-void EACCOUNTX(App& app) { not_yet(app, "EACCOUNTX"); }
-void EADDUSRX(App& app) { not_yet(app, "EADDUSRX"); }
-void EDELUSRX(App& app) { not_yet(app, "EDELUSRX"); }
-void ESETTINGX(App& app) { not_yet(app, "ESETTINGX"); }
-
 // maintenance
 void EINDEXX(App& app) { not_yet(app, "EINDEXX"); }
 void EDATEDX(App& app) { not_yet(app, "EDATEDX"); }

@@ -33,14 +33,18 @@ struct Positions {
 Form::Form(Console& console) : console_(console) {}
 
 void Form::get(int row, int col, std::string& value, FieldOptions options) {
-    fields_.push_back(
-        Field{row, col, &value, Picture(options.picture), std::move(options.valid), options.mask});
+    fields_.push_back(Field{row, col, &value, Picture(options.picture), std::move(options.valid),
+                            options.mask, options.attr});
     draw(fields_.back(), value);
 }
 
 void Form::draw(const Field& f, const std::string& text) {
     std::string shown = f.mask ? std::string(text.size(), f.mask) : f.picture.format(text);
-    console_.say_enhanced(f.row, f.col, shown);
+    if (f.attr) {
+        console_.say_attr(f.row, f.col, shown, *f.attr);
+    } else {
+        console_.say_enhanced(f.row, f.col, shown);
+    }
 }
 
 int Form::read() {

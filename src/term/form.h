@@ -18,7 +18,9 @@
 // console's last key.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,9 @@ struct FieldOptions {
     std::function<bool(const std::string&)> valid;
     // When non-zero, every cell of the field shows this character instead of the text.
     char mask = 0;
+    // When set, the field is drawn in this attribute instead of the console's enhanced colour
+    // at the time of drawing (a field read in a colour of its own among others).
+    std::optional<std::uint8_t> attr = std::nullopt;
 };
 
 class Form {
@@ -44,7 +49,7 @@ class Form {
     void get(int row, int col, std::string& value, FieldOptions options = {});
     void get(int row, int col, std::string& value, std::string_view picture,
              std::function<bool(const std::string&)> valid = {}) {
-        get(row, col, value, FieldOptions{std::string(picture), std::move(valid), 0});
+        get(row, col, value, FieldOptions{std::string(picture), std::move(valid), 0, {}});
     }
 
     // Edits the pending fields; returns the key that ended the read: Return (left the last
@@ -63,6 +68,7 @@ class Form {
         Picture picture;
         std::function<bool(const std::string&)> valid;
         char mask;
+        std::optional<std::uint8_t> attr;
     };
     void draw(const Field& f, const std::string& text);
 

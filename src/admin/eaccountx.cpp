@@ -1,0 +1,86 @@
+// EACCOUNTX, edit the own account: the signed-on user's full name, address, password (masked)
+// and training mode, written back with the "Edited on" stamp; one edit per call. The name the
+// copy signed on with (LUSERNAME, LUNAME: the sender's name on new mail) stays as it was
+// until the user signs on again. The training page "7" comes first.
+#include "admin/user_change.h"
+#include "admin/user_form.h"
+#include "app/functions.h"
+#include "app/init_varia.h"
+#include "navigation/signon.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/esc.h"
+#include "screen/messages.h"
+#include "sending/emailtx.h"
+#include "store/layout.h"
+#include "term/form.h"
+#include "term/keys.h"
+
+namespace app {
+
+namespace {
+
+namespace u = store::user;
+
+constexpr const char* kReturn = "Please enter Return to continue";
+
+bool read_form(App& app, const std::string& key, users::UserExtras& x) {
+    screen::CLEAR_IT(app.ctx, 4, 1, 14, 58, 1);
+    app.con.say(5, 2, "User Key          :  " + key);
+    term::Form form(app.con);
+    users::name_address_rows(app, form);
+    users::password_row(app, form, 12, "Password          : ");
+    users::upper_row(app, form, 13, "Training Mode     : ", x.LTRAINING);
+    screen::EscLifted lifted(app.con);
+    form.read();
+    return app.con.last_key() != term::key::Esc;
+}
+
+}  // namespace
+
+void EACCOUNTX(App& app) {
+    app.procedure = "EACCOUNTX";
+    training_help(app, "7");
+    screen::MenuAction action(app.ctx);
+    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+    users.set_order(1);
+    screen::CLEAR_PART(app.ctx);
+    INIT_VARIA(app);
+    screen::hint_box(app.ctx);
+    if (!find_user(app, app.session.LUSERNAME)) return;
+    const std::uint32_t recno = users.recno();
+    const std::string key = users.str(u::USERNAME);
+
+    EntryBuffers& e = app.entry;
+    users::UserExtras x;
+    e.LBNAME = users.str(u::UNAME);
+    e.LBSTREET = users.str(u::USTREET);
+    e.LBCITY = users.str(u::UCITY);
+    e.LBSTATE = users.str(u::USTATE);
+    e.LBZIP = users.str(u::UZIP);
+    e.LPASSWORD = users.str(u::PASSWORD);
+    x.LTRAINING = users.str(u::TRAINING);
+    if (!read_form(app, key, x)) return screen::BAIL_OUT(app.ctx);
+
+    const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);
+    const users::UserChange outcome = users::change_user(
+        users, recno,
+        [&] {
+            users.replace(u::UNAME, e.LBNAME);
+            users.replace(u::USTREET, e.LBSTREET);
+            users.replace(u::UCITY, e.LBCITY);
+            users.replace(u::USTATE, e.LBSTATE);
+            users.replace(u::UZIP, e.LBZIP);
+            users.replace(u::PASSWORD, e.LPASSWORD);
+            users.replace(u::TRAINING, x.LTRAINING);
+            users.replace(u::ATTN, users::edit_stamp(app));
+        },
+        /*marked_is_gone=*/true);
+    if (outcome == users::UserChange::InUse) users::say_in_use(app);
+    if (outcome == users::UserChange::Gone) users::say_gone(app);
+    app.con.set_colour(app.colours.AUTHOR_COL);
+    screen::return_to_continue(app.ctx, kReturn);
+    app.con.restore(ss1);
+}
+
+}  // namespace app

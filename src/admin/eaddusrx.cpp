@@ -1,0 +1,110 @@
+// EADDUSRX, add a user: one new user per pass until the key name is left empty or Esc. A key
+// name that exists already (compared in full: "AB" is new while "ABC" exists) is refused, and
+// so is one holding other characters than letters, digits and _ - . (key names become parts
+// of file names). The new record gets the form's name and address, the level (a value below
+// 1 stored as "1"; the field starts as "2"), the password (left blank: the key name),
+// NEWMAIL and WONLINE "N", and the "Added by" stamp. A record another copy has deleted is
+// hidden, so its key name counts as new.
+#include "admin/user_form.h"
+#include "app/functions.h"
+#include "app/init_varia.h"
+#include "app/text_util.h"
+#include "navigation/signon.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/esc.h"
+#include "screen/messages.h"
+#include "store/layout.h"
+#include "store/locking.h"
+#include "term/form.h"
+#include "term/keys.h"
+
+namespace app {
+
+namespace {
+
+namespace u = store::user;
+
+constexpr const char* kReturn = "Please enter Return to continue";
+
+// Reads the key name at row 5; false on Esc or an empty key name.
+bool read_key(App& app) {
+    app.con.say(5, 2, "Add user Key      : ");
+    term::Form form(app.con);
+    form.get(5, 25, app.g.LACTNUM, "@!");
+    screen::EscLifted lifted(app.con);
+    form.read();
+    return app.con.last_key() != term::key::Esc && !rtrim(app.g.LACTNUM).empty();
+}
+
+// The new user's form; false on Esc.
+bool read_details(App& app) {
+    screen::CLEAR_IT(app.ctx, 4, 1, 14, 58, 1);
+    app.entry.LPASSWORD = app.g.LACTNUM;
+    app.entry.LSEC_LEVEL = "2";
+    app.con.say(5, 2, "Add new user key  : " + app.g.LACTNUM);
+    term::Form form(app.con);
+    users::name_address_rows(app, form);
+    users::upper_row(app, form, 12, "Security Level    : ", app.entry.LSEC_LEVEL);
+    users::password_row(app, form, 13, "Password          : ");
+    screen::EscLifted lifted(app.con);
+    form.read();
+    return app.con.last_key() != term::key::Esc;
+}
+
+void write_user(App& app, xbase::WorkArea& users) {
+    const EntryBuffers& e = app.entry;
+    const std::string password = rtrim(e.LPASSWORD).empty() ? app.g.LACTNUM : e.LPASSWORD;
+    users.replace(u::USERNAME, app.g.LACTNUM);
+    users.replace(u::UNAME, e.LBNAME);
+    users.replace(u::USTREET, e.LBSTREET);
+    users.replace(u::UCITY, e.LBCITY);
+    users.replace(u::USTATE, e.LBSTATE);
+    users.replace(u::UZIP, e.LBZIP);
+    users.replace(u::NEWMAIL, "N");
+    users.replace(u::WONLINE, "N");
+    users.replace(u::SEC_LEVEL, users::new_user_level(e.LSEC_LEVEL));
+    users.replace(u::PASSWORD, password);
+    users.replace(u::ATTN, users::action_stamp(app, users::kAddedBy));
+}
+
+}  // namespace
+
+void EADDUSRX(App& app) {
+    app.procedure = "EADDUSRX";
+    screen::MenuAction action(app.ctx);
+    for (;;) {
+        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+        users.set_order(1);
+        screen::CLEAR_PART(app.ctx);
+        INIT_VARIA(app);
+        screen::hint_box(app.ctx);
+        if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
+
+        const std::string key = rtrim(app.g.LACTNUM);
+        if (!users::key_name_allowed(key)) {
+            users::say_error(app, " A key name may hold only letters, digits and _ - . ");
+            continue;
+        }
+        if (find_user(app, key)) {
+            users::say(app, "This person (key) already exists.");
+            continue;
+        }
+        if (!read_details(app)) return screen::BAIL_OUT(app.ctx);
+
+        // The engine hands the appended record over locked; it is filled and released before
+        // anything waits for the user.
+        {
+            users.append_blank();
+            store::LockRelease release(users);
+            write_user(app, users);
+        }
+        const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);
+        users::say(app, "This person has been added.");
+        app.con.set_colour(app.colours.AUTHOR_COL);
+        screen::return_to_continue(app.ctx, kReturn);
+        app.con.restore(ss1);
+    }
+}
+
+}  // namespace app

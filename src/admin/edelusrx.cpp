@@ -1,0 +1,122 @@
+// EDELUSRX, delete or recall a user: one user per pass until Esc. The key name typed (or
+// picked from the user list) is shown with name and address; a user without the deletion
+// mark may be deleted (the mark and the "Deleted by" stamp), one with it recalled (the mark
+// removed, the "Recalled by" stamp). Deleted users can be found and picked only here: the
+// run-wide hiding of deleted records is lifted from the key-name entry to the end of the pass
+// and switched on again on every way out (ShowDeleted). The user's mail is not touched.
+#include "admin/user_change.h"
+#include "admin/user_form.h"
+#include "app/functions.h"
+#include "app/text_util.h"
+#include "navigation/signon.h"
+#include "reading/pick_lists.h"
+#include "reading/show_deleted.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/esc.h"
+#include "screen/messages.h"
+#include "store/layout.h"
+#include "term/form.h"
+#include "term/keys.h"
+
+namespace app {
+
+namespace {
+
+namespace u = store::user;
+
+constexpr const char* kReturn = "Please enter Return to continue";
+
+bool read_key(App& app) {
+    app.g.LACTNUM = std::string(10, ' ');
+    app.con.say(5, 2, "Delete user  : ");
+    term::Form form(app.con);
+    form.get(5, 18, app.g.LACTNUM, "@!");
+    screen::EscLifted lifted(app.con);
+    form.read();
+    return app.con.last_key() != term::key::Esc;
+}
+
+void show_user(App& app, const xbase::WorkArea& users) {
+    screen::CLEAR_IT(app.ctx, 4, 1, 11, 57, 1);
+    app.con.say(5, 2, "Delete user    :  " + users.str(u::USERNAME));
+    app.con.say(7, 2, "Full Name      :  " + rtrim(users.str(u::UNAME)));
+    app.con.say(8, 2, "Address        :  " + users.str(u::USTREET));
+    app.con.say(9, 2,
+                "City,State,Zip :  " + users.str(u::UCITY) + " " + users.str(u::USTATE) + "  " +
+                    users.str(u::UZIP));
+}
+
+// Sets (delete) or removes (recall) the mark of the record shown, with its stamp, and says
+// what happened.
+void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
+    const std::string stamp =
+        users::action_stamp(app, recall ? users::kRecalledBy : users::kDeletedBy);
+    const users::UserChange outcome = users::change_user(
+        users, recno,
+        [&] {
+            users.replace(u::ATTN, stamp);
+            if (recall) {
+                users.recall();
+            } else {
+                users.delete_record();
+            }
+        },
+        /*marked_is_gone=*/false,
+        // Another station may have done the same meanwhile: then the record stays as it is.
+        [&] { return users.deleted() == recall; });
+    if (outcome == users::UserChange::InUse) return users::say_in_use(app);
+    if (outcome == users::UserChange::Gone) return users::say_gone(app);
+    users::say(app, recall ? " This person has been recalled." : "This person has been deleted.");
+}
+
+}  // namespace
+
+void EDELUSRX(App& app) {
+    app.procedure = "EDELUSRX";
+    screen::MenuAction action(app.ctx);
+    for (;;) {
+        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+        users.set_order(1);
+        screen::CLEAR_PART(app.ctx);
+        app.g.DUMMY = " ";
+        app.g.DUMMY1 = " ";
+        app.g.COUNT = 0;
+        app.g.KEY = std::string(10, ' ');
+        screen::hint_box(app.ctx);
+        if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
+
+        term::SavedRegion ss1;
+        {
+            ShowDeleted show_deleted(app.ws);
+            IS_MAIL(app, 9, app.g.LACTNUM);
+            if (app.g.QFLAG == "Q") {
+                screen::BAIL_OUT(app.ctx);
+                app.g.QFLAG = "X";
+                return;
+            }
+            app.con.set_colour(app.colours.AUTHOR_COL);
+            if (!find_user(app, app.g.LACTNUM)) continue;
+            const std::uint32_t recno = users.recno();
+            show_user(app, users);
+            ss1 = app.con.save(11, 1, 24, 79);
+            screen::CLEAR_IT(app.ctx, 11, 1, 24, 79, 1);
+
+            const bool marked = users.deleted();
+            if (marked) users::say(app, "This person is marked as deleted.");
+            app.con.set_colour(app.colours.AUTHOR_COL);
+            const screen::YesNo answer =
+                screen::ask_yes_no(app.ctx,
+                                   marked ? "Do you wish to Recall? enter <Y> or <N> : "
+                                          : "Delete email user? <Y> or <N> : ",
+                                   app.g.DUMMY);
+            // Esc leaves the answer "N": nothing changes and the pass goes on.
+            if (answer == screen::YesNo::Yes) mark(app, users, recno, marked);
+        }
+        app.con.set_colour(app.colours.AUTHOR_COL);
+        screen::return_to_continue(app.ctx, kReturn);
+        app.con.restore(ss1);
+    }
+}
+
+}  // namespace app

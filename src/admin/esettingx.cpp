@@ -1,0 +1,133 @@
+// ESETTINGX, edit a user: one user per pass until Esc. The key name typed (or picked from the
+// user list) is found in full; every field of the record but the key name is shown for
+// editing (the password masked) and written back with the "Edited on" stamp. No value is
+// checked: setting "Online" to "N" for a user who is signed on ends that user's program at
+// its next menu pass.
+#include "admin/user_change.h"
+#include "admin/user_form.h"
+#include "app/functions.h"
+#include "app/init_varia.h"
+#include "navigation/signon.h"
+#include "reading/pick_lists.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/esc.h"
+#include "screen/messages.h"
+#include "store/layout.h"
+#include "term/form.h"
+#include "term/keys.h"
+
+namespace app {
+
+namespace {
+
+namespace u = store::user;
+
+constexpr const char* kReturn = "Please enter Return to continue";
+
+bool read_key(App& app) {
+    app.con.say(5, 2, "User Key  : ");
+    term::Form form(app.con);
+    form.get(5, 15, app.g.LACTNUM, "@!");
+    screen::EscLifted lifted(app.con);
+    form.read();
+    return app.con.last_key() != term::key::Esc;
+}
+
+void take_fields(App& app, const xbase::WorkArea& users, users::UserExtras& x) {
+    EntryBuffers& e = app.entry;
+    e.LBNAME = users.str(u::UNAME);
+    e.LBSTREET = users.str(u::USTREET);
+    e.LBCITY = users.str(u::UCITY);
+    e.LBSTATE = users.str(u::USTATE);
+    e.LBZIP = users.str(u::UZIP);
+    e.LPASSWORD = users.str(u::PASSWORD);
+    e.LSEC_LEVEL = users.str(u::SEC_LEVEL);
+    e.LWONLINE = users.str(u::WONLINE);
+    e.LNEWMAIL = users.str(u::NEWMAIL);
+    x.LTRAINING = users.str(u::TRAINING);
+    x.LGROUP1 = users.str(u::GROUP1);
+    x.LGROUP2 = users.str(u::GROUP2);
+    x.LGROUP3 = users.str(u::GROUP3);
+}
+
+void put_fields(App& app, xbase::WorkArea& users, const users::UserExtras& x) {
+    const EntryBuffers& e = app.entry;
+    users.replace(u::UNAME, e.LBNAME);
+    users.replace(u::USTREET, e.LBSTREET);
+    users.replace(u::UCITY, e.LBCITY);
+    users.replace(u::USTATE, e.LBSTATE);
+    users.replace(u::UZIP, e.LBZIP);
+    users.replace(u::PASSWORD, e.LPASSWORD);
+    users.replace(u::SEC_LEVEL, e.LSEC_LEVEL);
+    users.replace(u::WONLINE, e.LWONLINE);
+    users.replace(u::NEWMAIL, e.LNEWMAIL);
+    users.replace(u::TRAINING, x.LTRAINING);
+    users.replace(u::GROUP1, x.LGROUP1);
+    users.replace(u::GROUP2, x.LGROUP2);
+    users.replace(u::GROUP3, x.LGROUP3);
+    users.replace(u::ATTN, users::edit_stamp(app));
+}
+
+// The form of rows 5-19; false on Esc.
+bool read_form(App& app, const std::string& key, users::UserExtras& x) {
+    screen::CLEAR_IT(app.ctx, 4, 1, 20, 58, 1);
+    app.con.say(5, 2, "User Key          :  " + key);
+    term::Form form(app.con);
+    users::name_address_rows(app, form);
+    users::password_row(app, form, 12, "Password          : ");
+    users::upper_row(app, form, 13, "Security Level    : ", app.entry.LSEC_LEVEL);
+    users::upper_row(app, form, 14, "Online            : ", app.entry.LWONLINE);
+    users::upper_row(app, form, 15, "Mail Waiting      : ", app.entry.LNEWMAIL);
+    users::upper_row(app, form, 16, "Training mode     : ", x.LTRAINING);
+    users::upper_row(app, form, 17, "Group1            : ", x.LGROUP1);
+    users::upper_row(app, form, 18, "Group2            : ", x.LGROUP2);
+    users::upper_row(app, form, 19, "Group3            : ", x.LGROUP3);
+    screen::EscLifted lifted(app.con);
+    form.read();
+    return app.con.last_key() != term::key::Esc;
+}
+
+}  // namespace
+
+void ESETTINGX(App& app) {
+    app.procedure = "ESETTINGX";
+    screen::MenuAction action(app.ctx);
+    for (;;) {
+        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+        users.set_order(1);
+        screen::CLEAR_PART(app.ctx);
+        INIT_VARIA(app);
+        screen::hint_box(app.ctx);
+        if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
+
+        IS_MAIL(app, 12, app.g.LACTNUM);
+        if (app.g.QFLAG == "Q") {
+            screen::BAIL_OUT(app.ctx);
+            app.g.QFLAG = "X";
+            return;
+        }
+        app.con.set_colour(app.colours.AUTHOR_COL);
+        if (!find_user(app, app.g.LACTNUM)) continue;
+        const std::uint32_t recno = users.recno();
+        const std::string key = users.str(u::USERNAME);
+        users::UserExtras extras;
+        take_fields(app, users, extras);
+
+        const term::SavedRegion ss1 = app.con.save(4, 1, 24, 79);
+        if (!read_form(app, key, extras)) {
+            screen::BAIL_OUT(app.ctx);
+            app.con.restore(ss1);
+            return;
+        }
+        const users::UserChange outcome = users::change_user(
+            users, recno, [&] { put_fields(app, users, extras); }, /*marked_is_gone=*/true);
+        if (outcome == users::UserChange::InUse) users::say_in_use(app);
+        if (outcome == users::UserChange::Gone) users::say_gone(app);
+        app.con.set_colour(app.colours.AUTHOR_COL);
+        screen::return_to_continue(app.ctx, kReturn);
+        app.con.restore(ss1);
+    }
+}
+
+}  // namespace app

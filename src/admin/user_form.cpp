@@ -1,0 +1,101 @@
+#include "admin/user_form.h"
+
+#include "app/text_util.h"
+#include "screen/messages.h"
+
+namespace app::users {
+
+namespace {
+
+constexpr int kLabelCol = 2;
+constexpr int kFieldCol = 23;  // one blank after the 20-character labels
+
+}  // namespace
+
+std::string action_stamp(const App& app, std::string_view action) {
+    return std::string(action) + alltrim(app.session.LUNAME) + " " + app.today().mdy() + " " +
+           app.time_now();
+}
+
+std::string edit_stamp(const App& app) {
+    return std::string(kEditedOn) + app.today().mdy() + " " + app.time_now();
+}
+
+void name_address_rows(App& app, term::Form& form) {
+    struct Row {
+        int row;
+        const char* label;
+        std::string* value;
+    };
+    const Row rows[] = {
+        {7, "Full Name         : ", &app.entry.LBNAME},
+        {8, "Address           : ", &app.entry.LBSTREET},
+        {9, "City              : ", &app.entry.LBCITY},
+        {10, "State             : ", &app.entry.LBSTATE},
+        {11, "Zip Code          : ", &app.entry.LBZIP},
+    };
+    for (const Row& r : rows) {
+        app.con.say(r.row, kLabelCol, r.label);
+        form.get(r.row, kFieldCol, *r.value);
+    }
+}
+
+void password_row(App& app, term::Form& form, int row, const char* label) {
+    app.con.say(row, kLabelCol, label);
+    const std::string before = app.con.set_colour(app.colours.PASSWORD_C);
+    const std::uint8_t hidden = app.con.enhanced();
+    app.con.set_colour(before);
+    form.get(row, kFieldCol, app.entry.LPASSWORD, term::FieldOptions{"@!", {}, ' ', hidden});
+}
+
+void upper_row(App& app, term::Form& form, int row, const char* label, std::string& value) {
+    app.con.say(row, kLabelCol, label);
+    form.get(row, kFieldCol, value, "@!");
+}
+
+bool key_name_allowed(std::string_view key) {
+    if (key.empty()) return false;
+    for (char c : key) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+long level_value(std::string_view level) {
+    std::size_t i = 0;
+    while (i < level.size() && level[i] == ' ') ++i;
+    bool negative = false;
+    if (i < level.size() && (level[i] == '-' || level[i] == '+')) negative = level[i++] == '-';
+    long value = 0;
+    for (; i < level.size() && level[i] >= '0' && level[i] <= '9'; ++i)
+        value = value * 10 + (level[i] - '0');
+    return negative ? -value : value;
+}
+
+std::string new_user_level(const std::string& level) {
+    return level_value(level) < 1 ? "1" : level;
+}
+
+void say_error(App& app, const std::string& text) {
+    app.con.set_colour(app.colours.ERROR_COLO);
+    app.ui.MSG = text;
+    screen::message_window(app.ctx, app.ui.MSG);
+    app.con.set_colour(app.colours.AUTHOR_COL);
+}
+
+void say_in_use(App& app) {
+    say_error(app, " This user is in use at another station: not changed.");
+}
+
+void say_gone(App& app) {
+    say_error(app, " This user is no longer in the table: not changed.");
+}
+
+void say(App& app, const std::string& text) {
+    app.ui.MSG = text;
+    screen::SAY_MSG(app.ctx);
+}
+
+}  // namespace app::users

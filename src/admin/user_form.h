@@ -1,0 +1,72 @@
+// The pieces the four user-record functions share: the name and address rows of the user
+// forms, the masked password field, the ATTN stamps, the rules for a new user's key name and
+// level, and the answer to a refused lock.
+//
+// Form rows (labels at column 2, each entry field one blank after its label, at column 23):
+//   row 7 "Full Name         : " LBNAME      row 10 "State             : " LBSTATE
+//   row 8 "Address           : " LBSTREET    row 11 "Zip Code          : " LBZIP
+//   row 9 "City              : " LBCITY
+//
+// Password invariant: the password is never on the screen. Its field is drawn in PASSWORD_C
+// (foreground equals background) AND every cell of it shows a blank whatever it holds, so
+// neither the terminal nor any capture of the screen model carries it. It is never put into
+// a message, a log or an exception.
+//
+// ATTN stamps: "Added by ", "Deleted by ", "Recalled by " + the signed-on user's full name
+// trimmed + " " + mm/dd/yy + " " + hh:mm:ss; an edit "Edited on  : " + date + " " + time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "term/form.h"
+
+namespace app::users {
+
+inline constexpr const char* kAddedBy = "Added by ";
+inline constexpr const char* kDeletedBy = "Deleted by ";
+inline constexpr const char* kRecalledBy = "Recalled by ";
+inline constexpr const char* kEditedOn = "Edited on  : ";
+
+// The form variables that only the user forms have (the others are app.entry's).
+struct UserExtras {
+    std::string LTRAINING = " ";
+    std::string LGROUP1 = std::string(10, ' ');
+    std::string LGROUP2 = std::string(10, ' ');
+    std::string LGROUP3 = std::string(10, ' ');
+};
+
+// "Added by " and the like, with the administrator's name, date and time.
+std::string action_stamp(const App& app, std::string_view action);
+// "Edited on  : " + date + " " + time.
+std::string edit_stamp(const App& app);
+
+// Writes the labels of rows 7-11 and adds their entry fields (picture none) to `form`.
+void name_address_rows(App& app, term::Form& form);
+// Writes `label` at (row, 2) and adds the masked password field LPASSWORD (picture "@!").
+void password_row(App& app, term::Form& form, int row, const char* label);
+// Writes `label` at (row, 2) and adds an entry field for `value` with picture "@!".
+void upper_row(App& app, term::Form& form, int row, const char* label, std::string& value);
+
+// A key name may hold only letters, digits and _ - . (it becomes part of file names).
+// `key` is the trimmed key name.
+bool key_name_allowed(std::string_view key);
+
+// The numeric value of a level as xBase reads it (leading blanks, a sign, then digits; text
+// that does not start with a number counts as 0).
+long level_value(std::string_view level);
+// A new user's level: a value below 1 becomes "1"; any other stays as entered.
+std::string new_user_level(const std::string& level);
+
+// `text` in the message window in ERROR_COLO; AUTHOR_COL is current afterwards.
+void say_error(App& app, const std::string& text);
+// The message window in ERROR_COLO saying that the user record is in use at another
+// station and was not changed.
+void say_in_use(App& app);
+// The same for a record deleted (or packed away) at another station after it was shown.
+void say_gone(App& app);
+// `text` in the standard message window (SAY_MSG, AUTHOR_COL).
+void say(App& app, const std::string& text);
+
+}  // namespace app::users
