@@ -11,6 +11,7 @@
 // A line whose lock is refused is left as it was and reported in an error window; the others
 // are still written. A line number the table does not reach is skipped.
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "app/functions.h"

@@ -82,7 +82,10 @@ TEST_P(UserListOff, NothingRuns) {
     EXPECT_FALSE(app::network_on(boss.app()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Switch, UserListOff, testing::Values("ok", "Ok", "NO", ""));
+INSTANTIATE_TEST_SUITE_P(Switch, UserListOff, testing::Values("ok", "Ok", "NO", ""),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                             return p.param.empty() ? std::string("blank") : p.param;
+                         });
 
 // The command line names the file as one word for the shell whatever the directory is called,
 // and finds a file spelled in another letter case.

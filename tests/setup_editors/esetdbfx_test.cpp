@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/functions.h"
@@ -11,10 +12,19 @@ namespace {
 constexpr const char* kDone = "Please enter Return to continue";
 
 struct SetupCase {
+    const char* name;
     double bailspeed;  // pause time before the edit
     std::string keys;  // typed into the form, from the pause-time field on
     std::string stored_bailspeed, stored_ok, stored_novell;
 };
+
+void PrintTo(const SetupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string case_name(const testing::TestParamInfo<SetupCase>& param) {
+    return param.param.name;
+}
 
 class SetupEditor : public testing::TestWithParam<SetupCase> {};
 
@@ -37,10 +47,11 @@ TEST_P(SetupEditor, StoresTheFormAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, SetupEditor,
-                         testing::Values(SetupCase{3, "12\r\r\r", "1", "OK", "NO"},
-                                         SetupCase{3, "x\r\r\r", "0", "OK", "NO"},
-                                         SetupCase{5, "\rno\rok\r", "5", "NO", "OK"},
-                                         SetupCase{0, "\rzz\r\r", "0", "ZZ", "NO"}));
+                         testing::Values(SetupCase{"OneDigitWide", 3, "12\r\r\r", "1", "OK", "NO"},
+                                         SetupCase{"LetterIsZero", 3, "x\r\r\r", "0", "OK", "NO"},
+                                         SetupCase{"UpperCase", 5, "\rno\rok\r", "5", "NO", "OK"},
+                                         SetupCase{"NotValidated", 0, "\rzz\r\r", "0", "ZZ", "NO"}),
+                         case_name);
 
 // The form as drawn from the record; Esc leaves the record as it was.
 TEST(SetupEditorScreen, ShowsTheRecordAndEscWritesNothing) {
