@@ -76,6 +76,11 @@ struct EntryBuffers {
     std::string LPASSWORD = std::string(10, ' ');  // also the password entry of the sign-on
     std::string LWONLINE = " ", LNEWMAIL = " ", LBAILSPEED = " ";
     std::string LOK = std::string(2, ' ');
+    std::string LNOVELL = std::string(2, ' ');
+    // Text lines 4 to 8 in the text-line editor: trimmed, blank-padded to 70.
+    std::string LONEA = std::string(70, ' '), LONEB = std::string(70, ' '),
+                LONEC = std::string(70, ' '), LONED = std::string(70, ' '),
+                LONEE = std::string(70, ' ');
     std::array<std::string, 10> L;
     std::string LSUBJECT = std::string(25, ' ');
     double LMSGNUM = 0;

@@ -56,11 +56,6 @@ void EDATEDX(App& app) { not_yet(app, "EDATEDX"); }
 void ERECORDX(App& app) { not_yet(app, "ERECORDX"); }
 void EARCHIVEX(App& app) { not_yet(app, "EARCHIVEX"); }
 void EPACKX(App& app) { not_yet(app, "EPACKX"); }
-
-// setup, defaults and network
-void ENOVELLLX(App& app) { not_yet(app, "ENOVELLLX"); }
-void ESETDBFX(App& app) { not_yet(app, "ESETDBFX"); }
-void EDEFDBFX(App& app) { not_yet(app, "EDEFDBFX"); }
 // clang-format on
 
 }  // namespace app
