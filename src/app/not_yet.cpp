@@ -62,11 +62,6 @@ void EDELUSRX(App& app) { not_yet(app, "EDELUSRX"); }
 void ESETTINGX(App& app) { not_yet(app, "ESETTINGX"); }
 
 // maintenance
-void EINDEXX(App& app) { not_yet(app, "EINDEXX"); }
-void EDATEDX(App& app) { not_yet(app, "EDATEDX"); }
-void ERECORDX(App& app) { not_yet(app, "ERECORDX"); }
-void EARCHIVEX(App& app) { not_yet(app, "EARCHIVEX"); }
-void EPACKX(App& app) { not_yet(app, "EPACKX"); }
 
 // setup, defaults and network
 void ENOVELLLX(App& app) { not_yet(app, "ENOVELLLX"); }
