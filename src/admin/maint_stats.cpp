@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "reading/show_deleted.h"
 #include "screen/boxes.h"
 #include "store/layout.h"
 #include "xbase/workspace.h"
@@ -12,25 +13,10 @@ namespace {
 
 constexpr int kNumberCol = 31;
 
-// Lifts the hiding of deleted records for a scope and puts the switch back as it was.
-class DeletedVisible {
-  public:
-    explicit DeletedVisible(xbase::Workspace& ws) : ws_(ws), was_(ws.hide_deleted()) {
-        ws_.set_hide_deleted(false);
-    }
-    ~DeletedVisible() { ws_.set_hide_deleted(was_); }
-    DeletedVisible(const DeletedVisible&) = delete;
-    DeletedVisible& operator=(const DeletedVisible&) = delete;
-
-  private:
-    xbase::Workspace& ws_;
-    bool was_;
-};
-
 }  // namespace
 
 std::uint32_t count_deleted_mail(App& app) {
-    DeletedVisible visible(app.ws);
+    ShowDeleted visible(app.ws);
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
     xbase::Selection all;
     all.for_cond = [](const xbase::WorkArea& a) { return a.deleted(); };
