@@ -1,7 +1,6 @@
 // The menu functions, one module each, called from the menus with the App of the copy.
 // Each draws its screen in the work area, does its work, restores the screen and returns to
-// the menu that called it. Functions that are not built yet show a message window saying so
-// (not_yet.h) and return.
+// the menu that called it.
 #pragma once
 
 #include "app/app.h"

@@ -126,7 +126,9 @@ TEST(Menus, LeavingTheSuperUserMenuAllowsLogonsAgain) {
     EXPECT_TRUE(copy.shows(" Allow Logons "));
     dir.set_setup_field("OK", "NO");  // as the sign-in toggle or another copy would
     copy.at(kTitles[7], "\r");        // a function, and back to a new pass of the menu
-    copy.at(" is not available yet ", "\r");
+    copy.at("Pack databases ? <Y> or <N> : ", "N\r");
+    copy.at("packing aborted", "\r");
+    copy.at("Press return to continue ", "\r");
     EXPECT_TRUE(copy.shows(" NO Logons allowed "));
     copy.at(kTitles[7], {term::key::Esc});
     EXPECT_TRUE(copy.shows(kTitles[6]));

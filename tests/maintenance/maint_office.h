@@ -1,0 +1,229 @@
+// The maintenance functions under test: a mail directory (app_test::MailDir: the installation's
+// tables, the users, the indexes) with mail added and records read back through a workspace
+// that is opened for each call and closed again, so that nothing of the test itself holds a
+// table open when a copy asks to open it exclusively; and a desk: one copy prepared as the
+// start-up prepares it (deleted records hidden, colours, Esc bound to DUMMY, the tables open
+// shared with their indexes), signed on as an administrator, that runs functions on its own
+// thread against a live headless terminal: wait until idle, look at the screen, type.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "app/mail_dir.h"
+#include "screen/colours.h"
+#include "screen/esc.h"
+#include "store/layout.h"
+#include "term/headless.h"
+#include "xbase/workspace.h"
+
+namespace maint_test {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+using Record = std::map<std::string, std::string>;  // field -> stored text, trimmed
+
+inline constexpr term::CivilDate kToday{2026, 1, 15};
+
+inline std::string trim(const std::string& s) {
+    const size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? "" : s.substr(0, e + 1);
+}
+
+inline app_test::DirOptions office_users() {
+    app_test::DirOptions o;
+    o.users = {{"ANN", "PASS", "1", "Ann Able"},
+               {"BOB", "PASS", "1", "Bob Baker"},
+               {"BOSS", "PASS", "9", "The Boss"}};
+    return o;
+}
+
+class Office {
+  public:
+    explicit Office(const app_test::DirOptions& options = office_users()) : dir_(options) {}
+
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
+    app_test::MailDir& dir() { return dir_; }
+
+    // Appends a record with the given fields (dates as YYYYMMDD); `deleted` marks it. The
+    // table's index is kept current unless `indexed` is false (a stale index, for the tests
+    // of re-indexing).
+    std::uint32_t add(const store::TableDef& t, const Fields& fields, bool deleted = false,
+                      bool indexed = true) {
+        xbase::Workspace ws(path());
+        xbase::WorkArea& a = ws.open(t.file, t.alias);
+        if (indexed && !t.index_file.empty()) a.attach_index(ws.index_path(t.index_file));
+        a.append_blank();
+        for (const auto& [name, value] : fields) {
+            const xbase::Field& f = a.field(name);
+            if (f.type == xbase::FieldType::Date) {
+                a.replace(name, *xbase::Date::from_dtos(value));
+            } else if (f.type == xbase::FieldType::Numeric) {
+                a.replace(name, std::stod(value));
+            } else {
+                a.replace(name, value);
+            }
+        }
+        if (deleted) a.delete_record();
+        a.unlock();
+        return a.recno();
+    }
+
+    // A message to ANN from BOB with number `number`, read on `rdate` ("" = unread).
+    std::uint32_t mail(int number, const std::string& rdate, bool deleted = false) {
+        std::string num = std::to_string(number);
+        num.insert(0, 6 - num.size(), ' ');
+        Fields f = {{"ACTNUM", "ANN"},
+                    {"MSGNUM", num},
+                    {"SENDNAME", "BOB"},
+                    {"SENDNAMEX", "Bob Baker"},
+                    {"BNAME", "Ann Able"},
+                    {"SUBJECT", "subject " + std::to_string(number)},
+                    {"F1", "line one of " + std::to_string(number)},
+                    {"F10", "line ten of " + std::to_string(number)},
+                    {"EDATE", "20260105"},
+                    {"ETIME", "08:00:00"},
+                    {"FLAGS", "       F"},
+                    {"ATTN1", "future mail"},
+                    {"FDESC11", "date record created : 01/05/26 08:00:00"}};
+        if (!rdate.empty()) {
+            f.push_back({"RDATE", rdate});
+            f.push_back({"RTIME", "09:00:00"});
+        }
+        return add(store::kMail, f, deleted);
+    }
+
+    void set_counter(double next) {
+        xbase::Workspace ws(path());
+        xbase::WorkArea& a = ws.open(store::kCounter.file, store::kCounter.alias);
+        a.go_top();
+        ASSERT_TRUE(a.lock());
+        a.replace(store::counter::NXTMSGNUM, next);
+        a.unlock();
+    }
+
+    // Every record of a table in record order, each field trimmed, "*" = the deletion mark.
+    std::vector<Record> records(const store::TableDef& t) const {
+        xbase::Workspace ws(path());
+        xbase::WorkArea& a = ws.open(t.file, t.alias);
+        std::vector<Record> out;
+        for (std::uint32_t r = 1; r <= a.record_count(); ++r) {
+            a.go_to(r);
+            Record rec;
+            for (const xbase::Field& f : a.dbf().fields()) {
+                if (f.type == xbase::FieldType::Date) {
+                    rec[f.name] = trim(a.date(f.name).dtos());
+                } else if (f.type == xbase::FieldType::Character) {
+                    rec[f.name] = trim(a.str(f.name));
+                }
+            }
+            rec["*"] = a.deleted() ? "*" : "";
+            out.push_back(std::move(rec));
+        }
+        return out;
+    }
+
+    // Whether the table's index finds the record with this key (whole key, prefix search).
+    bool index_finds(const store::TableDef& t, const std::string& key) const {
+        xbase::Workspace ws(path());
+        xbase::WorkArea& a = ws.open(t.file, t.alias);
+        a.attach_index(ws.index_path(t.index_file));
+        return a.seek(key);
+    }
+
+    // The file's inode: a rebuilt index is a new file renamed into place.
+    ino_t inode(const std::string& name) const {
+        struct stat st {};
+        if (::stat((dir_ / name).c_str(), &st) != 0) return 0;
+        return st.st_ino;
+    }
+
+  private:
+    app_test::MailDir dir_;
+};
+
+// The key of ANN's message `number` in the mail and archive indexes.
+inline std::string mail_key(int number) {
+    std::string num = std::to_string(number);
+    return std::string("ANN") + std::string(7, ' ') + std::string(6 - num.size(), ' ') + num;
+}
+
+class Desk {
+  public:
+    explicit Desk(const Office& office, const std::string& key = "BOSS",
+                  const std::string& name = "The Boss")
+        : hc_(term::HeadlessTerminal::Mode::Live, true, kToday, {10, 15, 30}),
+          app_(app::Platform{hc_.console, office.path()}) {
+        app_.ws.set_hide_deleted(true);
+        screen::SET_COLOR(app_.colours, hc_.console);
+        screen::bind_esc_to_dummy(hc_.console);
+        for (const store::TableDef& t : store::kSharedTables) {
+            xbase::WorkArea& a = app_.ws.open(t.file, t.alias);
+            if (!t.index_file.empty()) a.attach_index(app_.ws.index_path(t.index_file));
+            a.go_top();
+        }
+        app_.ui.BAILSPEED = 0;  // every message window waits for a key
+        app_.session.LUSERNAME = key;
+        app_.session.LUNAME = name;
+        app_.session.TFLAG = "goahead";
+    }
+
+    // Starts `program` on the copy's own thread (once in a desk's life).
+    void run(std::function<void(app::App&)> program) {
+        thread_.emplace(hc_.terminal, hc_.console, [this, program] {
+            program(app_);
+            returned_ = true;
+        });
+    }
+    std::string screen() {
+        EXPECT_TRUE(hc_.terminal.wait_idle()) << "the copy never came to rest";
+        return hc_.terminal.text();
+    }
+    std::string row(int r) {
+        screen();
+        return hc_.terminal.row(r);
+    }
+    bool shows(const std::string& text) { return screen().find(text) != std::string::npos; }
+    // Requires `text` on the idle screen, then types `keys`.
+    void at(const std::string& text, const std::string& keys) {
+        const std::string now = screen();
+        ASSERT_NE(now.find(text), std::string::npos) << "not on screen: " << text << "\n" << now;
+        hc_.terminal.type(keys);
+    }
+    void type(const std::string& keys) { hc_.terminal.type(keys); }
+    void type_return() { type("\r"); }
+    // Waits until the program has returned; rethrows what it threw.
+    void finish() {
+        EXPECT_TRUE(hc_.terminal.wait_idle());
+        ASSERT_TRUE(returned_) << "still running:\n" << hc_.terminal.text();
+        thread_->join();
+        thread_.reset();
+    }
+
+    app::App& app() { return app_; }
+
+  private:
+    term::HeadlessConsole hc_;
+    app::App app_;
+    std::atomic<bool> returned_ = false;
+    std::optional<term::CopyThread> thread_;
+};
+
+// Keys of the calendar: move the highlight n days back or on, and take the day.
+inline std::string days_back(int n) {
+    return std::string(static_cast<size_t>(n), '\x13') + "\r";
+}
+inline std::string days_on(int n) {
+    return std::string(static_cast<size_t>(n), '\x04') + "\r";
+}
+
+}  // namespace maint_test
