@@ -12,9 +12,13 @@ void training_page(App& app, const std::string& topic, Training how) {
     if (!find_user(app, app.session.LUSERNAME)) return;
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     if (how == Training::UnderLock) {
-        if (!users.lock()) return;
-        store::LockRelease release(users);
-        if (rtrim(users.str(store::user::TRAINING)) == "Y") EMAILTX(app, topic);
+        // The mode is read under the record's lock (no page when the lock is refused), but the
+        // lock is released before the page waits for the reader: no copy is ever blocked by a
+        // person reading a screen.
+        bool training = false;
+        store::change_record(users,
+                             [&] { training = rtrim(users.str(store::user::TRAINING)) == "Y"; });
+        if (training) EMAILTX(app, topic);
         return;
     }
     std::string mode = rtrim(users.str(store::user::TRAINING));

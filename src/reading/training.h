@@ -11,7 +11,8 @@ namespace app {
 enum class Training {
     Plain,      // TRAINING must be "Y"; no lock
     AnyCase,    // "y" counts as well; no lock
-    UnderLock,  // the user's record is locked while the page is up; no page without the lock
+    UnderLock,  // the mode is read under the user's record lock, released before the page
+                // waits; no page when the lock is refused
 };
 
 // Leaves EMAILUSR selected.

@@ -142,12 +142,12 @@ TEST_F(Read, TrainingPagesOnEntry) {
         s.run(c.function);
         if (*c.page) {
             ASSERT_TRUE(s.shows(c.page));
-            // Reading new mail holds the user's record while its page is up.
+            // No function holds the user's record while a person reads its page.
             xbase::WorkArea& users = o.area(store::kUsers);
             users.go_to(1);
             const bool free = users.lock();
             users.unlock();
-            EXPECT_EQ(free, c.function != EREADX);
+            EXPECT_TRUE(free);
             s.terminal().type("\r");
         }
         const std::string next = s.screen();
