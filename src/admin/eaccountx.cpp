@@ -12,6 +12,7 @@
 #include "screen/esc.h"
 #include "screen/messages.h"
 #include "sending/emailtx.h"
+#include "store/field_values.h"
 #include "store/layout.h"
 #include "term/form.h"
 #include "term/keys.h"
@@ -66,14 +67,16 @@ void EACCOUNTX(App& app) {
     const users::UserChange outcome = users::change_user(
         users, recno,
         [&] {
-            users.replace(u::UNAME, e.LBNAME);
-            users.replace(u::USTREET, e.LBSTREET);
-            users.replace(u::UCITY, e.LBCITY);
-            users.replace(u::USTATE, e.LBSTATE);
-            users.replace(u::UZIP, e.LBZIP);
-            users.replace(u::PASSWORD, e.LPASSWORD);
-            users.replace(u::TRAINING, x.LTRAINING);
-            users.replace(u::ATTN, users::edit_stamp(app));
+            users.replace(store::FieldValues()
+                              .text(u::UNAME, e.LBNAME)
+                              .text(u::USTREET, e.LBSTREET)
+                              .text(u::UCITY, e.LBCITY)
+                              .text(u::USTATE, e.LBSTATE)
+                              .text(u::UZIP, e.LBZIP)
+                              .text(u::PASSWORD, e.LPASSWORD)
+                              .text(u::TRAINING, x.LTRAINING)
+                              .text(u::ATTN, users::edit_stamp(app))
+                              .list());
         },
         /*marked_is_gone=*/true);
     if (outcome == users::UserChange::InUse) users::say_in_use(app);

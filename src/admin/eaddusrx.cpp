@@ -14,6 +14,7 @@
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
+#include "store/field_values.h"
 #include "store/layout.h"
 #include "store/locking.h"
 #include "term/form.h"
@@ -55,17 +56,19 @@ bool read_details(App& app) {
 void write_user(App& app, xbase::WorkArea& users) {
     const EntryBuffers& e = app.entry;
     const std::string password = rtrim(e.LPASSWORD).empty() ? app.g.LACTNUM : e.LPASSWORD;
-    users.replace(u::USERNAME, app.g.LACTNUM);
-    users.replace(u::UNAME, e.LBNAME);
-    users.replace(u::USTREET, e.LBSTREET);
-    users.replace(u::UCITY, e.LBCITY);
-    users.replace(u::USTATE, e.LBSTATE);
-    users.replace(u::UZIP, e.LBZIP);
-    users.replace(u::NEWMAIL, "N");
-    users.replace(u::WONLINE, "N");
-    users.replace(u::SEC_LEVEL, users::new_user_level(e.LSEC_LEVEL));
-    users.replace(u::PASSWORD, password);
-    users.replace(u::ATTN, users::action_stamp(app, users::kAddedBy));
+    users.replace(store::FieldValues()
+                      .text(u::USERNAME, app.g.LACTNUM)
+                      .text(u::UNAME, e.LBNAME)
+                      .text(u::USTREET, e.LBSTREET)
+                      .text(u::UCITY, e.LBCITY)
+                      .text(u::USTATE, e.LBSTATE)
+                      .text(u::UZIP, e.LBZIP)
+                      .text(u::NEWMAIL, "N")
+                      .text(u::WONLINE, "N")
+                      .text(u::SEC_LEVEL, users::new_user_level(e.LSEC_LEVEL))
+                      .text(u::PASSWORD, password)
+                      .text(u::ATTN, users::action_stamp(app, users::kAddedBy))
+                      .list());
 }
 
 }  // namespace

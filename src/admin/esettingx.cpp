@@ -13,6 +13,7 @@
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
+#include "store/field_values.h"
 #include "store/layout.h"
 #include "term/form.h"
 #include "term/keys.h"
@@ -53,20 +54,22 @@ void take_fields(App& app, const xbase::WorkArea& users, users::UserExtras& x) {
 
 void put_fields(App& app, xbase::WorkArea& users, const users::UserExtras& x) {
     const EntryBuffers& e = app.entry;
-    users.replace(u::UNAME, e.LBNAME);
-    users.replace(u::USTREET, e.LBSTREET);
-    users.replace(u::UCITY, e.LBCITY);
-    users.replace(u::USTATE, e.LBSTATE);
-    users.replace(u::UZIP, e.LBZIP);
-    users.replace(u::PASSWORD, e.LPASSWORD);
-    users.replace(u::SEC_LEVEL, e.LSEC_LEVEL);
-    users.replace(u::WONLINE, e.LWONLINE);
-    users.replace(u::NEWMAIL, e.LNEWMAIL);
-    users.replace(u::TRAINING, x.LTRAINING);
-    users.replace(u::GROUP1, x.LGROUP1);
-    users.replace(u::GROUP2, x.LGROUP2);
-    users.replace(u::GROUP3, x.LGROUP3);
-    users.replace(u::ATTN, users::edit_stamp(app));
+    users.replace(store::FieldValues()
+                      .text(u::UNAME, e.LBNAME)
+                      .text(u::USTREET, e.LBSTREET)
+                      .text(u::UCITY, e.LBCITY)
+                      .text(u::USTATE, e.LBSTATE)
+                      .text(u::UZIP, e.LBZIP)
+                      .text(u::PASSWORD, e.LPASSWORD)
+                      .text(u::SEC_LEVEL, e.LSEC_LEVEL)
+                      .text(u::WONLINE, e.LWONLINE)
+                      .text(u::NEWMAIL, e.LNEWMAIL)
+                      .text(u::TRAINING, x.LTRAINING)
+                      .text(u::GROUP1, x.LGROUP1)
+                      .text(u::GROUP2, x.LGROUP2)
+                      .text(u::GROUP3, x.LGROUP3)
+                      .text(u::ATTN, users::edit_stamp(app))
+                      .list());
 }
 
 // The form of rows 5-19; false on Esc.

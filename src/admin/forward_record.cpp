@@ -3,6 +3,7 @@
 #include "app/text_util.h"
 #include "sending/compose.h"
 #include "sending/new_mail.h"
+#include "store/field_values.h"
 #include "store/layout.h"
 #include "store/locking.h"
 
@@ -41,28 +42,27 @@ namespace {
 // Fills the freshly appended (and locked) record of `mail` for the current user record.
 void fill(App& app, xbase::WorkArea& mail, const xbase::WorkArea& user, const std::string& number,
           const ForwardSource& s, const ForwardStamp& stamp, const xbase::Date& delivery) {
-    mail.replace(m::MSGNUM, number);
-    mail.replace(m::ACTNUM, user.str(u::USERNAME));
-    mail.replace(m::BNAME, user.str(u::UNAME));
-    mail.replace(m::BSTREET, user.str(u::USTREET));
-    mail.replace(m::BCITY, user.str(u::UCITY));
-    mail.replace(m::BZIP, user.str(u::UZIP));
-    mail.replace(m::BSTATE, user.str(u::USTATE));
-    mail.replace(m::SENDNAME, rtrim(app.session.LUSERNAME));
-    mail.replace(m::SENDNAMEX, app.session.LUNAME);
-    mail.replace(m::FLAGS, s.LFLAGS);
-    mail.replace(m::ATTN1, s.LATTN1);
-    for (int i = 1; i <= 10; ++i) {
-        mail.replace(m::body(i), s.L[i - 1]);
-        mail.replace(m::audit(i), s.DESC[i - 1]);
-    }
-    mail.replace(m::audit(stamp.slot), stamp.label + app.today().mdy() + " " + app.time_now());
-    mail.replace(m::audit(11), CREATED(app));
-    mail.replace(m::EDATE, delivery);
-    mail.replace(m::ETIME_, s.LTIME);
+    // One write for the whole record (later entries win: the stamp overwrites its copied slot).
+    store::FieldValues f;
+    f.text(m::MSGNUM, number)
+        .text(m::ACTNUM, user.str(u::USERNAME))
+        .text(m::BNAME, user.str(u::UNAME))
+        .text(m::BSTREET, user.str(u::USTREET))
+        .text(m::BCITY, user.str(u::UCITY))
+        .text(m::BZIP, user.str(u::UZIP))
+        .text(m::BSTATE, user.str(u::USTATE))
+        .text(m::SENDNAME, rtrim(app.session.LUSERNAME))
+        .text(m::SENDNAMEX, app.session.LUNAME)
+        .text(m::FLAGS, s.LFLAGS)
+        .text(m::ATTN1, s.LATTN1);
+    for (int i = 1; i <= 10; ++i) f.text(m::body(i), s.L[i - 1]).text(m::audit(i), s.DESC[i - 1]);
+    f.text(m::audit(stamp.slot), stamp.label + app.today().mdy() + " " + app.time_now())
+        .text(m::audit(11), CREATED(app))
+        .date(m::EDATE, delivery)
+        .text(m::ETIME_, s.LTIME);
     const std::size_t width = mail.field(m::SUBJECT).length;
-    mail.replace(m::SUBJECT,
-                 stamp.mark_subject ? forwarded_subject(s.LSUBJECT, width) : s.LSUBJECT);
+    f.text(m::SUBJECT, stamp.mark_subject ? forwarded_subject(s.LSUBJECT, width) : s.LSUBJECT);
+    mail.replace(f.list());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/text_util.h"
 #include "screen/messages.h"
 #include "sending/compose.h"
+#include "store/field_values.h"
 #include "store/layout.h"
 #include "store/locking.h"
 #include "store/numbering.h"
@@ -28,26 +29,29 @@ std::optional<std::string> take_message_number(App& app, const char* refusal) {
 void write_mail_record(App& app, const std::string& number, const MailExtras& extras) {
     xbase::WorkArea& user = app.ws.select(store::kUsers.alias);
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
+    // All fields go into the record in one write, so no copy (and no crash) ever sees a
+    // message half-written.
+    store::FieldValues f;
+    f.text(m::MSGNUM, number)
+        .text(m::ACTNUM, user.str(u::USERNAME))
+        .text(m::BNAME, user.str(u::UNAME))
+        .text(m::BSTREET, user.str(u::USTREET))
+        .text(m::BCITY, user.str(u::UCITY))
+        .text(m::BZIP, user.str(u::UZIP))
+        .text(m::BSTATE, user.str(u::USTATE))
+        .text(m::SENDNAME, rtrim(app.session.LUSERNAME))
+        .text(m::SENDNAMEX, app.session.LUNAME);
+    for (int i = 1; i <= 10; ++i) f.text(m::body(i), app.entry.L[i - 1]);
+    if (!extras.ATTN1.empty()) f.text(m::ATTN1, extras.ATTN1);
+    f.date(m::EDATE, extras.EDATE).text(m::ETIME_, app.time_now());
+    if (!extras.FLAGS.empty()) f.text(m::FLAGS, extras.FLAGS);
+    f.text(m::SUBJECT, extras.SUBJECT);
+    if (!extras.FDESC6.empty()) f.text(m::audit(6), extras.FDESC6);
+    f.text(m::audit(11), CREATED(app));
     mail.append_blank();
     {
         store::LockRelease release(mail);
-        mail.replace(m::MSGNUM, number);
-        mail.replace(m::ACTNUM, user.str(u::USERNAME));
-        mail.replace(m::BNAME, user.str(u::UNAME));
-        mail.replace(m::BSTREET, user.str(u::USTREET));
-        mail.replace(m::BCITY, user.str(u::UCITY));
-        mail.replace(m::BZIP, user.str(u::UZIP));
-        mail.replace(m::BSTATE, user.str(u::USTATE));
-        mail.replace(m::SENDNAME, rtrim(app.session.LUSERNAME));
-        mail.replace(m::SENDNAMEX, app.session.LUNAME);
-        for (int i = 1; i <= 10; ++i) mail.replace(m::body(i), app.entry.L[i - 1]);
-        if (!extras.ATTN1.empty()) mail.replace(m::ATTN1, extras.ATTN1);
-        mail.replace(m::EDATE, extras.EDATE);
-        mail.replace(m::ETIME_, app.time_now());
-        if (!extras.FLAGS.empty()) mail.replace(m::FLAGS, extras.FLAGS);
-        mail.replace(m::SUBJECT, extras.SUBJECT);
-        if (!extras.FDESC6.empty()) mail.replace(m::audit(6), extras.FDESC6);
-        mail.replace(m::audit(11), CREATED(app));
+        mail.replace(f.list());
     }
     app.ws.select(store::kUsers.alias);
 }
