@@ -3,6 +3,13 @@
 // is in the tables of the current directory. Exit status 0 after an orderly end, 1 after a
 // run-time failure (reported on screen and in error.txt) or when no terminal could be had,
 // 2 for a command line with arguments.
+//
+// In a mail directory shared by a Unix group (setgid, as `tavemail-setup init --group`
+// makes it) the program runs with umask 007, so that the files it creates there (work tables,
+// rebuilt indexes, packed tables, "error.txt", "snd.bat") are readable and writable by the
+// other members of the group and by nobody else; elsewhere the user's umask is kept.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -21,6 +28,8 @@ int main(int argc, char** argv) {
                   << "\n  (no arguments: start it in the directory that holds the mail tables)\n";
         return 2;
     }
+    struct stat here {};
+    if (::stat(".", &here) == 0 && (here.st_mode & S_ISGID)) ::umask(007);
     int status = 1;
     try {
         term::RealClock clock;

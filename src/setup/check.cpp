@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/permissions.h"
 #include "store/layout.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
@@ -195,6 +196,7 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
             r.problem(name, detail(e));
         }
     }
+    for (const PermissionWarning& w : permission_warnings(dir)) r.warning(w.file, w.what);
     if (r.problems == 0) {
         out << "all tables and indexes are sound\n";
     } else {
