@@ -154,7 +154,9 @@ int run(const std::vector<std::string>& args) {
     }
     if (command == "check") return check_directory(existing_directory(dir), std::cout) ? 0 : 1;
     if (command == "reindex") {
-        reindex_directory(existing_directory(dir), std::cout);
+        std::filesystem::path d = existing_directory(dir);
+        keep_group_modes(d);
+        reindex_directory(d, std::cout);
         return 0;
     }
     std::cerr << "tavemail-setup: unknown command: " << command << "\n" << kUsage;

@@ -59,6 +59,11 @@ gid_t group_id(const std::string& name) {
     return found->gr_gid;
 }
 
+void keep_group_modes(const fs::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID)) ::umask(007);
+}
+
 void share_directory(const fs::path& dir, gid_t gid) {
     give(dir, gid, kDirectoryMode);
 }

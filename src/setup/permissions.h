@@ -22,6 +22,10 @@ gid_t group_id(const std::string& group);
 // naming the file when a change is refused (only root and members of the group may do it).
 void share_with_group(const std::filesystem::path& dir, gid_t gid);
 
+// Sets the umask to 007 when the directory is setgid (shared by a group), so that files this
+// process creates there (rebuilt indexes) stay group readable and writable.
+void keep_group_modes(const std::filesystem::path& dir);
+
 // Sets the directory's group and mode only (before the tables are made in it).
 void share_directory(const std::filesystem::path& dir, gid_t gid);
 
