@@ -41,8 +41,8 @@ std::string group_of(gid_t gid) {
     return g ? std::string(g->gr_name) : std::to_string(gid);
 }
 
-// The first shared table (or the directory itself) that this user may not read and write
-// because of its permissions, as a message; nullopt when nothing is in the way.
+// The first shared table that this user may not read and write because of its permissions,
+// as a message; nullopt when nothing is in the way.
 std::optional<std::string> permission_refusal() {
     static const char* const kTables[] = {"ESETUP.DBF",   "EDEFAULT.DBF", "EMAIL.DBF",
                                           "EMAILUSR.DBF", "EMAILNUM.DBF", "EARCHIVE.DBF"};
@@ -60,9 +60,6 @@ std::optional<std::string> permission_refusal() {
                "the group " +
                group_of(st.st_gid) + ": ask the administrator to add you to it";
     }
-    if (::access(".", W_OK | X_OK) != 0 && errno == EACCES && ::stat(".", &st) == 0)
-        return "this directory: permission denied; files cannot be created here (the group " +
-               group_of(st.st_gid) + " shares it: ask the administrator to add you to it)";
     return std::nullopt;
 }
 
