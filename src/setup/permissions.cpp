@@ -112,7 +112,7 @@ std::vector<PermissionWarning> permission_warnings(const fs::path& dir) {
                                      " is not group readable and "
                                      "writable: members of " +
                                      gname + " cannot open it" + fix});
-        if (others_enter && (f.st_mode & (S_IROTH | S_IWOTH)))
+        if (others_enter && !is_command_file(path) && (f.st_mode & (S_IROTH | S_IWOTH)))
             out.push_back({name, "mode " + octal(f.st_mode) +
                                      " lets other users read or change the mail (chmod o-rwx)"});
     }

@@ -37,7 +37,8 @@ struct PermissionWarning {
 // What would lock a member of the directory's group out, or let other users read the mail:
 // in a directory shared by its group (setgid or group-writable), a directory without group
 // rwx or without setgid, files of another group or without group read and write; in any
-// directory that others may enter, tables and indexes that others may read or write.
+// directory that others may enter, files other than the command files (.bat) that others may
+// read or write.
 std::vector<PermissionWarning> permission_warnings(const std::filesystem::path& dir);
 
 }  // namespace setup
