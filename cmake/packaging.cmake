@@ -1,6 +1,6 @@
 # Install rules and the Debian package (cpack -G DEB, `make deb`): the two programs into the
-# prefix's bin, their manual pages into man1 and man8, the README and the file-format
-# document into the documentation directory. Shared-library dependencies (libncursesw6,
+# prefix's bin, their manual pages (compressed) into man1 and man8, the README and the
+# file-format document into the documentation directory. Shared-library dependencies (libncursesw6,
 # libtinfo6, libstdc++6, libc6) are found by dpkg-shlibdeps.
 include(GNUInstallDirs)
 
@@ -9,9 +9,20 @@ foreach(program tavemail tavemail-setup)
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/doc/man/tavemail.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/doc/man/tavemail-setup.8
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+# Manual pages are installed compressed (gzip -9n: no name or time stamp), as Debian has them.
+find_program(GZIP gzip REQUIRED)
+set(man_pages)
+foreach(page tavemail.1 tavemail-setup.8)
+    set(gz ${CMAKE_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${gz}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+        COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/doc/man/${page} > ${gz}
+        DEPENDS ${CMAKE_SOURCE_DIR}/doc/man/${page} VERBATIM)
+    list(APPEND man_pages ${gz})
+    string(REGEX REPLACE ".*\\." "" section ${page})
+    install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_pages})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/doc/file-formats.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -30,7 +30,7 @@ done
 /usr/bin/python3 "$here/two_users_test.py" /usr/bin/tavemail /usr/bin/tavemail-setup
 apt-get remove -y -q tavemail >/dev/null
 removed=yes
-for f in /usr/bin/tavemail /usr/bin/tavemail-setup /usr/share/man/man1/tavemail.1; do
+for f in /usr/bin/tavemail /usr/bin/tavemail-setup /usr/share/man/man1/tavemail.1.gz; do
     [ ! -e "$f" ] || fail "$f left after removal"
 done
 echo "deb-test passed: installed, two users exchanged mail, removed"
