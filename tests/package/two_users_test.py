@@ -190,6 +190,11 @@ def main():
     if os.geteuid() != 0:
         print("SKIP: adding Unix users and a group needs root")
         sys.exit(SKIPPED)
+    missing = [t for t in ("useradd", "userdel", "groupadd", "groupdel", "su", "tmux", "pgrep")
+               if not shutil.which(t, path="/usr/sbin:/usr/bin:/sbin:/bin")]
+    if missing:
+        print("SKIP: missing " + " ".join(missing))
+        sys.exit(SKIPPED)
     tag = str(os.getpid())
     base = tempfile.mkdtemp(prefix="tavemail-group-", dir="/tmp")
     accounts = Accounts(tag)
