@@ -1,7 +1,7 @@
 # Wraps CMake. `make run` and `make test` install what they need first (scripts/deps.sh).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test run clean format
+.PHONY: all deps build test run clean format install deb deb-test
 
 all: build
 
@@ -20,6 +20,20 @@ test: deps
 
 run: build
 	@./scripts/run.sh
+
+# Installs the programs and manual pages under PREFIX (default /usr/local).
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+# The Debian package, build/tavemail_<version>_<arch>.deb.
+deb: build
+	cd build && cpack -G DEB
+
+# Installs the package with apt-get, runs two Unix users of one group on a shared directory,
+# and removes the package again. Needs root (it adds and removes users and a group).
+deb-test: deb
+	./tests/package/deb_test.sh build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config
     libncurses-dev libgtest-dev libgmock-dev libsqlite3-dev
     python3 python3-dbf python3-dbfread libdbd-xbase-perl
-    tmux ncurses-term
+    tmux ncurses-term pgdbf groff man-db
 )
 
 missing=()

@@ -3,6 +3,24 @@
 // is in the tables of the current directory. Exit status 0 after an orderly end, 1 after a
 // run-time failure (reported on screen and in error.txt) or when no terminal could be had,
 // 2 for a command line with arguments.
+//
+// In a mail directory shared by a Unix group (setgid, as `tavemail-setup init --group`
+// makes it) the program runs with umask 007, so that the files it creates there (work tables,
+// rebuilt indexes, packed tables, "error.txt", "snd.bat") are readable and writable by the
+// other members of the group and by nobody else; elsewhere the user's umask is kept.
+//
+// A user whom the file permissions keep out of the tables (not a member of the group that
+// shares the directory) is told so on standard error before the terminal is taken, instead
+// of meeting the system-error box; every other failure to open a table goes to the program's
+// own handlers.
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
 #include <filesystem>
 #include <iostream>
 
@@ -14,12 +32,50 @@
 #include "term/console.h"
 #include "term/ncurses_terminal.h"
 #include "term/printer.h"
+#include "xbase/files.h"
+
+namespace {
+
+std::string group_of(gid_t gid) {
+    group* g = ::getgrgid(gid);
+    return g ? std::string(g->gr_name) : std::to_string(gid);
+}
+
+// The first shared table that this user may not read and write because of its permissions,
+// as a message; nullopt when nothing is in the way.
+std::optional<std::string> permission_refusal() {
+    static const char* const kTables[] = {"ESETUP.DBF",   "EDEFAULT.DBF", "EMAIL.DBF",
+                                          "EMAILUSR.DBF", "EMAILNUM.DBF", "EARCHIVE.DBF"};
+    struct stat st {};
+    for (const char* name : kTables) {
+        // The exact spelling first: a directory that may be entered but not listed hides the
+        // other spellings.
+        std::optional<std::filesystem::path> path = std::filesystem::path(name);
+        if (::access(name, F_OK) != 0)
+            path = xbase::find_file(std::filesystem::current_path() / name);
+        if (!path || ::access(path->c_str(), R_OK | W_OK) == 0 || errno != EACCES) continue;
+        if (::stat(path->c_str(), &st) != 0) continue;
+        return path->filename().string() +
+               ": permission denied; the mail tables here belong to "
+               "the group " +
+               group_of(st.st_gid) + ": ask the administrator to add you to it";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) {
         std::cerr << "usage: " << argv[0]
                   << "\n  (no arguments: start it in the directory that holds the mail tables)\n";
         return 2;
+    }
+    struct stat here {};
+    if (::stat(".", &here) == 0 && (here.st_mode & S_ISGID)) ::umask(007);
+    if (auto refusal = permission_refusal()) {
+        std::cerr << "tavemail: " << *refusal << "\n";
+        return 1;
     }
     int status = 1;
     try {

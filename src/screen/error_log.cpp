@@ -9,8 +9,10 @@ namespace screen {
 
 namespace {
 
+// 0666 less the umask, like the tables: in a directory shared by a group every member can
+// append to a log that another member started.
 int open_log(const std::filesystem::path& file) {
-    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "setup/file_system.h"
+#include "setup/permissions.h"
 #include "store/layout.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
@@ -195,6 +197,11 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
             r.problem(name, detail(e));
         }
     }
+    for (const PermissionWarning& w : permission_warnings(dir)) r.warning(w.file, w.what);
+    if (auto kind = network_file_system(dir))
+        r.warning(dir.string(), "on " + *kind +
+                                    ": copies on other machines need its byte-range locks; test "
+                                    "with two copies on two clients (see tavemail-setup(8))");
     if (r.problems == 0) {
         out << "all tables and indexes are sound\n";
     } else {

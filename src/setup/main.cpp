@@ -1,11 +1,22 @@
 // tavemail-setup: creates an installation of the mail system in a directory and looks after
-// its tables (check, reindex). Errors are one line on standard error and a non-zero exit.
+// its tables (check, reindex, share, export). Errors are one line on standard error and a
+// non-zero exit.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "setup/check.h"
+#include "setup/export.h"
 #include "setup/init.h"
+#include "setup/permissions.h"
 #include "setup/prompt.h"
 #include "setup/reindex.h"
 #include "setup/setup_common.h"
@@ -14,9 +25,41 @@
 namespace {
 
 const char* const kUsage =
-    "usage: tavemail-setup init [DIR] [--admin KEY] [--name \"FULL NAME\"] [--password-stdin]\n"
+    "usage: tavemail-setup init [DIR] [--group GROUP] [--admin KEY] [--name \"FULL NAME\"]\n"
+    "                           [--password-stdin]\n"
     "       tavemail-setup check [DIR]\n"
-    "       tavemail-setup reindex [DIR]\n";
+    "       tavemail-setup reindex [DIR]\n"
+    "       tavemail-setup share --group GROUP [DIR]\n"
+    "       tavemail-setup export KEY --mbox FILE [--archive] [--domain DOMAIN] [DIR]\n";
+
+// Writes the export to FILE (created 0600: it is somebody's mail), or to standard output for
+// "-". Returns the number of messages.
+std::size_t export_to(const std::filesystem::path& dir, const setup::ExportOptions& o,
+                      const std::string& file) {
+    std::ostringstream text;
+    std::size_t n = setup::export_mbox(dir, o, text);
+    if (file == "-") {
+        std::cout << text.str() << std::flush;
+        return n;
+    }
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw setup::Failure(file + ": cannot be written (" + std::strerror(errno) + ")");
+    std::string s = text.str();
+    std::size_t done = 0;
+    while (done < s.size()) {
+        ssize_t w = ::write(fd, s.data() + done, s.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            int e = errno;
+            ::close(fd);
+            throw setup::Failure(file + ": cannot be written (" + std::strerror(e) + ")");
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    if (::close(fd) != 0)
+        throw setup::Failure(file + ": cannot be written (" + std::strerror(errno) + ")");
+    return n;
+}
 
 int run(const std::vector<std::string>& args) {
     using namespace setup;
@@ -26,14 +69,29 @@ int run(const std::vector<std::string>& args) {
     }
     const std::string& command = args[0];
     std::string dir;
-    std::string key, name;
-    bool key_given = false, name_given = false, password_stdin = false;
+    std::string key, name, group, mbox;
+    bool key_given = false, name_given = false, password_stdin = false, group_given = false;
+    ExportOptions exporting;
+    bool user_given = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (command == "init" && a == "--admin" && i + 1 < args.size()) {
+        bool with_value = i + 1 < args.size();
+        if ((command == "init" || command == "share") && a == "--group" && with_value) {
+            group = args[++i];
+            group_given = true;
+        } else if (command == "export" && a == "--mbox" && with_value) {
+            mbox = args[++i];
+        } else if (command == "export" && a == "--domain" && with_value) {
+            exporting.domain = args[++i];
+        } else if (command == "export" && a == "--archive") {
+            exporting.archive = true;
+        } else if (command == "export" && !user_given && !a.empty() && a[0] != '-') {
+            exporting.user = a;
+            user_given = true;
+        } else if (command == "init" && a == "--admin" && with_value) {
             key = args[++i];
             key_given = true;
-        } else if (command == "init" && a == "--name" && i + 1 < args.size()) {
+        } else if (command == "init" && a == "--name" && with_value) {
             name = args[++i];
             name_given = true;
         } else if (command == "init" && a == "--password-stdin") {
@@ -46,6 +104,8 @@ int run(const std::vector<std::string>& args) {
         }
     }
     if (command == "init") {
+        // The group is looked up before anything is made, so a misspelt one changes nothing.
+        gid_t gid = group_given ? group_id(group) : 0;
         std::filesystem::path d(dir.empty() ? "." : dir);
         std::error_code ec;
         if (!std::filesystem::exists(d, ec)) {
@@ -65,14 +125,38 @@ int run(const std::vector<std::string>& args) {
                 throw Failure("the two passwords differ; nothing was changed");
         }
         FirstUser admin = validated_user(key, name, password);
+        if (group_given) {
+            share_directory(d, gid);
+            ::umask(007);
+        }
         init_directory(d, admin);
+        if (group_given) share_with_group(d, gid);
         std::cout << "created the mail tables in " << d.string() << " with administrator "
-                  << admin.key << " (level 9)\n";
+                  << admin.key << " (level 9)";
+        if (group_given) std::cout << ", shared by the group " << group;
+        std::cout << "\n";
+        return 0;
+    }
+    if (command == "share") {
+        if (!group_given) throw Failure("share needs --group GROUP");
+        std::filesystem::path d = existing_directory(dir);
+        share_with_group(d, group_id(group));
+        std::cout << d.string() << ": shared by the group " << group << "\n";
+        return 0;
+    }
+    if (command == "export") {
+        if (!user_given) throw Failure("export needs the key name of a user");
+        if (mbox.empty()) throw Failure("export needs --mbox FILE");
+        std::size_t n = export_to(existing_directory(dir), exporting, mbox);
+        std::cerr << "exported " << n << (n == 1 ? " message" : " messages") << " of "
+                  << exporting.user << "\n";
         return 0;
     }
     if (command == "check") return check_directory(existing_directory(dir), std::cout) ? 0 : 1;
     if (command == "reindex") {
-        reindex_directory(existing_directory(dir), std::cout);
+        std::filesystem::path d = existing_directory(dir);
+        keep_group_modes(d);
+        reindex_directory(d, std::cout);
         return 0;
     }
     std::cerr << "tavemail-setup: unknown command: " << command << "\n" << kUsage;

@@ -123,6 +123,43 @@ class Installer(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("ESETUP.DBF", r.stdout)
 
+    def test_init_for_a_group_gives_group_modes_and_check_warns_of_lockouts(self):
+        # The user's own primary group: anybody may give files to it, root not needed.
+        import grp
+        import stat
+        group = grp.getgrgid(os.getegid()).gr_name
+        mail = os.path.join(self.dir, "shared")
+        r = run("init", "--group", group, mail, "--admin", "boss", "--name", "Pat Boss",
+                "--password-stdin", stdin="secret\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        mode = lambda name: stat.S_IMODE(os.stat(os.path.join(mail, name)).st_mode)
+        self.assertEqual(mode("."), 0o2770)
+        for name in os.listdir(mail):
+            self.assertEqual(mode(name), 0o770 if name == "ul.bat" else 0o660, name)
+        self.assertEqual(run("reindex", mail).returncode, 0)  # rebuilt files keep the modes
+        self.assertEqual(mode("EMAIL.NTX"), 0o660)
+        r = run("check", mail)
+        self.assertEqual((r.returncode, "warning" in r.stdout), (0, False), r.stdout)
+
+        os.chmod(os.path.join(mail, "EMAILUSR.DBF"), 0o600)
+        os.chmod(os.path.join(mail, "EMAIL.DBF"), 0o666)
+        os.chmod(mail, 0o771)
+        r = run("check", mail)
+        self.assertEqual(r.returncode, 0, r.stdout)  # warnings only
+        for text in ["EMAILUSR.DBF: warning: mode 0600 is not group readable and writable",
+                     "EMAIL.DBF: warning: mode 0666 lets other users read or change the mail",
+                     "warning: not setgid"]:
+            self.assertIn(text, r.stdout)
+        self.assertEqual(run("share", "--group", group, mail).returncode, 0)
+        self.assertEqual((mode("."), mode("EMAILUSR.DBF")), (0o2770, 0o660))
+        self.assertNotIn("warning", run("check", mail).stdout)
+
+        r = run("init", "--group", "no-such-group-here", os.path.join(self.dir, "other"),
+                "--admin", "x", "--password-stdin", stdin="x\n")
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("no such group: no-such-group-here", r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "other")))
+
     def test_missing_directory_and_missing_tables(self):
         r = run("check", os.path.join(self.dir, "nowhere"))
         self.assertNotEqual(r.returncode, 0)

@@ -1,0 +1,209 @@
+#include "setup/export.h"
+
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include "setup/setup_common.h"
+#include "store/layout.h"
+#include "term/cp437.h"
+#include "xbase/files.h"
+#include "xbase/workspace.h"
+
+namespace setup {
+
+namespace {
+
+std::string trim_right(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+std::string trim(std::string s) {
+    s = trim_right(std::move(s));
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+bool ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) > 126) return false;
+    return true;
+}
+
+std::string base64(std::string_view bytes) {
+    static const char* const kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                     static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                     static_cast<unsigned char>(bytes[i + 2]);
+        for (int s = 18; s >= 0; s -= 6) out += kDigits[(v >> s) & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// Header text: code page 437 to UTF-8; outside ASCII as RFC 2047 encoded words of at most
+// 45 bytes each (split between characters), folded onto continuation lines.
+std::string header_text(const std::string& cp437) {
+    std::string utf8 = term::cp437_to_utf8(cp437);
+    if (ascii(utf8)) return utf8;
+    std::string out;
+    std::size_t start = 0;
+    while (start < utf8.size()) {
+        std::size_t end = std::min(utf8.size(), start + 45);
+        while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        if (!out.empty()) out += "\n ";
+        out += "=?utf-8?B?" + base64(std::string_view(utf8).substr(start, end - start)) + "?=";
+        start = end;
+    }
+    return out;
+}
+
+bool atext(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-/=?^_`{|}~.").find(c) != std::string_view::npos;
+}
+
+std::string address(const std::string& key, const std::string& domain) {
+    std::string local = lower(trim(key));
+    bool plain = !local.empty() && local.front() != '.' && local.back() != '.' &&
+                 local.find("..") == std::string::npos;
+    for (char c : local) plain = plain && atext(c);
+    if (plain) return local + "@" + domain;
+    std::string quoted = "\"";
+    for (char c : term::cp437_to_utf8(local)) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"@" + domain;
+}
+
+std::string mailbox(const std::string& name, const std::string& key, const std::string& domain) {
+    std::string shown = trim(name);
+    std::string addr = "<" + address(key, domain) + ">";
+    if (shown.empty()) return addr;
+    std::string text = header_text(shown);
+    if (text.rfind("=?", 0) == 0) return text + " " + addr;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\" " + addr;
+}
+
+// The moment a message was written, from EDATE and ETIME ("hh:mm:ss"), in local time. A blank
+// date gives the start of 1970; a time that does not read as one gives midnight.
+std::tm written(const xbase::Date& date, const std::string& time) {
+    std::tm tm{};
+    tm.tm_year = date.blank() ? 70 : date.year() - 1900;
+    tm.tm_mon = date.blank() ? 0 : date.month() - 1;
+    tm.tm_mday = date.blank() ? 1 : date.day();
+    int h = 0, m = 0, s = 0;
+    if (time.size() >= 8 && std::sscanf(time.c_str(), "%2d:%2d:%2d", &h, &m, &s) == 3 && h >= 0 &&
+        h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60) {
+        tm.tm_hour = h;
+        tm.tm_min = m;
+        tm.tm_sec = s;
+    }
+    tm.tm_isdst = -1;
+    std::mktime(&tm);  // fills in the weekday and the zone offset
+    return tm;
+}
+
+std::string format(const std::tm& tm, const char* pattern) {
+    char buf[64];
+    std::size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
+    return std::string(buf, n);
+}
+
+// mboxrd: a line that is "From " after any number of ">" gets one more ">".
+std::string escaped(const std::string& line) {
+    std::size_t i = line.find_first_not_of('>');
+    if (i != std::string::npos && line.compare(i, 5, "From ") == 0) return ">" + line;
+    return line;
+}
+
+void write_message(xbase::WorkArea& a, const ExportOptions& o, std::ostream& out) {
+    namespace m = store::mail;
+    std::string sender = a.str(m::SENDNAME), addressee = a.str(m::ACTNUM);
+    std::tm when = written(a.date(m::EDATE), a.str(m::ETIME_));
+    out << "From " << address(sender, o.domain) << " " << format(when, "%a %b %e %H:%M:%S %Y")
+        << "\n";
+    out << "From: " << mailbox(a.str(m::SENDNAMEX), sender, o.domain) << "\n";
+    out << "To: " << mailbox(a.str(m::BNAME), addressee, o.domain) << "\n";
+    out << "Subject: " << header_text(trim(a.str(m::SUBJECT))) << "\n";
+    out << "Date: " << format(when, "%a, %d %b %Y %H:%M:%S %z") << "\n";
+    out << "Message-ID: <tavemail." << trim(a.str(m::MSGNUM)) << "." << address(addressee, o.domain)
+        << ">\n";
+    out << "MIME-Version: 1.0\n"
+        << "Content-Type: text/plain; charset=utf-8\n"
+        << "Content-Transfer-Encoding: 8bit\n";
+    if (!a.date(m::RDATE).blank()) out << "Status: RO\n";
+    out << "\n";
+    std::vector<std::string> lines;
+    for (std::string_view field : m::kBody) lines.push_back(trim_right(a.str(field)));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    for (const std::string& line : lines) out << escaped(term::cp437_to_utf8(line)) << "\n";
+    out << "\n";
+}
+
+std::size_t export_table(xbase::Workspace& ws, const store::TableDef& t, const std::string& key,
+                         const ExportOptions& o, std::ostream& out) {
+    const fs::path& dir = ws.directory();
+    if (!xbase::find_file(dir / std::string(t.file)))
+        throw Failure((dir / std::string(t.file)).string() + ": missing");
+    auto index = xbase::find_file(dir / std::string(t.index_file));
+    if (!index)
+        throw Failure((dir / std::string(t.index_file)).string() +
+                      ": missing (run 'tavemail-setup reindex' to build it)");
+    xbase::WorkArea& a = ws.open(t.file, t.alias);
+    a.attach_index(*index);
+    std::size_t width = a.field(store::mail::ACTNUM).length;
+    if (key.size() > width) return 0;
+    std::string padded = key + std::string(width - key.size(), ' ');
+    std::size_t n = 0;
+    for (a.seek(padded); !a.eof() && trim_right(a.str(store::mail::ACTNUM)) == key; a.skip()) {
+        write_message(a, o, out);
+        ++n;
+    }
+    ws.close(t.alias);
+    return n;
+}
+
+}  // namespace
+
+std::size_t export_mbox(const fs::path& dir, const ExportOptions& o, std::ostream& out) {
+    std::string key = upper(trim(o.user));
+    if (key.empty()) throw Failure("no key name given for the export");
+    xbase::Workspace ws(dir);
+    ws.set_hide_deleted(true);
+    std::size_t n = export_table(ws, store::kMail, key, o, out);
+    if (o.archive) n += export_table(ws, store::kArchive, key, o, out);
+    return n;
+}
+
+}  // namespace setup

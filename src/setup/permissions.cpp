@@ -1,0 +1,122 @@
+#include "setup/permissions.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "setup/setup_common.h"
+
+namespace setup {
+
+namespace {
+
+constexpr mode_t kDirectoryMode = S_ISGID | S_IRWXU | S_IRWXG;       // 2770
+constexpr mode_t kFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;  // 0660
+constexpr mode_t kCommandMode = kFileMode | S_IXUSR | S_IXGRP;       // 0770
+
+std::string octal(mode_t mode) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
+    return buf;
+}
+
+std::string group_name(gid_t gid) {
+    std::vector<char> buf(16384);
+    group g{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == 0 && found) return found->gr_name;
+    return std::to_string(gid);
+}
+
+void give(const fs::path& path, gid_t gid, mode_t mode) {
+    if (::chown(path.c_str(), static_cast<uid_t>(-1), gid) != 0)
+        throw Failure(path.string() + ": cannot be given to group " + group_name(gid) + " (" +
+                      std::strerror(errno) + "; only root and members of the group may)");
+    if (::chmod(path.c_str(), mode) != 0)
+        throw Failure(path.string() + ": mode cannot be set to " + octal(mode) + " (" +
+                      std::strerror(errno) + ")");
+}
+
+bool is_command_file(const fs::path& p) {
+    std::string n = p.filename().string();
+    for (char& c : n) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return n.size() > 4 && n.compare(n.size() - 4, 4, ".bat") == 0;
+}
+
+}  // namespace
+
+gid_t group_id(const std::string& name) {
+    std::vector<char> buf(16384);
+    group g{};
+    group* found = nullptr;
+    int rc = ::getgrnam_r(name.c_str(), &g, buf.data(), buf.size(), &found);
+    if (rc != 0 || !found) throw Failure("no such group: " + name);
+    return found->gr_gid;
+}
+
+void keep_group_modes(const fs::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID)) ::umask(007);
+}
+
+void share_directory(const fs::path& dir, gid_t gid) {
+    give(dir, gid, kDirectoryMode);
+}
+
+void share_with_group(const fs::path& dir, gid_t gid) {
+    share_directory(dir, gid);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        give(entry.path(), gid, is_command_file(entry.path()) ? kCommandMode : kFileMode);
+    }
+}
+
+std::vector<PermissionWarning> permission_warnings(const fs::path& dir) {
+    std::vector<PermissionWarning> out;
+    struct stat d {};
+    if (::stat(dir.c_str(), &d) != 0) return out;
+    std::string dname = dir.string();
+    std::string gname = group_name(d.st_gid);
+    bool shared = (d.st_mode & S_ISGID) || (d.st_mode & S_IWGRP);
+    bool others_enter = d.st_mode & S_IXOTH;
+    const std::string fix = " (tavemail-setup share --group " + gname + " fixes it)";
+    if (shared) {
+        if ((d.st_mode & S_IRWXG) != S_IRWXG)
+            out.push_back({dname, "the group " + gname + " has mode " + octal(d.st_mode) +
+                                      " on the directory, not rwx: its members cannot create "
+                                      "their work tables" +
+                                      fix});
+        if (!(d.st_mode & S_ISGID))
+            out.push_back({dname,
+                           "not setgid: files created later get their creator's own "
+                           "group, which locks the other members out of them" +
+                               fix});
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& path : files) {
+        struct stat f {};
+        if (::lstat(path.c_str(), &f) != 0 || !S_ISREG(f.st_mode)) continue;
+        std::string name = path.filename().string();
+        if (shared && f.st_gid != d.st_gid)
+            out.push_back({name, "belongs to group " + group_name(f.st_gid) + ", not " + gname +
+                                     ": members of " + gname + " may be locked out" + fix});
+        else if (shared && (f.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+            out.push_back({name, "mode " + octal(f.st_mode) +
+                                     " is not group readable and "
+                                     "writable: members of " +
+                                     gname + " cannot open it" + fix});
+        if (others_enter && !is_command_file(path) && (f.st_mode & (S_IROTH | S_IWOTH)))
+            out.push_back({name, "mode " + octal(f.st_mode) +
+                                     " lets other users read or change the mail (chmod o-rwx)"});
+    }
+    return out;
+}
+
+}  // namespace setup

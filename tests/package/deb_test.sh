@@ -1,0 +1,36 @@
+#!/bin/sh
+# `make deb-test`: the Debian package installed with apt-get, two Unix users of one group
+# exchanging mail through the installed programs (tests/package/two_users_test.py), the
+# manual pages found by man, and the package removed again, leaving no program behind.
+# Needs root (apt-get, and the test adds users and a group); skipped otherwise.
+# usage: deb_test.sh BUILD-DIR
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+if [ "$(id -u)" -ne 0 ]; then
+    echo "deb-test: SKIP: installing a package and adding users needs root"
+    exit 0
+fi
+deb=$(ls "$build"/tavemail_*.deb | head -n 1)
+fail() { echo "deb-test: FAIL: $*" >&2; exit 1; }
+export DEBIAN_FRONTEND=noninteractive
+if dpkg-query -W -f='${Status}' tavemail 2>/dev/null | grep -q 'install ok installed'; then
+    fail "a tavemail package is installed already; remove it first"
+fi
+apt-get install -y -q "$deb" >/dev/null
+removed=no
+cleanup() { [ "$removed" = yes ] || apt-get remove -y -q tavemail >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+for f in /usr/bin/tavemail /usr/bin/tavemail-setup; do [ -x "$f" ] || fail "$f missing"; done
+for page in tavemail tavemail-setup; do
+    path=$(man -w "$page") || fail "man -w $page"
+    out=$(man --warnings -l "$path" 2>&1 >/dev/null)
+    [ -z "$out" ] || fail "man $page warns: $out"
+done
+/usr/bin/python3 "$here/two_users_test.py" /usr/bin/tavemail /usr/bin/tavemail-setup
+apt-get remove -y -q tavemail >/dev/null
+removed=yes
+for f in /usr/bin/tavemail /usr/bin/tavemail-setup /usr/share/man/man1/tavemail.1.gz; do
+    [ ! -e "$f" ] || fail "$f left after removal"
+done
+echo "deb-test passed: installed, two users exchanged mail, removed"

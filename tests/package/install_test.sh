@@ -1,0 +1,25 @@
+#!/bin/sh
+# `cmake --install` into a fresh prefix: both programs in bin, the manual pages in man1 and
+# man8, and the pages render without a warning from man and groff.
+# usage: install_test.sh BUILD-DIR
+set -eu
+build=$1
+base=${TAVEMAIL_TEST_TMP:-/tmp}
+mkdir -p "$base"
+prefix=$(mktemp -d "$base/install.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for f in bin/tavemail bin/tavemail-setup; do
+    [ -x "$prefix/$f" ] || fail "$f not installed"
+done
+for page in share/man/man1/tavemail.1.gz share/man/man8/tavemail-setup.8.gz; do
+    [ -f "$prefix/$page" ] || fail "$page not installed"
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/$page" 2>&1 >/dev/null) ||
+        fail "man $page: $out"
+    [ -z "$out" ] || fail "man $page warns: $out"
+    out=$(zcat "$prefix/$page" | groff -ww -man -z 2>&1) || fail "groff $page: $out"
+    [ -z "$out" ] || fail "groff $page warns: $out"
+done
+"$prefix/bin/tavemail-setup" --help | grep -q "tavemail-setup export" || fail "usage"
+echo "install test passed"
