@@ -100,6 +100,7 @@ class DbfFile {
     std::uint32_t read_block(std::uint32_t first, std::uint32_t count, std::string& buf);
     // Writes a whole record (deletion flag included). Error(Io) when recno is 0 or past the
     // end, Error(Field) when the record is not record_length() bytes (append too).
+    void check_record(std::string_view record) const;
     void write(std::uint32_t recno, std::string_view record);
 
     // Appends a record under the append lock: writes it after the last record, the
@@ -107,6 +108,20 @@ class DbfFile {
     // the new record locked by this handle. Returns its number. Error(Lock) when the append
     // lock (or the new record's lock) could not be had within the lock policy.
     std::uint32_t append(std::string_view record);
+
+    // Appends the records given back to back in `records` (a whole number of records) under
+    // one append lock, in one write, with one header update; the new records are locked while
+    // they are written and released after, so none stays locked. Returns the number of the
+    // first. Errors as append().
+    std::uint32_t append_block(std::string_view records);
+
+    // Whether record recno (1-based) exists. Records never disappear while a handle is open
+    // (only an exclusive pack removes any, and no other handle can be open then), so a
+    // number at or below a count seen before needs no look at the file; a larger one reads
+    // the size afresh.
+    bool has_record(std::uint32_t recno) {
+        return recno >= 1 && (recno <= known_count_ || recno <= record_count());
+    }
 
     // Record locks by the lock policy; false = refused. Locking a record this handle already
     // holds succeeds. unlock of a record not held is a no-op.
@@ -141,7 +156,6 @@ class DbfFile {
     DbfFile() = default;
     void parse_header(std::uint64_t file_size);
     void write_header(std::uint32_t count);
-    void check_record(std::string_view record) const;
     void release_file_range();
 
     fs::path path_;
@@ -152,6 +166,7 @@ class DbfFile {
     int header_length_ = 0;
     int record_length_ = 0;
     std::set<std::uint32_t> locked_;
+    std::uint32_t known_count_ = 0;  // the largest record count seen (see has_record)
     bool file_locked_ = false;
     bool modified_ = false;  // records rewritten since the header was last written
     std::function<Date()> today_;

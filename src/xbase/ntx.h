@@ -80,6 +80,9 @@ class NtxFile {
     // nothing; in a unique index an insert whose key is there is skipped (xBase: the first
     // record keeps the key). replace() of an entry that is not there just inserts.
     void insert(const NtxEntry& entry);
+    // Inserts many entries in one update (one lock, one counter increment); the entries are
+    // sorted first so that the descents touch neighbouring pages.
+    void insert_many(std::vector<NtxEntry> entries);
     bool remove(const NtxEntry& entry);  // false when the entry was not there
     void replace(const NtxEntry& old_entry, const NtxEntry& new_entry);
 

@@ -11,6 +11,7 @@ namespace xbase {
 namespace {
 
 constexpr std::uint32_t kScanBlock = 256;  // records read per system call in full scans
+constexpr size_t kCopyBlockBytes = 1 << 20;  // bytes written per system call by copy_sorted
 
 fs::path beside(const fs::path& target) {
     return target.parent_path() /
@@ -127,7 +128,7 @@ const KeyExpression& WorkArea::index_key(int order) const {
 // --- positioning ---------------------------------------------------------------------------
 
 void WorkArea::load(std::uint32_t recno) {
-    if (recno >= 1 && recno <= dbf_->record_count()) {
+    if (dbf_->has_record(recno)) {
         dbf_->read(recno, buffer_);
         recno_ = recno;
         eof_ = false;
@@ -364,6 +365,31 @@ void WorkArea::append_blank() {
     for (Index& ix : indexes_) ix.file->insert({ix.key.key(buffer_), n});
 }
 
+std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) {
+    found_ = false;
+    bof_ = false;
+    if (records.empty()) return 0;
+    std::string block;
+    block.reserve(records.size() * static_cast<size_t>(dbf_->record_length()));
+    for (const std::string& r : records) {
+        dbf_->check_record(r);
+        block += r;
+    }
+    const std::uint32_t first = dbf_->append_block(block);
+    for (Index& ix : indexes_) {
+        std::vector<NtxEntry> entries;
+        entries.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            entries.push_back({ix.key.key(records[i]), first + static_cast<std::uint32_t>(i)});
+        ix.file->insert_many(std::move(entries));
+    }
+    const auto last = first + static_cast<std::uint32_t>(records.size() - 1);
+    dbf_->read(last, buffer_);
+    recno_ = last;
+    eof_ = false;
+    return first;
+}
+
 void WorkArea::write_current(const std::string& before) {
     if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to change");
     if (!locked()) throw Error(ErrorKind::Lock, dbf_->name(), "lock required");
@@ -481,8 +507,15 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
     erase_file(tmp);
     DbfFile::create(tmp, specs_of(dbf_->fields()));
     try {
+        // The new file is this handle's alone (exclusive, not yet under its name): the
+        // records go in as whole blocks, one write and one header update per block.
         auto out = DbfFile::open(tmp, OpenMode::Exclusive, dbf_->lock_policy());
-        for (const std::string& rec : records) out->append(rec);
+        std::string block;
+        for (size_t i = 0; i < records.size();) {
+            block.clear();
+            for (; i < records.size() && block.size() < kCopyBlockBytes; ++i) block += records[i];
+            out->append_block(block);
+        }
         out->flush();
     } catch (...) {
         erase_file(tmp);

@@ -102,6 +102,11 @@ class WorkArea {
 
     // Appends a blank record, which becomes current and is already locked by this area.
     void append_blank();
+    // Appends whole records (each record_length() bytes, deletion flag first) in one write
+    // under one append lock, and their keys to every index in one update of each; the last
+    // becomes current, none stays locked. Returns the number of the first (0 for none).
+    // For loading many records at once; the program's sends use append_blank.
+    std::uint32_t append_records(const std::vector<std::string>& records);
     // Writes fields of the current record at once and keeps the indexes current.
     // Text is cut or blank-padded to the width; a value of the wrong type is Error(Field).
     void replace(std::string_view field, const Value& v);
