@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,9 +107,10 @@ std::uint32_t sender_selection(xbase::Workspace& ws, const std::string& me) {
 }
 
 // One send as the program makes it: the number under the counter's lock, the mail record
-// appended and filled field by field under its lock, then the addressee's NEWMAIL.
+// appended and filled field by field under its lock, then the addressee's NEWMAIL. With
+// `one_replace` the fields go in with one replace call (one write of the record) instead.
 bool send_one(xbase::Workspace& ws, const std::string& from, const std::string& to,
-              const std::vector<std::string>& body, xbase::Date today) {
+              const std::vector<std::string>& body, xbase::Date today, bool one_replace) {
     auto number = store::reserve_message_number(ws);
     if (!number) return false;
     xbase::WorkArea& user = ws.select(store::kUsers.alias);
@@ -117,20 +119,29 @@ bool send_one(xbase::Workspace& ws, const std::string& from, const std::string& 
     mail.append_blank();
     {
         store::LockRelease release(mail);
-        mail.replace(m::MSGNUM, *number);
-        mail.replace(m::ACTNUM, user.str(u::USERNAME));
-        mail.replace(m::BNAME, user.str(u::UNAME));
-        mail.replace(m::BSTREET, user.str(u::USTREET));
-        mail.replace(m::BCITY, user.str(u::UCITY));
-        mail.replace(m::BZIP, user.str(u::UZIP));
-        mail.replace(m::BSTATE, user.str(u::USTATE));
-        mail.replace(m::SENDNAME, from);
-        mail.replace(m::SENDNAMEX, "Member " + from);
-        for (int i = 1; i <= 10; ++i) mail.replace(m::body(i), body[static_cast<size_t>(i - 1)]);
-        mail.replace(m::EDATE, today);
-        mail.replace(m::ETIME_, "12:00:00");
-        mail.replace(m::SUBJECT, "benchmark send");
-        mail.replace(m::audit(11), "date record created : " + today.mdy() + " 12:00:00");
+        using xbase::Value;
+        std::vector<std::pair<std::string, Value>> fields = {
+            {std::string(m::MSGNUM), Value::of_text(*number)},
+            {std::string(m::ACTNUM), Value::of_text(user.str(u::USERNAME))},
+            {std::string(m::BNAME), Value::of_text(user.str(u::UNAME))},
+            {std::string(m::BSTREET), Value::of_text(user.str(u::USTREET))},
+            {std::string(m::BCITY), Value::of_text(user.str(u::UCITY))},
+            {std::string(m::BZIP), Value::of_text(user.str(u::UZIP))},
+            {std::string(m::BSTATE), Value::of_text(user.str(u::USTATE))},
+            {std::string(m::SENDNAME), Value::of_text(from)},
+            {std::string(m::SENDNAMEX), Value::of_text("Member " + from)}};
+        for (int i = 1; i <= 10; ++i)
+            fields.push_back({std::string(m::body(i)), Value::of_text(body[static_cast<size_t>(i - 1)])});
+        fields.push_back({std::string(m::EDATE), Value::of_date(today)});
+        fields.push_back({std::string(m::ETIME_), Value::of_text("12:00:00")});
+        fields.push_back({std::string(m::SUBJECT), Value::of_text("benchmark send")});
+        fields.push_back({std::string(m::audit(11)),
+                          Value::of_text("date record created : " + today.mdy() + " 12:00:00")});
+        if (one_replace) {
+            mail.replace(fields);
+        } else {
+            for (const auto& [name, v] : fields) mail.replace(name, v);
+        }
     }
     ws.select(store::kUsers.alias);
     return store::change_record(user, [&] { user.replace(u::NEWMAIL, "Y"); });
@@ -207,8 +218,8 @@ int run_engine(const SideOptions& o) {
         emit("select", t.seconds());
         emit("select_rows", static_cast<double>(rows));
     }
-    // 4. Single sends.
-    {
+    // 4. Single sends: as the program makes them, and with the fields in one replace.
+    for (bool one_replace : {false, true}) {
         std::mt19937_64 rng(11);
         std::vector<std::string> body(10, "A line of the body of a benchmark message.");
         std::uint32_t sent = 0;
@@ -216,10 +227,10 @@ int run_engine(const SideOptions& o) {
         for (std::uint32_t i = 0; i < o.sends; ++i) {
             const std::string from = user_name(static_cast<int>(rng() % kUsers));
             const std::string to = user_name(static_cast<int>(rng() % kUsers));
-            sent += send_one(ws, from, to, body, today) ? 1 : 0;
+            sent += send_one(ws, from, to, body, today, one_replace) ? 1 : 0;
         }
-        emit("send", t.seconds());
-        emit("sent", sent);
+        emit(one_replace ? "send1" : "send", t.seconds());
+        emit(one_replace ? "sent1" : "sent", sent);
     }
     // 5. Edit selections by sender: full scans.
     {
@@ -230,7 +241,10 @@ int run_engine(const SideOptions& o) {
             rows += sender_selection(ws, user_name(static_cast<int>(rng() % kUsers)));
         emit("scan", t.seconds() / o.sender_scans);
         emit("scan_rows", static_cast<double>(rows));
-        emit("raw_read", raw_read_seconds(ws.table_path(store::kMail.file).string()));
+        double raw = raw_read_seconds(ws.table_path(store::kMail.file).string());
+        for (int i = 0; i < 2; ++i)
+            raw = std::min(raw, raw_read_seconds(ws.table_path(store::kMail.file).string()));
+        emit("raw_read", raw);
     }
     // 6. Pack with 10% deleted: the marks under record locks, then pack and re-index.
     {

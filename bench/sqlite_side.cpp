@@ -219,6 +219,7 @@ int run_sqlite(const SideOptions& o) {
             db.exec("COMMIT");
         }
         emit("send", t.seconds());
+        emit("send1", t.seconds());  // one INSERT already writes all fields at once
         emit("sent", sent);
     }
     // 5. Edit selections by sender: no index on the sender, a full scan.

@@ -366,6 +366,14 @@ void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, 
     }
 }
 
+void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& specs, Date today) {
+    const std::string label = path.filename().string();
+    std::string bytes =
+        build_header(validate_specs(specs, label), today.blank() ? system_today() : today);
+    bytes += kEofMark;
+    write_new_file(path, bytes, true, label);
+}
+
 DbfFile::~DbfFile() {
     if (fd_ < 0) return;
     try {

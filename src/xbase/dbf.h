@@ -69,6 +69,12 @@ class DbfFile {
     static void create(const fs::path& path, const std::vector<FieldSpec>& fields,
                        bool replace = false, Date today = Date());
 
+    // Writes a new empty table under exactly `path` (no other letter case is looked for),
+    // failing with Error(Open) when that name exists: for names the caller made unique
+    // itself, such as a file written beside its target before it is renamed into place.
+    static void create_new(const fs::path& path, const std::vector<FieldSpec>& fields,
+                           Date today = Date());
+
     ~DbfFile();
     DbfFile(const DbfFile&) = delete;
     DbfFile& operator=(const DbfFile&) = delete;

@@ -102,8 +102,8 @@ void Store::check_offset(std::uint32_t offset, const char* what) const {
                         " outside the file (" + std::to_string(size_) + " bytes)");
 }
 
-void Store::refresh() {
-    Stamp now = stat_stamp(0);
+void Store::refresh(const struct stat& open_now) {
+    Stamp now{0, open_now.st_size, open_now.st_mtim};
     if (now.size < kPage)
         throw Error(ErrorKind::Format, file_,
                     "file too short for an index header (" + std::to_string(now.size) + " bytes)");
@@ -124,10 +124,11 @@ void Store::refresh() {
     check_offset(header_.root, "root page");
 }
 
-void Store::follow_replacement(LockType type) {
-    struct stat open_now {
-    }, named{};
-    if (::fstat(fd_, &open_now) != 0 || ::stat(file_.c_str(), &named) != 0) return;
+void Store::follow_replacement(LockType type, struct stat& open_now) {
+    struct stat named {};
+    if (::fstat(fd_, &open_now) != 0)
+        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+    if (::stat(file_.c_str(), &named) != 0) return;
     if (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino) return;
     int fd = open_index_fd(file_, mode_);
     if (!lock_range(fd, kLockBase, 1, type, policy_, file_)) {
@@ -139,6 +140,8 @@ void Store::follow_replacement(LockType type) {
     fd_ = fd;
     cache_.clear();
     stamp_valid_ = false;
+    if (::fstat(fd_, &open_now) != 0)
+        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
 }
 
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
@@ -212,8 +215,9 @@ Store::Op::Op(Store& impl, LockType type) : impl_(impl), type_(type) {
                                              : "index lock (exclusive) not granted");
     try {
         impl_.dirty_ = false;
-        impl_.follow_replacement(type);
-        impl_.refresh();
+        struct stat open_now {};
+        impl_.follow_replacement(type, open_now);
+        impl_.refresh(open_now);
     } catch (...) {
         unlock_range(impl_.fd_, kLockBase, 1);
         throw;

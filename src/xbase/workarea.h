@@ -149,7 +149,10 @@ class WorkArea {
     void settle_forward();  // move forward to the first visible record
     void settle_backward();
     void step(int direction);  // one raw step in the active order
-    std::vector<NtxEntry> index_entries(const Index& ix);
+    struct KeyTable;
+    void each_record(const std::function<void(std::uint32_t, std::string_view)>& visit);
+    KeyTable key_table(const KeyExpression& key, bool unique);
+    bool keys_unchanged(const KeyTable& t, const KeyExpression& key);
     void scan(const Selection& sel, const std::function<void()>& take);
 
     std::string alias_;
