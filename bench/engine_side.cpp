@@ -64,7 +64,8 @@ void create_office(xbase::Workspace& ws, std::uint32_t counter_start) {
 }
 
 // The program's read-new-mail selection for `me` (build_work_table with NewMail).
-std::uint32_t new_mail_selection(xbase::Workspace& ws, const std::string& me, xbase::Date today) {
+std::uint32_t new_mail_selection(xbase::Workspace& ws, const std::string& me, xbase::Date today,
+                                 std::uint64_t& visited) {
     const std::string tmpx = tmpx_of(me);
     if (ws.find("TMP")) ws.close("TMP");
     xbase::WorkArea& mail = ws.select(store::kMail.alias);
@@ -76,7 +77,10 @@ std::uint32_t new_mail_selection(xbase::Workspace& ws, const std::string& me, xb
     };
     mail.seek(pad(me, static_cast<size_t>(mail.field(m::ACTNUM).length)));
     sel.rest = true;
-    sel.while_cond = addressed_to;
+    sel.while_cond = [&](const xbase::WorkArea& a) {
+        ++visited;  // the addressee's own entries, and the one after them
+        return addressed_to(a);
+    };
     std::uint32_t n = mail.copy_sorted(ws.table_path(tmpx), m::ACTNUM, sel);
     xbase::WorkArea& work = ws.open(tmpx, "TMP");
     work.build_index(ws.index_path(tmpx), "(TMP->actnum+TMP->MSGNUM)");
@@ -131,7 +135,8 @@ bool send_one(xbase::Workspace& ws, const std::string& from, const std::string& 
             {std::string(m::SENDNAME), Value::of_text(from)},
             {std::string(m::SENDNAMEX), Value::of_text("Member " + from)}};
         for (int i = 1; i <= 10; ++i)
-            fields.push_back({std::string(m::body(i)), Value::of_text(body[static_cast<size_t>(i - 1)])});
+            fields.push_back(
+                {std::string(m::body(i)), Value::of_text(body[static_cast<size_t>(i - 1)])});
         fields.push_back({std::string(m::EDATE), Value::of_date(today)});
         fields.push_back({std::string(m::ETIME_), Value::of_text("12:00:00")});
         fields.push_back({std::string(m::SUBJECT), Value::of_text("benchmark send")});
@@ -211,11 +216,13 @@ int run_engine(const SideOptions& o) {
     // 3. Read-new-mail selections.
     {
         std::mt19937_64 rng(7);
-        std::uint64_t rows = 0;
+        std::uint64_t rows = 0, visited = 0;
         Stopwatch t;
         for (int i = 0; i < o.selections; ++i)
-            rows += new_mail_selection(ws, user_name(static_cast<int>(rng() % kUsers)), today);
+            rows +=
+                new_mail_selection(ws, user_name(static_cast<int>(rng() % kUsers)), today, visited);
         emit("select", t.seconds());
+        emit("select_visited", static_cast<double>(visited));
         emit("select_rows", static_cast<double>(rows));
     }
     // 4. Single sends: as the program makes them, and with the fields in one replace.

@@ -64,16 +64,26 @@ Args parse(int argc, char** argv) {
             if (i + 1 >= argc) usage();
             return argv[++i];
         };
-        if (k == "--messages") a.side.messages = static_cast<std::uint32_t>(std::stoul(value()));
-        else if (k == "--sends") a.side.sends = static_cast<std::uint32_t>(std::stoul(value()));
-        else if (k == "--selections") a.side.selections = std::stoi(value());
-        else if (k == "--scaling") a.scaling = true;
-        else if (k == "--dir") a.dir = value();
-        else if (k == "--keep") a.keep = true;
-        else if (k == "--side") a.side_name = value();
-        else if (k == "--side-dir") a.side.dir = value();
-        else if (k == "--normal") a.side.synchronous_normal = true;
-        else usage();
+        if (k == "--messages")
+            a.side.messages = static_cast<std::uint32_t>(std::stoul(value()));
+        else if (k == "--sends")
+            a.side.sends = static_cast<std::uint32_t>(std::stoul(value()));
+        else if (k == "--selections")
+            a.side.selections = std::stoi(value());
+        else if (k == "--scaling")
+            a.scaling = true;
+        else if (k == "--dir")
+            a.dir = value();
+        else if (k == "--keep")
+            a.keep = true;
+        else if (k == "--side")
+            a.side_name = value();
+        else if (k == "--side-dir")
+            a.side.dir = value();
+        else if (k == "--normal")
+            a.side.synchronous_normal = true;
+        else
+            usage();
     }
     if (a.side.messages == 0 || a.side.messages > 20'000'000) usage();
     return a;
@@ -91,9 +101,16 @@ Figures run_side(const std::string& side, const std::string& dir, const SideOpti
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
-        std::vector<std::string> args = {"tavemail-bench", "--side", side, "--side-dir", dir,
-                                         "--messages", std::to_string(o.messages), "--sends",
-                                         std::to_string(o.sends), "--selections",
+        std::vector<std::string> args = {"tavemail-bench",
+                                         "--side",
+                                         side,
+                                         "--side-dir",
+                                         dir,
+                                         "--messages",
+                                         std::to_string(o.messages),
+                                         "--sends",
+                                         std::to_string(o.sends),
+                                         "--selections",
                                          std::to_string(o.selections)};
         if (normal) args.push_back("--normal");
         std::vector<char*> argv;
@@ -105,7 +122,8 @@ Figures run_side(const std::string& side, const std::string& dir, const SideOpti
     ::close(out[1]);
     std::string text;
     char buf[4096];
-    for (ssize_t r; (r = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(r));
+    for (ssize_t r; (r = ::read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(r));
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -168,9 +186,13 @@ void print_run(const Run& r, const SideOptions& o) {
     const double s6 = get(r.sqlite_off, "delete") + get(r.sqlite_off, "pack");
     std::printf("%-34s %11.4f %11.4f %8.2f %13.4f\n", "6 delete + pack", e6, s6, e6 / s6,
                 get(r.sqlite_normal, "delete") + get(r.sqlite_normal, "pack"));
-    std::printf("per selection: engine %.3f ms (%.0f rows in all), sqlite %.3f ms\n",
-                1e3 * get(r.engine, "select") / o.selections, get(r.engine, "select_rows"),
-                1e3 * get(r.sqlite_off, "select") / o.selections);
+    std::printf(
+        "per selection: engine %.3f ms (%.0f of the users' %.0f records selected, "
+        "%.2f us per own record), sqlite %.3f ms\n",
+        1e3 * get(r.engine, "select") / o.selections, get(r.engine, "select_rows"),
+        get(r.engine, "select_visited"),
+        1e6 * get(r.engine, "select") / get(r.engine, "select_visited"),
+        1e3 * get(r.sqlite_off, "select") / o.selections);
     std::printf("per send: engine %.1f us, sqlite %.1f us (%g sent)\n",
                 1e6 * get(r.engine, "send") / o.sends, 1e6 * get(r.sqlite_off, "send") / o.sends,
                 get(r.engine, "sent"));
@@ -202,13 +224,14 @@ int main(int argc, char** argv) {
         for (const Run& r : runs) print_run(r, a.side);
         if (runs.size() == 2) {
             auto unit = [](const Run& r, const char* k) { return r.engine.at(k); };
-            std::printf("\nscaling %u -> %u messages (per-unit cost, engine): selection x%.2f, "
-                        "send x%.2f; sqlite: selection x%.2f, send x%.2f\n",
-                        runs[0].messages, runs[1].messages,
-                        unit(runs[1], "select") / unit(runs[0], "select"),
-                        unit(runs[1], "send") / unit(runs[0], "send"),
-                        runs[1].sqlite_off.at("select") / runs[0].sqlite_off.at("select"),
-                        runs[1].sqlite_off.at("send") / runs[0].sqlite_off.at("send"));
+            std::printf(
+                "\nscaling %u -> %u messages (per-unit cost, engine): selection x%.2f, "
+                "send x%.2f; sqlite: selection x%.2f, send x%.2f\n",
+                runs[0].messages, runs[1].messages,
+                unit(runs[1], "select") / unit(runs[0], "select"),
+                unit(runs[1], "send") / unit(runs[0], "send"),
+                runs[1].sqlite_off.at("select") / runs[0].sqlite_off.at("select"),
+                runs[1].sqlite_off.at("send") / runs[0].sqlite_off.at("send"));
         }
         if (!a.keep) std::filesystem::remove_all(a.dir);
         return 0;

@@ -28,11 +28,11 @@ inline void emit(const std::string& name, double value) {
 long peak_rss_kib();
 
 struct SideOptions {
-    std::string dir;                 // a fresh directory for this side's files
+    std::string dir;  // a fresh directory for this side's files
     std::uint32_t messages = 100'000;
     std::uint32_t sends = 10'000;
-    int selections = 100;            // read-new-mail selections, random users
-    int sender_scans = 10;           // edit selections by sender (full scans)
+    int selections = 100;             // read-new-mail selections, random users
+    int sender_scans = 10;            // edit selections by sender (full scans)
     bool synchronous_normal = false;  // SQLite only
 };
 

@@ -42,8 +42,7 @@ class Db {
 class Stmt {
   public:
     Stmt(Db& db, const std::string& sql) : db_(db) {
-        if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &s_, nullptr) != SQLITE_OK)
-            db.fail(sql);
+        if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &s_, nullptr) != SQLITE_OK) db.fail(sql);
     }
     ~Stmt() { sqlite3_finalize(s_); }
     Stmt& text(int i, const std::string& v) {
@@ -116,13 +115,13 @@ int run_sqlite(const SideOptions& o) {
         Stmt ins(db, "INSERT INTO emailusr VALUES (" + placeholders(user.size()) + ")");
         for (int i = 0; i < kUsers; ++i) {
             UserRow r = user_row(i);
-            for (size_t c = 0; c < r.texts.size(); ++c) ins.text(static_cast<int>(c + 1), r.texts[c]);
+            for (size_t c = 0; c < r.texts.size(); ++c)
+                ins.text(static_cast<int>(c + 1), r.texts[c]);
             ins.run();
         }
         db.exec("COMMIT");
     }
-    const std::string insert_mail =
-        "INSERT INTO email VALUES (" + placeholders(mail.size()) + ")";
+    const std::string insert_mail = "INSERT INTO email VALUES (" + placeholders(mail.size()) + ")";
 
     // 1. Bulk load: inserts in one transaction, the index maintained as they go.
     {
@@ -151,8 +150,9 @@ int run_sqlite(const SideOptions& o) {
     // 3. Read-new-mail selections into a temporary table with its index.
     {
         std::mt19937_64 rng(7);
-        Stmt make(db, "CREATE TEMP TABLE tmp AS SELECT * FROM email WHERE ACTNUM = ?1 AND "
-                      "RDATE = ?2 AND EDATE <= ?3 ORDER BY ACTNUM");
+        Stmt make(db,
+                  "CREATE TEMP TABLE tmp AS SELECT * FROM email WHERE ACTNUM = ?1 AND "
+                  "RDATE = ?2 AND EDATE <= ?3 ORDER BY ACTNUM");
         Stopwatch t;
         for (int i = 0; i < o.selections; ++i) {
             make.text(1, xbase::fit_text(user_name(static_cast<int>(rng() % kUsers)), 10))
@@ -169,8 +169,9 @@ int run_sqlite(const SideOptions& o) {
         std::mt19937_64 rng(11);
         Stmt next(db, "SELECT NXTMSGNUM FROM emailnum");
         Stmt bump(db, "UPDATE emailnum SET NXTMSGNUM = NXTMSGNUM + 1");
-        Stmt who(db, "SELECT USERNAME, UNAME, USTREET, UCITY, USTATE, UZIP FROM emailusr "
-                     "WHERE USERNAME = ?1");
+        Stmt who(db,
+                 "SELECT USERNAME, UNAME, USTREET, UCITY, USTATE, UZIP FROM emailusr "
+                 "WHERE USERNAME = ?1");
         Stmt ins(db, insert_mail);
         Stmt flag(db, "UPDATE emailusr SET NEWMAIL = 'Y' WHERE USERNAME = ?1");
         auto col = [&](std::string_view name) {
@@ -183,7 +184,8 @@ int run_sqlite(const SideOptions& o) {
         std::uint32_t sent = 0;
         Stopwatch t;
         for (std::uint32_t i = 0; i < o.sends; ++i) {
-            const std::string from = xbase::fit_text(user_name(static_cast<int>(rng() % kUsers)), 10);
+            const std::string from =
+                xbase::fit_text(user_name(static_cast<int>(rng() % kUsers)), 10);
             const std::string to = xbase::fit_text(user_name(static_cast<int>(rng() % kUsers)), 10);
             db.exec("BEGIN IMMEDIATE");
             next.step();
@@ -193,7 +195,8 @@ int run_sqlite(const SideOptions& o) {
             who.text(1, to);
             if (who.step()) {
                 for (size_t c = 0; c < mail.size(); ++c)
-                    ins.text(static_cast<int>(c + 1), std::string(static_cast<size_t>(mail[c].length), ' '));
+                    ins.text(static_cast<int>(c + 1),
+                             std::string(static_cast<size_t>(mail[c].length), ' '));
                 ins.text(col(m::MSGNUM), xbase::format_number(static_cast<double>(number), 6, 0));
                 ins.text(col(m::ACTNUM), who.column_text(0));
                 ins.text(col(m::BNAME), who.column_text(1));
@@ -225,8 +228,9 @@ int run_sqlite(const SideOptions& o) {
     // 5. Edit selections by sender: no index on the sender, a full scan.
     {
         std::mt19937_64 rng(13);
-        Stmt make(db, "CREATE TEMP TABLE tmp AS SELECT * FROM email WHERE SENDNAME = ?1 AND "
-                      "RDATE = ?2 ORDER BY ACTNUM");
+        Stmt make(db,
+                  "CREATE TEMP TABLE tmp AS SELECT * FROM email WHERE SENDNAME = ?1 AND "
+                  "RDATE = ?2 ORDER BY ACTNUM");
         Stopwatch t;
         for (int i = 0; i < o.sender_scans; ++i) {
             make.text(1, xbase::fit_text(user_name(static_cast<int>(rng() % kUsers)), 10))

@@ -391,8 +391,10 @@ std::uint32_t DbfFile::record_count() {
     const auto n = static_cast<std::uint32_t>(
         std::min<std::uint64_t>((size - hl) / static_cast<std::uint64_t>(record_length_),
                                 std::numeric_limits<std::uint32_t>::max()));
-    if (mode_ == OpenMode::Shared) known_count_ = std::max(known_count_, n);
-    else known_count_ = n;
+    if (mode_ == OpenMode::Shared)
+        known_count_ = std::max(known_count_, n);
+    else
+        known_count_ = n;
     return n;
 }
 
@@ -480,8 +482,7 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     if (records.empty() || records.size() % rl != 0)
         throw Error(ErrorKind::Field, name(),
                     "block of " + std::to_string(records.size()) +
-                        " bytes is not a whole number of " + std::to_string(rl) +
-                        "-byte records");
+                        " bytes is not a whole number of " + std::to_string(rl) + "-byte records");
     const auto k = static_cast<std::uint32_t>(records.size() / rl);
     if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "append lock not granted");

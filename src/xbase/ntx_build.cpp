@@ -36,7 +36,8 @@ std::vector<size_t> spread(size_t items, size_t pages) {
 // level are kept until the level above is made.
 class Builder {
   public:
-    Builder(const ntx::Header& h, int fd, std::string file) : h_(h), fd_(fd), file_(std::move(file)) {}
+    Builder(const ntx::Header& h, int fd, std::string file)
+        : h_(h), fd_(fd), file_(std::move(file)) {}
 
     void image(const NtxFile::SortedEntries& src) {
         const size_t max = static_cast<size_t>(h_.max_keys);

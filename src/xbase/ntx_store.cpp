@@ -17,7 +17,10 @@ namespace xbase::ntx {
 namespace {
 
 constexpr off_t kPage = ntx::kPageSize;
-constexpr size_t kCacheLimit = 4096;  // pages; the cache starts afresh beyond this
+// Pages cached per handle. When full, the leaves are dropped and the branch pages kept (a
+// descent needs every level above the leaf; the leaves are the many pages a random access
+// touches once); when the branches alone fill half of it, the cache starts afresh.
+constexpr size_t kCacheLimit = 2048;
 constexpr int kDepthLimit = 64;
 
 }  // namespace
@@ -144,6 +147,12 @@ void Store::follow_replacement(LockType type, struct stat& open_now) {
         throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
 }
 
+void Store::make_room() {
+    if (cache_.size() < kCacheLimit) return;
+    std::erase_if(cache_, [](const auto& kv) { return kv.second->leaf(); });
+    if (cache_.size() >= kCacheLimit / 2) cache_.clear();
+}
+
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     auto it = cache_.find(offset);
     if (it != cache_.end()) return it->second;
@@ -151,7 +160,7 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     std::string b;
     pread_all(b, offset, kPage);
     auto p = std::make_shared<const ntx::Page>(ntx::decode_page(b, header_, offset, file_));
-    if (cache_.size() >= kCacheLimit) cache_.clear();
+    make_room();
     cache_.emplace(offset, p);
     return p;
 }
@@ -163,7 +172,7 @@ void Store::write_page(std::uint32_t offset, const ntx::Page& p) {
     dirty_ = true;
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
-    if (cache_.size() >= kCacheLimit) cache_.clear();
+    make_room();
     cache_[offset] = std::make_shared<const ntx::Page>(p);
 }
 

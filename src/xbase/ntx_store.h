@@ -84,6 +84,7 @@ class Store {
     // type `type` held on the current descriptor.
     // Leaves the fstat of the (possibly new) descriptor in `open_now`.
     void follow_replacement(LockType type, struct stat& open_now);
+    void make_room();  // before a page is added to the cache
     void check_offset(std::uint32_t offset, const char* what) const;
     void pread_all(std::string& buf, off_t at, size_t n) const;
     void pwrite_all(std::string_view buf, off_t at);

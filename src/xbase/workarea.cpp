@@ -13,7 +13,7 @@ namespace xbase {
 namespace {
 
 constexpr std::uint32_t kScanBlock = 256;  // records read per system call in full scans
-constexpr size_t kRunEntries = 256;  // most index entries read per lock in index-order scans
+constexpr size_t kRunEntries = 256;        // most index entries read per lock in index-order scans
 constexpr size_t kCopyBlockBytes = 1 << 20;  // bytes written per system call by copy_sorted
 
 fs::path beside(const fs::path& target) {
@@ -104,11 +104,10 @@ WorkArea::KeyTable WorkArea::key_table(const KeyExpression& key, bool unique) {
         return c != 0 ? c < 0 : a < b;
     });
     if (unique)
-        t.order.erase(std::unique(t.order.begin(), t.order.end(),
-                                  [&](std::uint32_t a, std::uint32_t b) {
-                                      return t.key(a) == t.key(b);
-                                  }),
-                      t.order.end());
+        t.order.erase(
+            std::unique(t.order.begin(), t.order.end(),
+                        [&](std::uint32_t a, std::uint32_t b) { return t.key(a) == t.key(b); }),
+            t.order.end());
     return t;
 }
 
@@ -117,8 +116,8 @@ bool WorkArea::keys_unchanged(const KeyTable& t, const KeyExpression& key) {
     if (static_cast<size_t>(dbf_->record_count()) * t.width != t.keys.size()) return false;
     bool same = true;
     each_record([&](std::uint32_t recno, std::string_view rec) {
-        if (same && (static_cast<size_t>(recno) * t.width > t.keys.size() ||
-                     key.key(rec) != t.key(recno)))
+        if (same &&
+            (static_cast<size_t>(recno) * t.width > t.keys.size() || key.key(rec) != t.key(recno)))
             same = false;
     });
     return same;
