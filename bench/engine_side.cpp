@@ -205,6 +205,7 @@ int run_engine(const SideOptions& o) {
             }
         }
         emit("load", total);
+        emit("rss_after_load", static_cast<double>(peak_rss_kib()));
     }
     // 2. Re-index.
     {
@@ -212,6 +213,7 @@ int run_engine(const SideOptions& o) {
         Stopwatch t;
         mail->reindex();
         emit("reindex", t.seconds());
+        emit("rss_after_reindex", static_cast<double>(peak_rss_kib()));
     }
     // 3. Read-new-mail selections.
     {
@@ -222,6 +224,7 @@ int run_engine(const SideOptions& o) {
             rows +=
                 new_mail_selection(ws, user_name(static_cast<int>(rng() % kUsers)), today, visited);
         emit("select", t.seconds());
+        emit("rss_after_select", static_cast<double>(peak_rss_kib()));
         emit("select_visited", static_cast<double>(visited));
         emit("select_rows", static_cast<double>(rows));
     }
@@ -274,6 +277,7 @@ int run_engine(const SideOptions& o) {
         std::uint32_t kept = mail->pack();
         emit("pack", p.seconds());
         emit("kept", kept);
+        emit("rss_after_kept", static_cast<double>(peak_rss_kib()));
         ws.close_all();
     }
     emit("peak_rss_kib", static_cast<double>(peak_rss_kib()));

@@ -327,6 +327,8 @@ void DbfFile::parse_header(std::uint64_t size) {
         fail("header counts " + std::to_string(header_count) + " records but the file holds " +
              std::to_string(held));
     fields_ = std::move(fields);
+    by_name_.clear();
+    for (const Field& f : fields_) by_name_.emplace(f.name, &f);
     header_length_ = static_cast<int>(hl);
     record_length_ = static_cast<int>(rl);
 }
@@ -382,6 +384,11 @@ DbfFile::~DbfFile() {
         // A destructor cannot report; the records themselves are already written.
     }
     ::close(fd_);  // releases the open-mode lock and every byte-range lock of this handle
+}
+
+const Field* DbfFile::field(std::string_view name) const {
+    if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
+    return find_field(fields_, name);
 }
 
 std::uint32_t DbfFile::record_count() {
@@ -441,6 +448,26 @@ void DbfFile::write(std::uint32_t recno, std::string_view record) {
                         std::to_string(record_count()));
     const off_t at = header_length_ + static_cast<off_t>(recno - 1) * record_length_;
     pwrite_full(fd_, record.data(), record.size(), at, name());
+    modified_ = true;
+}
+
+void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::string_view after) {
+    check_record(after);
+    if (before.size() != after.size()) {
+        write(recno, after);
+        return;
+    }
+    size_t from = 0, to = after.size();
+    while (from < to && before[from] == after[from]) ++from;
+    while (to > from && before[to - 1] == after[to - 1]) --to;
+    if (from == to) return;
+    if (!has_record(recno))
+        throw Error(ErrorKind::Io, name(),
+                    "record " + std::to_string(recno) + " out of range 1.." +
+                        std::to_string(record_count()));
+    const off_t at =
+        header_length_ + static_cast<off_t>(recno - 1) * record_length_ + static_cast<off_t>(from);
+    pwrite_full(fd_, after.data() + from, to - from, at, name());
     modified_ = true;
 }
 

@@ -28,7 +28,9 @@
 // A handle holds flock(LOCK_SH) (shared) or flock(LOCK_EX) (exclusive) for as long as it is
 // open; record, file and append locks are open-file-description byte-range locks (lock.h).
 // Every write goes straight to the file (pwrite); nothing is cached that another copy could
-// change, so every read sees the latest state.
+// change, so every read sees the latest state. The one thing remembered is the largest record
+// count seen: records never disappear while a handle is open (pack needs every other handle
+// closed), so a record number at or below it exists without another look at the file size.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xbase/date.h"
@@ -83,7 +86,8 @@ class DbfFile {
     std::string name() const { return path_.filename().string(); }
     OpenMode mode() const { return mode_; }
     const std::vector<Field>& fields() const { return fields_; }
-    const Field* field(std::string_view name) const { return find_field(fields_, name); }
+    // The field of that name in any letter case (trailing blanks ignored); nullptr if none.
+    const Field* field(std::string_view name) const;
     int record_length() const { return record_length_; }
     int header_length() const { return header_length_; }
     const LockPolicy& lock_policy() const { return policy_; }
@@ -107,6 +111,9 @@ class DbfFile {
     // Writes a whole record (deletion flag included). Error(Io) when recno is 0 or past the
     // end, Error(Field) when the record is not record_length() bytes (append too).
     void check_record(std::string_view record) const;
+    // Writes record recno as `after`, given that the file holds `before`: only the bytes
+    // from the first to the last that differ (nothing when none do). Errors as write().
+    void write_changed(std::uint32_t recno, std::string_view before, std::string_view after);
     void write(std::uint32_t recno, std::string_view record);
 
     // Appends a record under the append lock: writes it after the last record, the
@@ -169,6 +176,8 @@ class DbfFile {
     LockPolicy policy_;
     int fd_ = -1;
     std::vector<Field> fields_;
+    // Field by its stored (upper-case) name: the names callers use are mostly spelled so.
+    std::unordered_map<std::string_view, const Field*> by_name_;
     int header_length_ = 0;
     int record_length_ = 0;
     std::set<std::uint32_t> locked_;

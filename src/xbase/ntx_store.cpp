@@ -19,8 +19,9 @@ namespace {
 constexpr off_t kPage = ntx::kPageSize;
 // Pages cached per handle. When full, the leaves are dropped and the branch pages kept (a
 // descent needs every level above the leaf; the leaves are the many pages a random access
-// touches once); when the branches alone fill half of it, the cache starts afresh.
-constexpr size_t kCacheLimit = 2048;
+// touches once); when the branches alone fill three quarters of it, the cache starts afresh.
+// 1536 pages hold every branch page of an index of about 1.5 million 16-byte keys.
+constexpr size_t kCacheLimit = 1536;
 constexpr int kDepthLimit = 64;
 
 }  // namespace
@@ -150,7 +151,7 @@ void Store::follow_replacement(LockType type, struct stat& open_now) {
 void Store::make_room() {
     if (cache_.size() < kCacheLimit) return;
     std::erase_if(cache_, [](const auto& kv) { return kv.second->leaf(); });
-    if (cache_.size() >= kCacheLimit / 2) cache_.clear();
+    if (cache_.size() >= kCacheLimit / 4 * 3) cache_.clear();
 }
 
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {

@@ -94,7 +94,9 @@ void WorkArea::each_record(const std::function<void(std::uint32_t, std::string_v
 WorkArea::KeyTable WorkArea::key_table(const KeyExpression& key, bool unique) {
     KeyTable t;
     t.width = static_cast<size_t>(key.width());
-    t.keys.reserve(static_cast<size_t>(dbf_->record_count()) * t.width);
+    const auto n = static_cast<size_t>(dbf_->record_count());
+    t.keys.reserve(n * t.width);
+    t.order.reserve(n);
     each_record([&](std::uint32_t recno, std::string_view rec) {
         t.keys += key.key(rec);
         t.order.push_back(recno);
@@ -183,6 +185,7 @@ const KeyExpression& WorkArea::index_key(int order) const {
 void WorkArea::load(std::uint32_t recno) {
     if (dbf_->has_record(recno)) {
         dbf_->read(recno, buffer_);
+        unsure_ = false;
         recno_ = recno;
         eof_ = false;
     } else {
@@ -396,6 +399,7 @@ bool WorkArea::lock() {
     if (eof_) return false;
     if (!dbf_->lock_record(recno_)) return false;
     dbf_->read(recno_, buffer_);
+    unsure_ = false;
     return true;
 }
 
@@ -414,6 +418,7 @@ void WorkArea::append_blank() {
     std::uint32_t n = dbf_->append(rec);
     recno_ = n;
     buffer_ = rec;
+    unsure_ = false;
     eof_ = false;
     for (Index& ix : indexes_) ix.file->insert({ix.key.key(buffer_), n});
 }
@@ -438,6 +443,7 @@ std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) 
     }
     const auto last = first + static_cast<std::uint32_t>(records.size() - 1);
     dbf_->read(last, buffer_);
+    unsure_ = false;
     recno_ = last;
     eof_ = false;
     return first;
@@ -446,7 +452,20 @@ std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) 
 void WorkArea::write_current(const std::string& before) {
     if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to change");
     if (!locked()) throw Error(ErrorKind::Lock, dbf_->name(), "lock required");
-    dbf_->write(recno_, buffer_);
+    // The buffer was read afresh when the lock was taken (or written by this area since), so
+    // the file holds `before`: only the changed bytes need writing. After a failed write the
+    // file may hold part of a change, and the next write is of the whole record.
+    try {
+        if (unsure_) {
+            dbf_->write(recno_, buffer_);
+            unsure_ = false;
+        } else {
+            dbf_->write_changed(recno_, before, buffer_);
+        }
+    } catch (...) {
+        unsure_ = true;
+        throw;
+    }
     for (Index& ix : indexes_) {
         std::string old_key = ix.key.key(before);
         std::string new_key = ix.key.key(buffer_);
@@ -524,6 +543,7 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
             if (got == 0) break;
             for (std::uint32_t i = 0; i < got; ++i) {
                 buffer_.assign(block.data() + i * len, len);
+                unsure_ = false;
                 recno_ = first + i;
                 eof_ = false;
                 if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();

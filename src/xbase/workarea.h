@@ -164,6 +164,7 @@ class WorkArea {
     std::string buffer_;
     std::uint32_t recno_ = 0;
     bool eof_ = true, bof_ = false, found_ = false;
+    bool unsure_ = false;  // a write failed: the file may not hold the buffer's old state
 };
 
 }  // namespace xbase

@@ -170,5 +170,29 @@ TEST_F(BulkPathsTest, RecordsAppendedByAnotherCopyAreReachedAtOnce) {
     EXPECT_EQ(a.recno(), 4u);
 }
 
+// A replace writes only the bytes that changed; whatever the change, the file then holds the
+// whole record as the area has it, and the index follows the key.
+TEST_F(BulkPathsTest, ReplacedFieldsLeaveTheWholeRecordInTheFile) {
+    WorkArea& a = ws->select("MAIL");
+    a.append_blank();
+    Workspace other(dir.path(), LockPolicy::once());
+    WorkArea& b = other.open("MAIL", "MAIL");
+    b.attach_index(dir / "MAIL.NTX");
+    const struct {
+        const char* field;
+        const char* text;
+    } steps[] = {{"MSGNUM", "    42"}, {"ACTNUM", "ANN"},    {"ACTNUM", "ANNE"},
+                 {"ACTNUM", ""},       {"MSGNUM", "     7"}, {"ACTNUM", "ZED"}};
+    for (const auto& step : steps) {
+        a.replace(step.field, step.text);
+        b.go_to(1);
+        EXPECT_EQ(b.record(), a.record()) << step.field << "=" << step.text;
+    }
+    a.unlock();
+    EXPECT_TRUE(b.seek(fit_text("ZED", 10) + "     7"));
+    b.index(1).verify();
+    EXPECT_EQ(b.index(1).all_entries().size(), 1u);
+}
+
 }  // namespace
 }  // namespace xbase
