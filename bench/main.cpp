@@ -201,6 +201,14 @@ void print_run(const Run& r, const SideOptions& o) {
                 get(r.engine, "raw_read"));
     std::printf("peak resident memory: engine %.1f MB, sqlite %.1f MB\n",
                 get(r.engine, "peak_rss_kib") / 1024, get(r.sqlite_off, "peak_rss_kib") / 1024);
+    std::string slower;
+    for (const Row& row : rows)
+        if (get(r.engine, row.key) > get(r.sqlite_off, row.key))
+            slower += std::string(" ") + row.key;
+    std::printf("targets: slower than sqlite:%s; full scan %s 2x; memory %s 32 MB\n",
+                slower.empty() ? " none" : slower.c_str(),
+                get(r.engine, "scan") <= 2 * get(r.engine, "raw_read") ? "within" : "beyond",
+                get(r.engine, "peak_rss_kib") < 32 * 1024 ? "under" : "over");
 }
 
 }  // namespace
