@@ -227,6 +227,14 @@ int main(int argc, char** argv) {
             if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
             a.dir = tmpl;
         }
+        // The generated files go when the run ends, also when a side fails.
+        struct Cleanup {
+            const Args& a;
+            ~Cleanup() {
+                std::error_code ec;
+                if (!a.keep) std::filesystem::remove_all(a.dir, ec);
+            }
+        } cleanup{a};
         std::vector<Run> runs{run_size(a, a.side.messages)};
         if (a.scaling) runs.push_back(run_size(a, a.side.messages * 10));
         for (const Run& r : runs) print_run(r, a.side);
@@ -241,7 +249,6 @@ int main(int argc, char** argv) {
                 runs[1].sqlite_off.at("select") / runs[0].sqlite_off.at("select"),
                 runs[1].sqlite_off.at("send") / runs[0].sqlite_off.at("send"));
         }
-        if (!a.keep) std::filesystem::remove_all(a.dir);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavemail-bench: %s\n", e.what());
