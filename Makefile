@@ -1,7 +1,7 @@
 # Wraps CMake. `make run` and `make test` install what they need first (scripts/deps.sh).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test run clean format install deb deb-test
+.PHONY: all deps build test run bench clean format install deb deb-test
 
 all: build
 
@@ -17,6 +17,13 @@ test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVEMAIL_WERROR=ON -DTAVEMAIL_SANITIZE=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The engine against SQLite on a synthetic office (Release build). BENCH_ARGS passes options,
+# e.g. make bench BENCH_ARGS="--messages 1000000" or BENCH_ARGS=--scaling.
+bench: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build -j $(JOBS) --target tavemail-bench
+	./build/tavemail-bench $(BENCH_ARGS)
 
 run: build
 	@./scripts/run.sh

@@ -327,6 +327,8 @@ void DbfFile::parse_header(std::uint64_t size) {
         fail("header counts " + std::to_string(header_count) + " records but the file holds " +
              std::to_string(held));
     fields_ = std::move(fields);
+    by_name_.clear();
+    for (const Field& f : fields_) by_name_.emplace(f.name, &f);
     header_length_ = static_cast<int>(hl);
     record_length_ = static_cast<int>(rl);
 }
@@ -366,6 +368,14 @@ void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, 
     }
 }
 
+void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& specs, Date today) {
+    const std::string label = path.filename().string();
+    std::string bytes =
+        build_header(validate_specs(specs, label), today.blank() ? system_today() : today);
+    bytes += kEofMark;
+    write_new_file(path, bytes, true, label);
+}
+
 DbfFile::~DbfFile() {
     if (fd_ < 0) return;
     try {
@@ -376,13 +386,23 @@ DbfFile::~DbfFile() {
     ::close(fd_);  // releases the open-mode lock and every byte-range lock of this handle
 }
 
+const Field* DbfFile::field(std::string_view name) const {
+    if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
+    return find_field(fields_, name);
+}
+
 std::uint32_t DbfFile::record_count() {
     const std::uint64_t size = file_size(fd_, name());
     const auto hl = static_cast<std::uint64_t>(header_length_);
     if (size < hl) throw Error(ErrorKind::Format, name(), "file shrank below its header");
-    return static_cast<std::uint32_t>(
+    const auto n = static_cast<std::uint32_t>(
         std::min<std::uint64_t>((size - hl) / static_cast<std::uint64_t>(record_length_),
                                 std::numeric_limits<std::uint32_t>::max()));
+    if (mode_ == OpenMode::Shared)
+        known_count_ = std::max(known_count_, n);
+    else
+        known_count_ = n;
+    return n;
 }
 
 std::string DbfFile::blank_record() const {
@@ -397,10 +417,10 @@ void DbfFile::check_record(std::string_view record) const {
 }
 
 void DbfFile::read(std::uint32_t recno, std::string& buf) {
-    const std::uint32_t n = record_count();
-    if (recno == 0 || recno > n)
+    if (!has_record(recno))
         throw Error(ErrorKind::Io, name(),
-                    "record " + std::to_string(recno) + " out of range 1.." + std::to_string(n));
+                    "record " + std::to_string(recno) + " out of range 1.." +
+                        std::to_string(record_count()));
     buf.resize(static_cast<size_t>(record_length_));
     const off_t at = header_length_ + static_cast<off_t>(recno - 1) * record_length_;
     if (pread_full(fd_, buf.data(), buf.size(), at, name()) != buf.size())
@@ -422,12 +442,32 @@ std::uint32_t DbfFile::read_block(std::uint32_t first, std::uint32_t count, std:
 
 void DbfFile::write(std::uint32_t recno, std::string_view record) {
     check_record(record);
-    const std::uint32_t n = record_count();
-    if (recno == 0 || recno > n)
+    if (!has_record(recno))
         throw Error(ErrorKind::Io, name(),
-                    "record " + std::to_string(recno) + " out of range 1.." + std::to_string(n));
+                    "record " + std::to_string(recno) + " out of range 1.." +
+                        std::to_string(record_count()));
     const off_t at = header_length_ + static_cast<off_t>(recno - 1) * record_length_;
     pwrite_full(fd_, record.data(), record.size(), at, name());
+    modified_ = true;
+}
+
+void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::string_view after) {
+    check_record(after);
+    if (before.size() != after.size()) {
+        write(recno, after);
+        return;
+    }
+    size_t from = 0, to = after.size();
+    while (from < to && before[from] == after[from]) ++from;
+    while (to > from && before[to - 1] == after[to - 1]) --to;
+    if (from == to) return;
+    if (!has_record(recno))
+        throw Error(ErrorKind::Io, name(),
+                    "record " + std::to_string(recno) + " out of range 1.." +
+                        std::to_string(record_count()));
+    const off_t at =
+        header_length_ + static_cast<off_t>(recno - 1) * record_length_ + static_cast<off_t>(from);
+    pwrite_full(fd_, after.data() + from, to - from, at, name());
     modified_ = true;
 }
 
@@ -455,12 +495,54 @@ std::uint32_t DbfFile::append(std::string_view record) {
         const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
         pwrite_full(fd_, bytes.data(), bytes.size(), at, name());
         locked_.insert(recno);
+        known_count_ = std::max(known_count_, recno);
         write_header(recno);
     } catch (...) {
         if (!had && !locked_.count(recno)) unlock_range(fd_, kLockBase + recno, 1);
         throw;
     }
     return recno;
+}
+
+std::uint32_t DbfFile::append_block(std::string_view records) {
+    const auto rl = static_cast<size_t>(record_length_);
+    if (records.empty() || records.size() % rl != 0)
+        throw Error(ErrorKind::Field, name(),
+                    "block of " + std::to_string(records.size()) +
+                        " bytes is not a whole number of " + std::to_string(rl) + "-byte records");
+    const auto k = static_cast<std::uint32_t>(records.size() / rl);
+    if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, name()))
+        throw Error(ErrorKind::Lock, name(), "append lock not granted");
+    struct AppendLock {
+        int fd;
+        ~AppendLock() { unlock_range(fd, kLockBase, 1); }
+    } held{fd_};
+
+    const std::uint32_t n = record_count();
+    if (n > std::numeric_limits<std::uint32_t>::max() - k)
+        throw Error(ErrorKind::Io, name(), "table is full");
+    // As in append: the new records are locked before they are written, so that no other
+    // handle can lock one of them half-written.
+    const bool range = !file_locked_;
+    if (range && !lock_range(fd_, kLockBase + n + 1, k, LockType::Exclusive, policy_, name()))
+        throw Error(ErrorKind::Lock, name(), "lock of the new records not granted");
+    struct NewRecords {
+        int fd;
+        bool held;
+        std::int64_t from, count;
+        ~NewRecords() {
+            if (held) unlock_range(fd, from, count);
+        }
+    } release{fd_, range, kLockBase + n + 1, k};
+    std::string bytes;
+    bytes.reserve(records.size() + 1);
+    bytes.append(records);
+    bytes += kEofMark;
+    pwrite_full(fd_, bytes.data(), bytes.size(),
+                header_length_ + static_cast<off_t>(n) * record_length_, name());
+    known_count_ = std::max(known_count_, n + k);
+    write_header(n + k);
+    return n + 1;
 }
 
 void DbfFile::write_header(std::uint32_t count) {
@@ -474,13 +556,13 @@ void DbfFile::write_header(std::uint32_t count) {
 
 bool DbfFile::lock_record(std::uint32_t recno) {
     if (locked_.count(recno)) return true;
-    if (recno == 0 || recno > record_count()) return false;
+    if (!has_record(recno)) return false;
     if (!file_locked_ &&
         !lock_range(fd_, kLockBase + recno, 1, LockType::Exclusive, policy_, name()))
         return false;
     // Checked again under the lock: a record that is being appended is locked by its
     // appender before it is written, so a record this lock covers exists only if it did.
-    if (recno > record_count()) {
+    if (!has_record(recno)) {
         if (!file_locked_) unlock_range(fd_, kLockBase + recno, 1);
         return false;
     }
@@ -573,6 +655,7 @@ std::uint32_t DbfFile::pack() {
     if (::ftruncate(fd_, end + 1) != 0)
         throw Error(ErrorKind::Io, name(), "truncate failed", errno);
     write_header(kept);
+    known_count_ = kept;
     modified_ = false;
     return kept;
 }

@@ -28,7 +28,9 @@
 // A handle holds flock(LOCK_SH) (shared) or flock(LOCK_EX) (exclusive) for as long as it is
 // open; record, file and append locks are open-file-description byte-range locks (lock.h).
 // Every write goes straight to the file (pwrite); nothing is cached that another copy could
-// change, so every read sees the latest state.
+// change, so every read sees the latest state. The one thing remembered is the largest record
+// count seen: records never disappear while a handle is open (pack needs every other handle
+// closed), so a record number at or below it exists without another look at the file size.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xbase/date.h"
@@ -69,6 +72,12 @@ class DbfFile {
     static void create(const fs::path& path, const std::vector<FieldSpec>& fields,
                        bool replace = false, Date today = Date());
 
+    // Writes a new empty table under exactly `path` (no other letter case is looked for),
+    // failing with Error(Open) when that name exists: for names the caller made unique
+    // itself, such as a file written beside its target before it is renamed into place.
+    static void create_new(const fs::path& path, const std::vector<FieldSpec>& fields,
+                           Date today = Date());
+
     ~DbfFile();
     DbfFile(const DbfFile&) = delete;
     DbfFile& operator=(const DbfFile&) = delete;
@@ -77,7 +86,8 @@ class DbfFile {
     std::string name() const { return path_.filename().string(); }
     OpenMode mode() const { return mode_; }
     const std::vector<Field>& fields() const { return fields_; }
-    const Field* field(std::string_view name) const { return find_field(fields_, name); }
+    // The field of that name in any letter case (trailing blanks ignored); nullptr if none.
+    const Field* field(std::string_view name) const;
     int record_length() const { return record_length_; }
     int header_length() const { return header_length_; }
     const LockPolicy& lock_policy() const { return policy_; }
@@ -100,6 +110,10 @@ class DbfFile {
     std::uint32_t read_block(std::uint32_t first, std::uint32_t count, std::string& buf);
     // Writes a whole record (deletion flag included). Error(Io) when recno is 0 or past the
     // end, Error(Field) when the record is not record_length() bytes (append too).
+    void check_record(std::string_view record) const;
+    // Writes record recno as `after`, given that the file holds `before`: only the bytes
+    // from the first to the last that differ (nothing when none do). Errors as write().
+    void write_changed(std::uint32_t recno, std::string_view before, std::string_view after);
     void write(std::uint32_t recno, std::string_view record);
 
     // Appends a record under the append lock: writes it after the last record, the
@@ -107,6 +121,20 @@ class DbfFile {
     // the new record locked by this handle. Returns its number. Error(Lock) when the append
     // lock (or the new record's lock) could not be had within the lock policy.
     std::uint32_t append(std::string_view record);
+
+    // Appends the records given back to back in `records` (a whole number of records) under
+    // one append lock, in one write, with one header update; the new records are locked while
+    // they are written and released after, so none stays locked. Returns the number of the
+    // first. Errors as append().
+    std::uint32_t append_block(std::string_view records);
+
+    // Whether record recno (1-based) exists. Records never disappear while a handle is open
+    // (only an exclusive pack removes any, and no other handle can be open then), so a
+    // number at or below a count seen before needs no look at the file; a larger one reads
+    // the size afresh.
+    bool has_record(std::uint32_t recno) {
+        return recno >= 1 && (recno <= known_count_ || recno <= record_count());
+    }
 
     // Record locks by the lock policy; false = refused. Locking a record this handle already
     // holds succeeds. unlock of a record not held is a no-op.
@@ -141,7 +169,6 @@ class DbfFile {
     DbfFile() = default;
     void parse_header(std::uint64_t file_size);
     void write_header(std::uint32_t count);
-    void check_record(std::string_view record) const;
     void release_file_range();
 
     fs::path path_;
@@ -149,9 +176,12 @@ class DbfFile {
     LockPolicy policy_;
     int fd_ = -1;
     std::vector<Field> fields_;
+    // Field by its stored (upper-case) name: the names callers use are mostly spelled so.
+    std::unordered_map<std::string_view, const Field*> by_name_;
     int header_length_ = 0;
     int record_length_ = 0;
     std::set<std::uint32_t> locked_;
+    std::uint32_t known_count_ = 0;  // the largest record count seen (see has_record)
     bool file_locked_ = false;
     bool modified_ = false;  // records rewritten since the header was last written
     std::function<Date()> today_;

@@ -1,8 +1,11 @@
 #include "xbase/files.h"
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "xbase/error.h"
@@ -11,7 +14,7 @@ namespace xbase {
 
 namespace {
 
-bool iequal(const std::string& a, const std::string& b) {
+bool iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -31,13 +34,17 @@ std::optional<fs::path> find_file(const fs::path& path) {
     const fs::path dir = path.parent_path();
     const std::string want = path.filename().string();
     // Several spellings may exist; the smallest name in byte order is taken so that the
-    // answer does not depend on the order the directory lists its entries in.
+    // answer does not depend on the order the directory lists its entries in. The listing is
+    // read with readdir: no path object is made for the entries that do not match.
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::nullopt;
     std::optional<std::string> best;
-    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (iequal(name, want) && (!best || name < *best)) best = std::move(name);
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name.size() == want.size() && iequal(name, want) && (!best || name < *best))
+            best = std::string(name);
     }
+    ::closedir(d);
     if (!best) return std::nullopt;
     return dir / *best;
 }

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -73,6 +74,20 @@ std::optional<NtxEntry> NtxFile::next(const NtxEntry& after) {
 std::optional<NtxEntry> NtxFile::prev(const NtxEntry& before) {
     Op op(*impl_, LockType::Shared);
     return ntx::last_before(*impl_, [&](const NtxEntry& e) { return entry_less(e, before); });
+}
+
+std::vector<NtxEntry> NtxFile::next_run(const NtxEntry& after, size_t max) {
+    std::vector<NtxEntry> run;
+    run.reserve(std::min<size_t>(max, 256));
+    Op op(*impl_, LockType::Shared);
+    const NtxEntry* last = &after;
+    while (run.size() < max) {
+        auto e = ntx::first_not(*impl_, [&](const NtxEntry& x) { return !entry_less(*last, x); });
+        if (!e) break;
+        run.push_back(std::move(*e));
+        last = &run.back();
+    }
+    return run;
 }
 
 std::optional<NtxEntry> NtxFile::seek(std::string_view prefix) {

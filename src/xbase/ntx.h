@@ -54,6 +54,18 @@ class NtxFile {
     static void build(const fs::path& path, std::string_view expression, int key_size, int decimals,
                       bool unique, std::vector<NtxEntry> entries);
 
+    // The entries of an index to build, already in order (key, then record number) and
+    // without duplicates (in a unique index one entry per key): how many, and the i-th.
+    struct SortedEntries {
+        size_t count = 0;
+        std::function<void(size_t, NtxEntry&)> at;
+    };
+    // As build, from entries the caller has sorted; the pages are written as they are made,
+    // so memory does not grow with the index. The order is the caller's promise: entries out
+    // of order give an index that verify() rejects.
+    static void build_sorted(const fs::path& path, std::string_view expression, int key_size,
+                             int decimals, bool unique, const SortedEntries& entries);
+
     ~NtxFile();
     NtxFile(const NtxFile&) = delete;
     NtxFile& operator=(const NtxFile&) = delete;
@@ -70,6 +82,9 @@ class NtxFile {
     std::optional<NtxEntry> last();
     std::optional<NtxEntry> next(const NtxEntry& after);   // smallest entry > after
     std::optional<NtxEntry> prev(const NtxEntry& before);  // greatest entry < before
+    // Up to `max` entries following `after` in order (the first is next(after)), read under
+    // one shared lock: a consistent run of the index for scans that go on in key order.
+    std::vector<NtxEntry> next_run(const NtxEntry& after, size_t max);
     // The first entry whose key is >= prefix (bytewise; a prefix longer than the key size
     // is cut). The caller tests whether it begins with the prefix (found) or not (soft).
     std::optional<NtxEntry> seek(std::string_view prefix);
@@ -80,6 +95,9 @@ class NtxFile {
     // nothing; in a unique index an insert whose key is there is skipped (xBase: the first
     // record keeps the key). replace() of an entry that is not there just inserts.
     void insert(const NtxEntry& entry);
+    // Inserts many entries in one update (one lock, one counter increment); the entries are
+    // sorted first so that the descents touch neighbouring pages.
+    void insert_many(std::vector<NtxEntry> entries);
     bool remove(const NtxEntry& entry);  // false when the entry was not there
     void replace(const NtxEntry& old_entry, const NtxEntry& new_entry);
 

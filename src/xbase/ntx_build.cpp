@@ -31,29 +31,44 @@ std::vector<size_t> spread(size_t items, size_t pages) {
     return out;
 }
 
+// Writes the pages of the tree to an open file as they are made, through a buffer of a few
+// hundred pages, so that memory does not grow with the index: only the separators of each
+// level are kept until the level above is made.
 class Builder {
   public:
-    explicit Builder(const ntx::Header& h) : h_(h) {}
+    Builder(const ntx::Header& h, int fd, std::string file)
+        : h_(h), fd_(fd), file_(std::move(file)) {}
 
-    std::string image(const std::vector<NtxEntry>& entries) {
+    void image(const NtxFile::SortedEntries& src) {
         const size_t max = static_cast<size_t>(h_.max_keys);
-        const size_t n = entries.size();
+        const size_t n = src.count;
         std::vector<std::uint32_t> children;  // pages of the level just built
         std::vector<NtxEntry> seps;           // separators between them
+        NtxEntry e;
         if (n <= max) {
-            Page leaf{entries, std::vector<std::uint32_t>(n + 1, 0)};
+            Page leaf;
+            for (size_t i = 0; i < n; ++i) {
+                src.at(i, e);
+                leaf.entries.push_back(e);
+            }
+            leaf.children.assign(n + 1, 0);
             children.push_back(add(leaf));
         } else {
             size_t at = 0;
             const size_t leaves = (n + 1 + max) / (max + 1);
             for (size_t cnt : spread(n - (leaves - 1), leaves)) {
                 Page leaf;
-                leaf.entries.assign(entries.begin() + static_cast<long>(at),
-                                    entries.begin() + static_cast<long>(at + cnt));
+                leaf.entries.reserve(cnt);
+                for (size_t k = 0; k < cnt; ++k) {
+                    src.at(at++, e);
+                    leaf.entries.push_back(e);
+                }
                 leaf.children.assign(cnt + 1, 0);
-                at += cnt;
                 children.push_back(add(leaf));
-                if (at < n) seps.push_back(entries[at++]);
+                if (at < n) {
+                    src.at(at++, e);
+                    seps.push_back(e);
+                }
             }
         }
         while (children.size() > 1) {
@@ -75,24 +90,49 @@ class Builder {
             children.swap(up_children);
             seps.swap(up_seps);
         }
+        flush();
         ntx::Header h = h_;
         h.root = children.front();
-        out_.replace(0, ntx::kPageSize, ntx::encode_header(h));
-        return std::move(out_);
+        put(ntx::encode_header(h), 0);
     }
 
   private:
+    static constexpr size_t kBufferPages = 256;
+
     std::uint32_t add(const Page& p) {
-        const auto off = static_cast<std::uint32_t>(out_.size());
-        out_ += ntx::encode_page(p, h_);
+        const auto off = static_cast<std::uint32_t>(written_ + buf_.size());
+        buf_ += ntx::encode_page(p, h_);
+        if (buf_.size() >= kBufferPages * ntx::kPageSize) flush();
         return off;
+    }
+    void flush() {
+        put(buf_, static_cast<off_t>(written_));
+        written_ += buf_.size();
+        buf_.clear();
+    }
+    void put(std::string_view bytes, off_t at) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t r = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                 at + static_cast<off_t>(done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0)
+                throw Error(ErrorKind::Io, file_, std::string("write: ") + std::strerror(errno),
+                            r < 0 ? errno : 0);
+            done += static_cast<size_t>(r);
+        }
     }
 
     const ntx::Header& h_;
-    std::string out_ = std::string(ntx::kPageSize, '\0');
+    int fd_;
+    std::string file_;
+    size_t written_ = ntx::kPageSize;  // page 0, the header, is written last
+    std::string buf_;
 };
 
-void write_file(const fs::path& path, const std::string& bytes) {
+// Creates (or truncates) the file, refusing one that another handle has open, and writes the
+// tree into it.
+void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::SortedEntries& src) {
     const std::string file = path.string();
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -112,22 +152,18 @@ void write_file(const fs::path& path, const std::string& bytes) {
         fail(ErrorKind::Open, "flock");
     }
     if (::ftruncate(fd, 0) != 0) fail(ErrorKind::Io, "truncate");
-    size_t put = 0;
-    while (put < bytes.size()) {
-        ssize_t r = ::pwrite(fd, bytes.data() + put, bytes.size() - put, static_cast<off_t>(put));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) fail(ErrorKind::Io, "write");
-        put += static_cast<size_t>(r);
+    try {
+        Builder(h, fd, file).image(src);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     if (::close(fd) != 0)
         throw Error(ErrorKind::Io, file, std::string("close: ") + std::strerror(errno), errno);
 }
 
-}  // namespace
-
-void NtxFile::build(const fs::path& path, std::string_view expression, int key_size, int decimals,
-                    bool unique, std::vector<NtxEntry> entries) {
-    const std::string file = path.string();
+void check_layout(const std::string& file, std::string_view expression, int key_size,
+                  int decimals) {
     if (key_size < 1 || key_size > ntx::kMaxKeySize)
         throw Error(ErrorKind::Format, file,
                     "key size " + std::to_string(key_size) + " out of range 1.." +
@@ -137,6 +173,14 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int key_s
         throw Error(ErrorKind::Format, file, "key expression longer than 255 characters");
     if (decimals < 0 || decimals > 0xFFFF)
         throw Error(ErrorKind::Format, file, "decimals out of range");
+}
+
+}  // namespace
+
+void NtxFile::build(const fs::path& path, std::string_view expression, int key_size, int decimals,
+                    bool unique, std::vector<NtxEntry> entries) {
+    const std::string file = path.string();
+    check_layout(file, expression, key_size, decimals);
     for (const NtxEntry& e : entries)
         if (static_cast<int>(e.key.size()) != key_size)
             throw Error(ErrorKind::Field, file,
@@ -149,7 +193,23 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int key_s
     };
     entries.erase(std::unique(entries.begin(), entries.end(), same), entries.end());
     const ntx::Header h = ntx::new_header(expression, key_size, decimals, unique);
-    write_file(path, Builder(h).image(entries));
+    write_file(path, h,
+               SortedEntries{entries.size(), [&](size_t i, NtxEntry& e) { e = entries[i]; }});
+}
+
+void NtxFile::build_sorted(const fs::path& path, std::string_view expression, int key_size,
+                           int decimals, bool unique, const SortedEntries& entries) {
+    const std::string file = path.string();
+    check_layout(file, expression, key_size, decimals);
+    const ntx::Header h = ntx::new_header(expression, key_size, decimals, unique);
+    write_file(path, h, SortedEntries{entries.count, [&](size_t i, NtxEntry& e) {
+                                          entries.at(i, e);
+                                          if (static_cast<int>(e.key.size()) != key_size)
+                                              throw Error(ErrorKind::Field, file,
+                                                          "key of " + std::to_string(e.key.size()) +
+                                                              " bytes for an index of key size " +
+                                                              std::to_string(key_size));
+                                      }});
 }
 
 }  // namespace xbase

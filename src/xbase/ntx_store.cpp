@@ -17,7 +17,11 @@ namespace xbase::ntx {
 namespace {
 
 constexpr off_t kPage = ntx::kPageSize;
-constexpr size_t kCacheLimit = 4096;  // pages; the cache starts afresh beyond this
+// Pages cached per handle. When full, the leaves are dropped and the branch pages kept (a
+// descent needs every level above the leaf; the leaves are the many pages a random access
+// touches once); when the branches alone fill three quarters of it, the cache starts afresh.
+// 1536 pages hold every branch page of an index of about 1.5 million 16-byte keys.
+constexpr size_t kCacheLimit = 1536;
 constexpr int kDepthLimit = 64;
 
 }  // namespace
@@ -102,8 +106,8 @@ void Store::check_offset(std::uint32_t offset, const char* what) const {
                         " outside the file (" + std::to_string(size_) + " bytes)");
 }
 
-void Store::refresh() {
-    Stamp now = stat_stamp(0);
+void Store::refresh(const struct stat& open_now) {
+    Stamp now{0, open_now.st_size, open_now.st_mtim};
     if (now.size < kPage)
         throw Error(ErrorKind::Format, file_,
                     "file too short for an index header (" + std::to_string(now.size) + " bytes)");
@@ -124,10 +128,11 @@ void Store::refresh() {
     check_offset(header_.root, "root page");
 }
 
-void Store::follow_replacement(LockType type) {
-    struct stat open_now {
-    }, named{};
-    if (::fstat(fd_, &open_now) != 0 || ::stat(file_.c_str(), &named) != 0) return;
+void Store::follow_replacement(LockType type, struct stat& open_now) {
+    struct stat named {};
+    if (::fstat(fd_, &open_now) != 0)
+        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+    if (::stat(file_.c_str(), &named) != 0) return;
     if (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino) return;
     int fd = open_index_fd(file_, mode_);
     if (!lock_range(fd, kLockBase, 1, type, policy_, file_)) {
@@ -139,6 +144,14 @@ void Store::follow_replacement(LockType type) {
     fd_ = fd;
     cache_.clear();
     stamp_valid_ = false;
+    if (::fstat(fd_, &open_now) != 0)
+        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+}
+
+void Store::make_room() {
+    if (cache_.size() < kCacheLimit) return;
+    std::erase_if(cache_, [](const auto& kv) { return kv.second->leaf(); });
+    if (cache_.size() >= kCacheLimit / 4 * 3) cache_.clear();
 }
 
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
@@ -148,7 +161,7 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     std::string b;
     pread_all(b, offset, kPage);
     auto p = std::make_shared<const ntx::Page>(ntx::decode_page(b, header_, offset, file_));
-    if (cache_.size() >= kCacheLimit) cache_.clear();
+    make_room();
     cache_.emplace(offset, p);
     return p;
 }
@@ -160,7 +173,7 @@ void Store::write_page(std::uint32_t offset, const ntx::Page& p) {
     dirty_ = true;
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
-    if (cache_.size() >= kCacheLimit) cache_.clear();
+    make_room();
     cache_[offset] = std::make_shared<const ntx::Page>(p);
 }
 
@@ -212,8 +225,9 @@ Store::Op::Op(Store& impl, LockType type) : impl_(impl), type_(type) {
                                              : "index lock (exclusive) not granted");
     try {
         impl_.dirty_ = false;
-        impl_.follow_replacement(type);
-        impl_.refresh();
+        struct stat open_now {};
+        impl_.follow_replacement(type, open_now);
+        impl_.refresh(open_now);
     } catch (...) {
         unlock_range(impl_.fd_, kLockBase, 1);
         throw;

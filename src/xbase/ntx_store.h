@@ -9,6 +9,7 @@
 // it ends, also when it ends by an exception, so other copies never trust stale pages.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -74,12 +75,16 @@ class Store {
                    mtime.tv_nsec == o.mtime.tv_nsec;
         }
     };
-    void refresh();  // after taking the lock
+    // After taking the lock; `open_now` is the fstat of the descriptor, taken after any move
+    // to a replacement file.
+    void refresh(const struct stat& open_now);
     // When the path now names another file (an index rebuilt beside and renamed into place by
     // another copy), moves this handle to that file: opens it in the same mode, takes the
     // same lock on it, and drops everything cached from the old one. Called with the lock of
     // type `type` held on the current descriptor.
-    void follow_replacement(LockType type);
+    // Leaves the fstat of the (possibly new) descriptor in `open_now`.
+    void follow_replacement(LockType type, struct stat& open_now);
+    void make_room();  // before a page is added to the cache
     void check_offset(std::uint32_t offset, const char* what) const;
     void pread_all(std::string& buf, off_t at, size_t n) const;
     void pwrite_all(std::string_view buf, off_t at);

@@ -7,6 +7,7 @@
 // gives way to its only child. Pages that leave the tree go onto the free list.
 // The steps also stay safe on an index that another tool left less full than this: a merge
 // never exceeds max_keys because it is only done when the sibling has no entry to spare.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,15 @@ void NtxFile::insert(const NtxEntry& entry) {
     check_key(*impl_, entry);
     Impl::Op op(*impl_, LockType::Exclusive);
     insert_locked(*impl_, entry);
+    op.commit();
+}
+
+void NtxFile::insert_many(std::vector<NtxEntry> entries) {
+    for (const NtxEntry& e : entries) check_key(*impl_, e);
+    if (entries.empty()) return;
+    std::sort(entries.begin(), entries.end(), ntx::entry_less);
+    Impl::Op op(*impl_, LockType::Exclusive);
+    for (const NtxEntry& e : entries) insert_locked(*impl_, e);
     op.commit();
 }
 

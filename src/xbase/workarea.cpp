@@ -1,7 +1,9 @@
 #include "xbase/workarea.h"
 
 #include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "xbase/error.h"
 #include "xbase/files.h"
@@ -11,10 +13,19 @@ namespace xbase {
 namespace {
 
 constexpr std::uint32_t kScanBlock = 256;  // records read per system call in full scans
+constexpr size_t kRunEntries = 256;        // most index entries read per lock in index-order scans
+constexpr size_t kCopyBlockBytes = 1 << 20;  // bytes written per system call by copy_sorted
 
 fs::path beside(const fs::path& target) {
     return target.parent_path() /
            ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".new");
+}
+
+// Removes a file written beside its target (see beside()). The name is this process's own,
+// so it is handled under exactly that spelling: no directory search for a file not there.
+void remove_own(const fs::path& tmp) {
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
+        throw Error(ErrorKind::Io, tmp.filename().string(), "cannot erase file", errno);
 }
 
 std::vector<FieldSpec> specs_of(const std::vector<Field>& fields) {
@@ -48,28 +59,77 @@ void WorkArea::attach_index(const fs::path& path) {
     if (order_ == 0) order_ = 1;
 }
 
-std::vector<NtxEntry> WorkArea::index_entries(const Index& ix) {
-    std::vector<NtxEntry> entries;
-    std::uint32_t total = dbf_->record_count();
-    entries.reserve(total);
+// The keys of every record of the table, flat: key i-1 belongs to record i. With their order
+// (record numbers sorted by key, then number; for a unique index the first record of each
+// key only) they are what an index build needs, at key size + 4 bytes a record.
+struct WorkArea::KeyTable {
+    size_t width = 0;
+    std::string keys;
+    std::vector<std::uint32_t> order;
+
+    std::string_view key(std::uint32_t recno) const {
+        return std::string_view(keys).substr((recno - 1) * width, width);
+    }
+    NtxFile::SortedEntries entries() const {
+        return {order.size(), [this](size_t i, NtxEntry& e) {
+                    e.recno = order[i];
+                    e.key.assign(key(e.recno));
+                }};
+    }
+};
+
+// Reads every record in blocks and hands each one's number and bytes to `visit`.
+void WorkArea::each_record(const std::function<void(std::uint32_t, std::string_view)>& visit) {
+    const std::uint32_t total = dbf_->record_count();
     std::string block;
     const auto len = static_cast<size_t>(dbf_->record_length());
     for (std::uint32_t first = 1; first <= total; first += kScanBlock) {
         std::uint32_t got = dbf_->read_block(first, std::min(kScanBlock, total - first + 1), block);
-        for (std::uint32_t i = 0; i < got; ++i) {
-            std::string_view rec(block.data() + i * len, len);
-            entries.push_back({ix.key.key(rec), first + i});
-        }
         if (got == 0) break;
+        for (std::uint32_t i = 0; i < got; ++i)
+            visit(first + i, std::string_view(block.data() + i * len, len));
     }
-    return entries;
+}
+
+WorkArea::KeyTable WorkArea::key_table(const KeyExpression& key, bool unique) {
+    KeyTable t;
+    t.width = static_cast<size_t>(key.width());
+    const auto n = static_cast<size_t>(dbf_->record_count());
+    t.keys.reserve(n * t.width);
+    t.order.reserve(n);
+    each_record([&](std::uint32_t recno, std::string_view rec) {
+        t.keys += key.key(rec);
+        t.order.push_back(recno);
+    });
+    std::sort(t.order.begin(), t.order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = t.key(a).compare(t.key(b));
+        return c != 0 ? c < 0 : a < b;
+    });
+    if (unique)
+        t.order.erase(
+            std::unique(t.order.begin(), t.order.end(),
+                        [&](std::uint32_t a, std::uint32_t b) { return t.key(a) == t.key(b); }),
+            t.order.end());
+    return t;
+}
+
+// Whether the table still has exactly the records and keys of `t`.
+bool WorkArea::keys_unchanged(const KeyTable& t, const KeyExpression& key) {
+    if (static_cast<size_t>(dbf_->record_count()) * t.width != t.keys.size()) return false;
+    bool same = true;
+    each_record([&](std::uint32_t recno, std::string_view rec) {
+        if (same &&
+            (static_cast<size_t>(recno) * t.width > t.keys.size() || key.key(rec) != t.key(recno)))
+            same = false;
+    });
+    return same;
 }
 
 void WorkArea::build_index(const fs::path& path, std::string_view expression) {
     KeyExpression key = KeyExpression::compile(expression, dbf_->fields(), alias_);
-    Index probe{nullptr, key, path};
     fs::path tmp = beside(path);
-    NtxFile::build(tmp, key.text(), key.width(), key.decimals(), false, index_entries(probe));
+    const KeyTable t = key_table(key, false);
+    NtxFile::build_sorted(tmp, key.text(), key.width(), key.decimals(), false, t.entries());
     rename_file(tmp, path);
     attach_index(path);
 }
@@ -81,27 +141,23 @@ void WorkArea::reindex() {
     // rebuilt from that second scan when the two differ.
     for (Index& ix : indexes_) {
         fs::path tmp = beside(ix.path);
-        std::vector<NtxEntry> entries = index_entries(ix);
-        std::sort(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) {
-            return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-        });
-        auto build = [&](std::vector<NtxEntry> e) {
-            erase_file(tmp);
-            NtxFile::build(tmp, ix.file->expression(), ix.file->key_size(), ix.file->decimals(),
-                           ix.file->unique(), std::move(e));
+        NtxFile& file = *ix.file;
+        auto build = [&](const KeyTable& t) {
+            remove_own(tmp);
+            NtxFile::build_sorted(tmp, file.expression(), file.key_size(), file.decimals(),
+                                  file.unique(), t.entries());
         };
-        build(entries);
-        try {
-            ix.file->install(tmp, [&] {
-                std::vector<NtxEntry> now = index_entries(ix);
-                std::sort(now.begin(), now.end(), [](const NtxEntry& a, const NtxEntry& b) {
-                    return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+        {
+            const KeyTable t = key_table(ix.key, file.unique());
+            build(t);
+            try {
+                file.install(tmp, [&] {
+                    if (!keys_unchanged(t, ix.key)) build(key_table(ix.key, file.unique()));
                 });
-                if (now != entries) build(std::move(now));
-            });
-        } catch (...) {
-            erase_file(tmp);
-            throw;
+            } catch (...) {
+                erase_file(tmp);
+                throw;
+            }
         }
     }
 }
@@ -127,8 +183,9 @@ const KeyExpression& WorkArea::index_key(int order) const {
 // --- positioning ---------------------------------------------------------------------------
 
 void WorkArea::load(std::uint32_t recno) {
-    if (recno >= 1 && recno <= dbf_->record_count()) {
+    if (dbf_->has_record(recno)) {
         dbf_->read(recno, buffer_);
+        unsure_ = false;
         recno_ = recno;
         eof_ = false;
     } else {
@@ -342,6 +399,7 @@ bool WorkArea::lock() {
     if (eof_) return false;
     if (!dbf_->lock_record(recno_)) return false;
     dbf_->read(recno_, buffer_);
+    unsure_ = false;
     return true;
 }
 
@@ -360,14 +418,54 @@ void WorkArea::append_blank() {
     std::uint32_t n = dbf_->append(rec);
     recno_ = n;
     buffer_ = rec;
+    unsure_ = false;
     eof_ = false;
     for (Index& ix : indexes_) ix.file->insert({ix.key.key(buffer_), n});
+}
+
+std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) {
+    found_ = false;
+    bof_ = false;
+    if (records.empty()) return 0;
+    std::string block;
+    block.reserve(records.size() * static_cast<size_t>(dbf_->record_length()));
+    for (const std::string& r : records) {
+        dbf_->check_record(r);
+        block += r;
+    }
+    const std::uint32_t first = dbf_->append_block(block);
+    for (Index& ix : indexes_) {
+        std::vector<NtxEntry> entries;
+        entries.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            entries.push_back({ix.key.key(records[i]), first + static_cast<std::uint32_t>(i)});
+        ix.file->insert_many(std::move(entries));
+    }
+    const auto last = first + static_cast<std::uint32_t>(records.size() - 1);
+    dbf_->read(last, buffer_);
+    unsure_ = false;
+    recno_ = last;
+    eof_ = false;
+    return first;
 }
 
 void WorkArea::write_current(const std::string& before) {
     if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to change");
     if (!locked()) throw Error(ErrorKind::Lock, dbf_->name(), "lock required");
-    dbf_->write(recno_, buffer_);
+    // The buffer was read afresh when the lock was taken (or written by this area since), so
+    // the file holds `before`: only the changed bytes need writing. After a failed write the
+    // file may hold part of a change, and the next write is of the whole record.
+    try {
+        if (unsure_) {
+            dbf_->write(recno_, buffer_);
+            unsure_ = false;
+        } else {
+            dbf_->write_changed(recno_, before, buffer_);
+        }
+    } catch (...) {
+        unsure_ = true;
+        throw;
+    }
     for (Index& ix : indexes_) {
         std::string old_key = ix.key.key(before);
         std::string new_key = ix.key.key(buffer_);
@@ -445,6 +543,7 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
             if (got == 0) break;
             for (std::uint32_t i = 0; i < got; ++i) {
                 buffer_.assign(block.data() + i * len, len);
+                unsure_ = false;
                 recno_ = first + i;
                 eof_ = false;
                 if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();
@@ -454,10 +553,40 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
         return;
     }
     if (!sel.rest) go_top();
+    if (order_ == 0) {
+        while (!eof_) {
+            if (sel.while_cond && !sel.while_cond(*this)) break;
+            if (!sel.for_cond || sel.for_cond(*this)) take();
+            skip(1);
+        }
+        return;
+    }
+    // In index order the entries that follow are read a run at a time, each run under one
+    // index lock, instead of one locked descent per record.
+    found_ = false;
+    bof_ = false;
+    NtxFile& ix = index(order_);
+    std::vector<NtxEntry> run;
+    size_t at = 0;
+    size_t run_length = 16;  // grows: a short scan reads little past its end
+    std::optional<NtxEntry> here = entry_of_current();
     while (!eof_) {
-        if (sel.while_cond && !sel.while_cond(*this)) break;
+        if (sel.while_cond && !sel.while_cond(*this)) return;
         if (!sel.for_cond || sel.for_cond(*this)) take();
-        skip(1);
+        for (;;) {  // on to the next visible record in the index order
+            if (at == run.size()) {
+                run = ix.next_run(*here, run_length);
+                run_length = std::min(run_length * 2, kRunEntries);
+                at = 0;
+                if (run.empty()) {
+                    set_eof();
+                    return;
+                }
+            }
+            here = run[at++];
+            load(here->recno);
+            if (eof_ || visible()) break;
+        }
     }
 }
 
@@ -478,11 +607,18 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
                      });
 
     fs::path tmp = beside(target);
-    erase_file(tmp);
-    DbfFile::create(tmp, specs_of(dbf_->fields()));
+    remove_own(tmp);
+    DbfFile::create_new(tmp, specs_of(dbf_->fields()));
     try {
+        // The new file is this handle's alone (exclusive, not yet under its name): the
+        // records go in as whole blocks, one write and one header update per block.
         auto out = DbfFile::open(tmp, OpenMode::Exclusive, dbf_->lock_policy());
-        for (const std::string& rec : records) out->append(rec);
+        std::string block;
+        for (size_t i = 0; i < records.size();) {
+            block.clear();
+            for (; i < records.size() && block.size() < kCopyBlockBytes; ++i) block += records[i];
+            out->append_block(block);
+        }
         out->flush();
     } catch (...) {
         erase_file(tmp);

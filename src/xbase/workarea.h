@@ -102,6 +102,11 @@ class WorkArea {
 
     // Appends a blank record, which becomes current and is already locked by this area.
     void append_blank();
+    // Appends whole records (each record_length() bytes, deletion flag first) in one write
+    // under one append lock, and their keys to every index in one update of each; the last
+    // becomes current, none stays locked. Returns the number of the first (0 for none).
+    // For loading many records at once; the program's sends use append_blank.
+    std::uint32_t append_records(const std::vector<std::string>& records);
     // Writes fields of the current record at once and keeps the indexes current.
     // Text is cut or blank-padded to the width; a value of the wrong type is Error(Field).
     void replace(std::string_view field, const Value& v);
@@ -144,7 +149,10 @@ class WorkArea {
     void settle_forward();  // move forward to the first visible record
     void settle_backward();
     void step(int direction);  // one raw step in the active order
-    std::vector<NtxEntry> index_entries(const Index& ix);
+    struct KeyTable;
+    void each_record(const std::function<void(std::uint32_t, std::string_view)>& visit);
+    KeyTable key_table(const KeyExpression& key, bool unique);
+    bool keys_unchanged(const KeyTable& t, const KeyExpression& key);
     void scan(const Selection& sel, const std::function<void()>& take);
 
     std::string alias_;
@@ -156,6 +164,7 @@ class WorkArea {
     std::string buffer_;
     std::uint32_t recno_ = 0;
     bool eof_ = true, bof_ = false, found_ = false;
+    bool unsure_ = false;  // a write failed: the file may not hold the buffer's old state
 };
 
 }  // namespace xbase

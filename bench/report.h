@@ -1,0 +1,42 @@
+// What a benchmark side hands back to the driver: one "name value" line per figure on its
+// standard output, and the helpers both sides time with.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace bench {
+
+class Stopwatch {
+  public:
+    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+    double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+  private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+inline void emit(const std::string& name, double value) {
+    std::printf("%s %.9g\n", name.c_str(), value);
+    std::fflush(stdout);
+}
+
+// Peak resident memory of this process in KiB (VmHWM of /proc/self/status).
+long peak_rss_kib();
+
+struct SideOptions {
+    std::string dir;  // a fresh directory for this side's files
+    std::uint32_t messages = 100'000;
+    std::uint32_t sends = 10'000;
+    int selections = 100;             // read-new-mail selections, random users
+    int sender_scans = 10;            // edit selections by sender (full scans)
+    bool synchronous_normal = false;  // SQLite only
+};
+
+int run_engine(const SideOptions& o);
+int run_sqlite(const SideOptions& o);
+
+}  // namespace bench
