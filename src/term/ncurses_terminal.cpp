@@ -10,8 +10,9 @@
 // the terminal and on that pipe, then throws TerminalClosed on the program's own thread, and
 // the program ends through its normal end. A terminal that hangs up without a signal (the
 // read side reports a hang-up) is treated as SIGHUP. From the first TerminalClosed on, an
-// alarm gives the exit path kExitGrace seconds; a second signal, or the alarm, restores the
-// terminal with async-signal-safe calls and ends the process by the signal at once.
+// alarm gives the exit path kExitGrace seconds; a second SIGTERM or SIGINT, or the alarm,
+// restores the terminal with async-signal-safe calls and ends the process by the signal at
+// once. A repeated SIGHUP is not a second request: one hang-up delivers it several times.
 // SIGQUIT and SIGABRT restore the terminal and re-raise the signal straight away. A signal
 // that was ignored when the terminal was taken over (nohup) stays ignored.
 #include "term/ncurses_terminal.h"
@@ -85,7 +86,10 @@ extern "C" void on_fatal_signal(int sig) {
 
 extern "C" void on_end_signal(int sig) {
     if (restore_record.ending != 0) {
-        die_by(sig);  // asked a second time: the exit path is not waited for
+        // One hang-up brings SIGHUP more than once (from the terminal emulator and from the
+        // kernel when the session leader goes); the exit alarm still bounds the way out.
+        if (sig == SIGHUP) return;
+        die_by(sig);  // asked a second time: the way out is not waited for
         return;
     }
     restore_record.ending = sig;

@@ -7,11 +7,12 @@
 // The terminal is always given back in its normal state. SIGHUP, SIGTERM and SIGINT (and a
 // terminal that hangs up) end the program through its normal end: the next key wait throws
 // TerminalClosed on the program's thread, nothing more is drawn, and from then on the exit
-// path has a few seconds before the process is ended anyway; a second such signal ends it at
-// once. SIGQUIT and SIGABRT restore the terminal and re-raise the signal straight away. The
-// destructor restores the terminal and the signal dispositions it found.
-// Only one NcursesTerminal may exist at a time in a process (a terminal is one per process).
-// A terminal smaller than 80 x 25 shows a request for a larger window; a resize redraws.
+// path has a few seconds before the process is ended anyway; a second SIGTERM or SIGINT ends
+// it at once (a hang-up brings SIGHUP several times, so a repeated SIGHUP does not). SIGQUIT and
+// SIGABRT restore the terminal and re-raise the signal straight away. The destructor restores the
+// terminal and the signal dispositions it found. Only one NcursesTerminal may exist at a time in a
+// process (a terminal is one per process). A terminal smaller than 80 x 25 shows a request for a
+// larger window; a resize redraws.
 #pragma once
 
 #include <memory>
