@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Drives the real tavemail binary in a tmux pane of 80 x 25 and takes the terminal away from
-under it, three ways: SIGHUP in the main menu, SIGTERM inside a level menu, and the pane killed
+under it, three ways: SIGHUP in the main menu (signed on by keys typed ahead in one burst), SIGTERM inside a level menu, and the pane killed
 (the terminal really hangs up). Each time the copy must sign off (WONLINE "N" in EMAILUSR.DBF,
 read with dbfread), erase its work-table files, leave tables that `tavemail-setup check`
 finds sound, and (where the pane is still there) give the terminal back and end by the signal.
@@ -95,7 +95,7 @@ def make_office(work, name):
     return mail
 
 
-def start_and_sign_on(pane, work, mail):
+def start_and_sign_on(pane, work, mail, burst=False):
     pidfile = os.path.join(work, pane.name + ".pid")
     pane.typed("cd '%s' && sh -c 'echo $$ > %s; exec %s'; echo EXIT=$?"
                % (mail, pidfile, TAVEMAIL))
@@ -103,13 +103,16 @@ def start_and_sign_on(pane, work, mail):
     pane.wait_for("Enter Return to start TAV E-MAIL", "opening screen")
     pane.keys("Enter")
     pane.wait_for(" Please enter your sign on name. ", "sign-on")
-    pane.typed("boss")
-    pane.keys("Enter")
-    pane.wait_for(" Please enter your password. ", "password")
-    pane.typed("secret")
-    pane.keys("Enter")
-    pane.wait_for(" hi there ..... letting you in ... ", "welcome")
-    pane.keys("Enter")
+    if burst:  # key name, password and the welcome's key in one write to the terminal
+        pane.typed("boss\rsecret\r\r")
+    else:
+        pane.typed("boss")
+        pane.keys("Enter")
+        pane.wait_for(" Please enter your password. ", "password")
+        pane.typed("secret")
+        pane.keys("Enter")
+        pane.wait_for(" hi there ..... letting you in ... ", "welcome")
+        pane.keys("Enter")
     pane.wait_for("  MAIN EMAIL MENU  ", "main menu")
     with open(pidfile) as f:
         pid = int(f.read().strip())
@@ -138,7 +141,7 @@ def main():
         # SIGHUP while the main menu waits.
         mail = make_office(work, "hup")
         pane = Pane("hup", work)
-        pid = start_and_sign_on(pane, work, mail)
+        pid = start_and_sign_on(pane, work, mail, burst=True)
         os.kill(pid, signal.SIGHUP)
         pane.wait_for("EXIT=%d" % (128 + signal.SIGHUP), "end by SIGHUP")
         check_closed_down("SIGHUP", mail, pid)

@@ -120,10 +120,9 @@ def scenario(term):
         else:
             sys.exit("FAIL: the tick never drew the time\n" + pane())
 
-        keys("-l", "abc")
-        keys("Enter")
-        keys("-l", "1x2")
-        keys("Enter")
+        # Both fields in one burst, with characters that are no text: a heart and an arrow
+        # (the code page's pictures of PgDn and Esc) and a euro sign (no byte at all).
+        keys("-l", "a\u2665b\u2190\u20acc\r1x2\r")
         wait_for("NAME=ABC        NUM=12  END=13", "form result (upper case, digits only)")
 
         keys("F1", "F10", "PPage", "C-PPage", "C-NPage", "NPage", "Up", "Down", "Home", "End",
