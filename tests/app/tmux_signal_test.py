@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Drives the real tavemail binary in a tmux pane of 80 x 25 and takes the terminal away from
-under it, three ways: SIGHUP in the main menu (signed on by keys typed ahead in one burst), SIGTERM inside a level menu, and the pane killed
-(the terminal really hangs up). Each time the copy must sign off (WONLINE "N" in EMAILUSR.DBF,
+under it, three ways: SIGHUP in the main menu (signed on by keys typed ahead in one burst),
+SIGTERM inside a function (after a quick note with an accented letter, a heart and a euro
+sign, of which only the letter is stored, as its code page byte), and the pane killed (the
+terminal really hangs up). Each time the copy must sign off (WONLINE "N" in EMAILUSR.DBF,
 read with dbfread), erase its work-table files, leave tables that `tavemail-setup check`
 finds sound, and (where the pane is still there) give the terminal back and end by the signal.
 Waits poll with a bounded number of tries; nothing is timed.
@@ -81,7 +83,8 @@ def ended(pid):
 
 
 def wonline(mail):
-    users = {r["USERNAME"]: r for r in dbfread.DBF(os.path.join(mail, "EMAILUSR.DBF"))}
+    users = {r["USERNAME"]: r for r in dbfread.DBF(os.path.join(mail, "EMAILUSR.DBF"),
+                                                   encoding="cp437")}
     return users["BOSS"]["WONLINE"]
 
 
@@ -149,12 +152,26 @@ def main():
         pane.keys("Enter")
         pane.wait_for("BACK-2", "shell usable after SIGHUP")
 
-        # SIGTERM inside a level menu.
+        # SIGTERM inside a function, after a quick note with text that is partly no text:
+        # the accented letter is stored as its code page byte, the heart and the euro sign
+        # are refused.
         mail = make_office(work, "term")
         pane = Pane("term", work)
         pid = start_and_sign_on(pane, work, mail)
         pane.keys("Down", "Down", "Down", "Down", "Enter")
         pane.wait_for("LEVEL 1  EMAIL MENU", "level 1 menu")
+        pane.keys("Down", "Enter")
+        pane.wait_for("Send Quick Mail to : ", "quick note")
+        pane.typed("boss\r")
+        pane.wait_for("Send Quick Mail to   : BOSS", "quick note text")
+        pane.typed("caf\u00e9 \u2665\u20acok\r")
+        pane.wait_for("Peases enter return to continue", "quick note sent")
+        pane.keys("Enter")
+        pane.wait_for("Send Quick Mail to : ", "the next quick note")
+        users = {r["USERNAME"]: r for r in dbfread.DBF(os.path.join(mail, "EMAILUSR.DBF"),
+                                                       raw=True)}
+        note = users[b"BOSS      "]["QMSG"].rstrip(b" ")
+        check(note == b"caf\x82 ok", "quick note stored as %r" % note)
         os.kill(pid, signal.SIGTERM)
         pane.wait_for("EXIT=%d" % (128 + signal.SIGTERM), "end by SIGTERM")
         check_closed_down("SIGTERM", mail, pid)
