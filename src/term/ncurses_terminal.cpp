@@ -233,6 +233,8 @@ std::optional<int> map_function_key(int ch) {
 
 std::optional<int> map_character(wint_t ch) {
     switch (ch) {
+        case 0:
+            return std::nullopt;  // Ctrl-@ / Ctrl-Space: code 0 means "no key" to a wait
         case 13:
         case 10:
             return key::Return;

@@ -125,6 +125,7 @@ def scenario(term):
         keys("-l", "a\u2665b\u2190\u20acc\r1x2\r")
         wait_for("NAME=ABC        NUM=12  END=13", "form result (upper case, digits only)")
 
+        keys("C-Space")  # NUL: refused, since code 0 stands for "no key"
         keys("F1", "F10", "PPage", "C-PPage", "C-NPage", "NPage", "Up", "Down", "Home", "End",
              "Escape")
         keys("-l", "\u00e9")
