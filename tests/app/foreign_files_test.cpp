@@ -100,17 +100,27 @@ TEST(ForeignFiles, ADirectoryGoneMidRunEndsInTheErrorBox) {
 }
 
 // Renamed under a copy that then leaves normally: the sign-off reaches the user record in
-// the directory's new place, through the tables the copy holds open.
-TEST(ForeignFiles, ADirectoryRenamedMidRunStillSignsOff) {
-    MailDir dir;
-    const std::filesystem::path moved = dir.path().string() + "-moved";
-    RunningCopy copy(dir.path());
-    copy.sign_on("BOSS");
-    std::filesystem::rename(dir.path(), moved);
-    copy.at("  MAIN EMAIL MENU  ", "\x1b");
-    EXPECT_EQ(copy.finish(), 0);
-    std::filesystem::rename(moved, dir.path());
-    EXPECT_EQ(dir.user_field("BOSS", "WONLINE"), "N");
+// the directory's new place, through the tables the copy holds open. Removed: the copy still
+// leaves in order (the work-table files it erases are simply not there).
+TEST(ForeignFiles, ADirectoryGoneMidRunStillLetsTheCopyLeave) {
+    for (bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "renamed");
+        MailDir dir;
+        const std::filesystem::path moved = dir.path().string() + "-moved";
+        RunningCopy copy(dir.path());
+        copy.sign_on("BOSS");
+        if (removed) {
+            std::filesystem::remove_all(dir.path());
+        } else {
+            std::filesystem::rename(dir.path(), moved);
+        }
+        copy.at("  MAIN EMAIL MENU  ", "\x1b");
+        EXPECT_EQ(copy.finish(), 0);
+        if (!removed) {
+            std::filesystem::rename(moved, dir.path());
+            EXPECT_EQ(dir.user_field("BOSS", "WONLINE"), "N");
+        }
+    }
 }
 
 }  // namespace
