@@ -54,6 +54,21 @@ TEST(ForeignFiles, AReadOnlyTableAtStartUpIsAnOpenErrorNamingFileAndCode) {
     }
 }
 
+// A log the copy may not write: the error box, the wait and the end still come; the entry is
+// lost and the log left as it was.
+TEST(ForeignFiles, AReadOnlyLogLosesTheEntryButNotTheErrorBox) {
+    MailDir dir;
+    std::ofstream(dir / "error.txt") << "older entry\r\n";
+    make_read_only(dir / "error.txt");
+    make_read_only(dir / "ESETUP.DBF");
+    testing_support::WithoutFileOverride modes_hold;
+    RunningCopy copy(dir.path());
+    EXPECT_TRUE(copy.shows(screen::kSystemErrorText)) << copy.screen();
+    copy.terminal().type(" ");
+    EXPECT_EQ(copy.finish(), 1);
+    EXPECT_EQ(file_text(dir / "error.txt"), "older entry\r\n");
+}
+
 // A directory the copy may no longer write into: reading mail cannot make its work table.
 TEST(ForeignFiles, ADirectoryMadeReadOnlyMidRunStopsTheWorkTableWithALogEntry) {
     MailDir dir;
