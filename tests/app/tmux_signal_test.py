@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Drives the real tavemail binary in a tmux pane of 80 x 25 and takes the terminal away from
-under it, three ways: SIGHUP in the main menu (signed on by keys typed ahead in one burst),
+under it, three ways: SIGHUP in the main menu (signed on by keys typed ahead in one burst,
+and the window made too small and large again first),
 SIGTERM inside a function (after a quick note with an accented letter, a heart and a euro
 sign, of which only the letter is stored, as its code page byte), and the pane killed (the
 terminal really hangs up). Each time the copy must sign off (WONLINE "N" in EMAILUSR.DBF,
@@ -145,6 +146,14 @@ def main():
         mail = make_office(work, "hup")
         pane = Pane("hup", work)
         pid = start_and_sign_on(pane, work, mail, burst=True)
+        # The window made too small and large again: the request for a larger window, then
+        # the main menu redrawn as it was.
+        tmux("resize-window", "-t", "hup", "-x", "60", "-y", "20", check=False)
+        if tmux("display-message", "-p", "-t", "hup", "#{window_width}").strip() == "60":
+            pane.wait_for("Please make this window larger", "too-small notice")
+            tmux("resize-window", "-t", "hup", "-x", "80", "-y", "25")
+            pane.wait_for("Key Name : BOSS", "main menu redrawn after the resize")
+            print("resize checked")
         os.kill(pid, signal.SIGHUP)
         pane.wait_for("EXIT=%d" % (128 + signal.SIGHUP), "end by SIGHUP")
         check_closed_down("SIGHUP", mail, pid)
