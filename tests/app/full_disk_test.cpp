@@ -94,20 +94,26 @@ TEST(FullDisk, AnAppendCutShortIsAnHonestErrorAndNoRecord) {
     EXPECT_EQ(t.counted, 0u);
 }
 
-// The limit right after the record's last byte: the record is whole but its end-of-file mark
-// is not. The append failed, so this record must not count either. Disabled until the table
-// engine's append takes a failed write back: today the record stays in the file, counted by
-// the file size (one record, header count 0, no index key), after the append has been
-// reported as failed.
-TEST(FullDisk, DISABLED_AnAppendCutAfterTheRecordLeavesNoRecordCounted) {
-    MailDir dir;
-    std::ofstream(dir / "error.txt").close();
-    const std::string table = file_text(dir / "EMAIL.DBF");
-    const std::uint32_t record = u16_at(table, 10);
-    ASSERT_EQ(in_child([&] { return send_under_limit(dir.path(), record); }), kErrorBoxAndEnd);
-    const TableState t = mail_table(dir);
-    EXPECT_EQ(t.header_count, 0u);
-    EXPECT_EQ(t.counted, 0u);
+// A failed append must leave the table as it was, byte for byte: no record counted when the
+// limit falls right after the record's last byte (the record whole, its end-of-file mark
+// not), and no stray bytes of a torn record with the end-of-file mark gone, which
+// `tavemail-setup check` reports. Disabled until the table engine's append takes a failed
+// write back (truncating the file to its size before the append and writing the end-of-file
+// mark again): today a torn record stays as stray bytes, and a whole one stays counted by the
+// file size (one record, header count 0, no index key) after the append was reported failed.
+TEST(FullDisk, DISABLED_AFailedAppendLeavesTheTableAsItWas) {
+    for (bool whole_record : {false, true}) {
+        SCOPED_TRACE(whole_record ? "cut after the record" : "cut inside the record");
+        MailDir dir;
+        std::ofstream(dir / "error.txt").close();
+        const std::string before = file_text(dir / "EMAIL.DBF");
+        const std::uint32_t into = whole_record ? u16_at(before, 10) : 100;
+        ASSERT_EQ(in_child([&] { return send_under_limit(dir.path(), into); }), kErrorBoxAndEnd);
+        EXPECT_EQ(file_text(dir / "EMAIL.DBF").size(), before.size());
+        const TableState t = mail_table(dir);
+        EXPECT_EQ(t.header_count, 0u);
+        EXPECT_EQ(t.counted, 0u);
+    }
 }
 
 }  // namespace
