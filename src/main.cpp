@@ -2,7 +2,8 @@
 // It takes no arguments and reads no environment variables of its own; everything it needs
 // is in the tables of the current directory. Exit status 0 after an orderly end, 1 after a
 // run-time failure (reported on screen and in error.txt) or when no terminal could be had,
-// 2 for a command line with arguments.
+// 2 for a command line with arguments. Ended by SIGHUP, SIGTERM or SIGINT it signs off, closes
+// the tables, gives the terminal back and then ends by that signal.
 //
 // In a mail directory shared by a Unix group (setgid, as `tavemail-setup init --group`
 // makes it) the program runs with umask 007, so that the files it creates there (work tables,
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -89,6 +91,14 @@ int main(int argc, char** argv) {
         status = app::TAVEMAIL(app);
     } catch (const term::TerminalError& e) {
         std::cerr << "tavemail: " << e.what() << "\n";
+        return 1;
+    } catch (const term::TerminalClosed& e) {
+        // The copy has signed off and closed its tables, and the terminal is given back: end
+        // as the signal that asked for it would have, so the parent sees why.
+        if (e.signal() != 0) {
+            std::signal(e.signal(), SIG_DFL);
+            std::raise(e.signal());
+        }
         return 1;
     }
     return status;

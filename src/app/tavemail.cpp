@@ -14,6 +14,7 @@
 #include "screen/handlers.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "term/terminal.h"
 
 namespace app {
 
@@ -122,6 +123,9 @@ int TAVEMAIL(App& app) {
         // A failure whose handler answered (a refused open) leaves nothing to go on with.
     } catch (const screen::ProgramEnd& end) {
         status = exit_status(end.reason());
+    } catch (const term::TerminalClosed&) {
+        close_down(app);
+        throw;
     }
     screen::CLK_OFF(app.ctx);
     app.ws.close_all();

@@ -5,7 +5,9 @@
 // scheme, refuses to run while the setup record's sign-in switch is not "OK" (in any letter
 // case), shows the opening screen and runs START_EMAI. It returns when the program ends:
 // 0 after an orderly end (the user left, sign-on refused, system down, forced log-off), 1 after
-// a run-time failure that was reported and logged. On return every table is closed.
+// a run-time failure that was reported and logged. On return every table is closed. When the
+// terminal goes away (term::TerminalClosed from a key wait) it closes down (close_down: the
+// user signed off, the tables closed, the work table erased) and throws TerminalClosed on.
 //
 // START_EMAI opens EMAIL, EMAILNUM, EMAILUSR and EARCHIVE (an index file that exists is
 // attached unchanged, a missing one is built), signs the user on, starts the clock, derives the

@@ -34,4 +34,21 @@ void end_run(App& app, std::string_view colour) {
     throw screen::ProgramEnd();
 }
 
+void close_down(App& app) noexcept {
+    screen::CLK_OFF(app.ctx);
+    try {
+        if (app.session.TFLAG == "goahead") SIGNOFF(app);
+    } catch (const std::exception&) {
+        // The user table cannot be reached: the tables are still closed below.
+    }
+    try {
+        app.ws.close_all();
+    } catch (const std::exception&) {
+    }
+    try {
+        erase_work_table(app);
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace app

@@ -7,6 +7,12 @@
 //
 // end_run: the other ends (system down, failed sign-on, forced log-off): clock off, tables
 // closed, `colour` set (none when empty), screen cleared.
+//
+// close_down: the end when the terminal has gone away (hung up, or a signal asked the program
+// to end): the same as leave_program without the screen: clock off, SIGNOFF for a copy that
+// signed its user on, all tables closed, the work-table files erased. Whatever was being
+// edited is dropped (nothing is written before a form is confirmed). It never throws: an
+// engine error on the way does not stop the rest of it.
 #pragma once
 
 #include <string_view>
@@ -17,6 +23,7 @@ namespace app {
 
 [[noreturn]] void leave_program(App& app, std::string_view colour);
 [[noreturn]] void end_run(App& app, std::string_view colour);
+void close_down(App& app) noexcept;
 
 // Erases TMPX.dbf and TMPX.ntx when TMPX is set.
 void erase_work_table(App& app);

@@ -74,6 +74,12 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t ch) {
     return it->second;
 }
 
+std::optional<std::uint8_t> typed_cp437(char32_t ch) {
+    auto byte = unicode_to_cp437(ch);
+    if (!byte || *byte < 32 || *byte == 127) return std::nullopt;
+    return byte;
+}
+
 std::string cp437_to_utf8(std::string_view bytes) {
     std::string out;
     for (char b : bytes) append_utf8(out, kToUnicode[static_cast<std::uint8_t>(b)]);

@@ -12,6 +12,10 @@ namespace term {
 
 char32_t cp437_to_unicode(std::uint8_t byte);
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
+// The byte a character typed at the keyboard stands for: only text bytes (32..126, 128..255).
+// The graphic characters the code page shows for the control codes 1..31 and 127 have none,
+// so a typed or pasted one can never arrive as a control key or be stored into a record.
+std::optional<std::uint8_t> typed_cp437(char32_t ch);
 
 // Code page 437 bytes to UTF-8 text, and back (nullopt when a character has no byte).
 std::string cp437_to_utf8(std::string_view bytes);

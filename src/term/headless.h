@@ -37,11 +37,6 @@ class InputExhausted : public std::runtime_error {
     InputExhausted() : std::runtime_error("headless terminal: waiting for a key, none left") {}
 };
 
-class TerminalClosed : public std::runtime_error {
-  public:
-    TerminalClosed() : std::runtime_error("headless terminal: closed") {}
-};
-
 struct Tone {
     double frequency = 0, ticks = 0;
     friend bool operator==(const Tone&, const Tone&) = default;

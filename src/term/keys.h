@@ -30,9 +30,10 @@ inline constexpr int F(int n) {
     return n == 1 ? F1 : 1 - n;
 }
 
-// True for a code that is a printable code page 437 character.
+// True for a code that is a printable code page 437 character: 32..255 without 127, which
+// is the control character DEL in the files other programs read.
 inline constexpr bool printable(int k) {
-    return k >= 32 && k <= 255;
+    return k >= 32 && k <= 255 && k != 127;
 }
 
 }  // namespace term::key

@@ -1,15 +1,27 @@
 // The curses backend. Only this file includes curses; headless tests never touch a terminal.
 //
-// Restoring the terminal on a signal needs state a signal handler can reach, so this file keeps
-// one process-wide record (the terminal is itself one per process): the terminal modes from
-// before curses started and the escape sequences that leave the alternate screen, show the
-// cursor and reset attributes. The handler writes those back with async-signal-safe calls,
-// puts the previous disposition back and raises the signal again.
+// Signals need state a handler can reach, so this file keeps one process-wide record (the
+// terminal is itself one per process): the terminal modes from before curses started, the
+// escape sequences that leave the alternate screen, show the cursor and reset attributes, the
+// signal that asked the program to end, and a pipe that wakes the key wait.
+//
+// SIGHUP, SIGTERM and SIGINT ask the program to end: the handler only records the signal and
+// writes one byte into the wake pipe (both async-signal-safe). The key wait, which waits on
+// the terminal and on that pipe, then throws TerminalClosed on the program's own thread, and
+// the program ends through its normal end. A terminal that hangs up without a signal (the
+// read side reports a hang-up) is treated as SIGHUP. From the first TerminalClosed on, an
+// alarm gives the exit path kExitGrace seconds; a second SIGTERM or SIGINT, or the alarm,
+// restores the terminal with async-signal-safe calls and ends the process by the signal at
+// once. A repeated SIGHUP is not a second request: one hang-up delivers it several times.
+// SIGQUIT and SIGABRT restore the terminal and re-raise the signal straight away. A signal
+// that was ignored when the terminal was taken over (nohup) stays ignored.
 #include "term/ncurses_terminal.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,7 +41,9 @@ namespace term {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGABRT};
+constexpr unsigned kExitGrace = 10;  // seconds the exit path may take after the end is asked
 
 struct RestoreRecord {
     std::atomic<bool> armed{false};
@@ -38,6 +52,9 @@ struct RestoreRecord {
     char sequence[512] = {};
     std::size_t length = 0;
     struct sigaction previous[NSIG] = {};
+    bool installed[NSIG] = {};
+    volatile sig_atomic_t ending = 0;  // the signal that asked for the end, 0 while none did
+    int wake_read = -1, wake_write = -1;
 };
 
 RestoreRecord restore_record;  // see the file comment: signal handlers can reach nothing else
@@ -51,10 +68,83 @@ void restore_terminal_now() {
     if (restore_record.have_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore_record.modes);
 }
 
+// Restores the terminal and ends the process by `sig` with its default action.
+void die_by(int sig) {
+    restore_terminal_now();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(sig, &fallback, nullptr);
+    ::raise(sig);  // delivered when the handler returns, with the default disposition
+}
+
 extern "C" void on_fatal_signal(int sig) {
     restore_terminal_now();
     ::sigaction(sig, &restore_record.previous[sig], nullptr);
     ::raise(sig);  // delivered when this handler returns, with the previous disposition
+}
+
+extern "C" void on_end_signal(int sig) {
+    if (restore_record.ending != 0) {
+        // One hang-up brings SIGHUP more than once (from the terminal emulator and from the
+        // kernel when the session leader goes); the exit alarm still bounds the way out.
+        if (sig == SIGHUP) return;
+        die_by(sig);  // asked a second time: the way out is not waited for
+        return;
+    }
+    restore_record.ending = sig;
+    if (restore_record.wake_write >= 0) {
+        const char byte = 1;
+        ssize_t ignored = ::write(restore_record.wake_write, &byte, 1);
+        (void)ignored;
+    }
+}
+
+extern "C" void on_exit_overdue(int) {
+    die_by(restore_record.ending != 0 ? restore_record.ending : SIGTERM);
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction before {};
+    ::sigaction(sig, nullptr, &before);
+    if (before.sa_handler == SIG_IGN && sig != SIGALRM) return;  // nohup and the like
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (int s : kEndSignals) sigaddset(&action.sa_mask, s);
+    sigaddset(&action.sa_mask, SIGALRM);
+    ::sigaction(sig, &action, &restore_record.previous[sig]);
+    restore_record.installed[sig] = true;
+}
+
+void install_handlers() {
+    for (int sig : kEndSignals) install(sig, on_end_signal);
+    for (int sig : kFatalSignals) install(sig, on_fatal_signal);
+    install(SIGALRM, on_exit_overdue);
+}
+
+void remove_handlers() {
+    ::alarm(0);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!restore_record.installed[sig]) continue;
+        ::sigaction(sig, &restore_record.previous[sig], nullptr);
+        restore_record.installed[sig] = false;
+    }
+}
+
+bool open_wake_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    restore_record.wake_read = fds[0];
+    restore_record.wake_write = fds[1];
+    return true;
+}
+
+void close_wake_pipe() {
+    for (int* fd : {&restore_record.wake_read, &restore_record.wake_write}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void append_cap(const char* name) {
@@ -143,6 +233,8 @@ std::optional<int> map_function_key(int ch) {
 
 std::optional<int> map_character(wint_t ch) {
     switch (ch) {
+        case 0:
+            return std::nullopt;  // Ctrl-@ / Ctrl-Space: code 0 means "no key" to a wait
         case 13:
         case 10:
             return key::Return;
@@ -157,7 +249,9 @@ std::optional<int> map_character(wint_t ch) {
             break;
     }
     if (ch < 32) return static_cast<int>(ch);  // Ctrl-letters keep their control codes
-    auto byte = unicode_to_cp437(static_cast<char32_t>(ch));
+    // A typed character is text: the code page's graphic characters for the control codes
+    // (a pasted heart or arrow) are refused rather than taken for PgDn or Esc.
+    auto byte = typed_cp437(static_cast<char32_t>(ch));
     if (!byte) return std::nullopt;
     return *byte;
 }
@@ -175,8 +269,11 @@ struct NcursesTerminal::Impl {
     bool have_shown = false;
     bool force = true;
     bool suspended = false;
+    bool close_reported = false;  // TerminalClosed thrown once: the exit alarm is running
 
     Impl(Clock& c, NcursesOptions o) : clock(c), options(o) {}
+
+    TerminalClosed closed();
 
     static int pc_to_curses(int pc) {
         // PC colour bits are blue 1, green 2, red 4; curses has red 1, green 2, blue 4.
@@ -284,15 +381,15 @@ NcursesTerminal::NcursesTerminal(Clock& clock, NcursesOptions options)
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
     restore_record.have_modes = ::tcgetattr(STDIN_FILENO, &restore_record.modes) == 0;
+    restore_record.ending = 0;
+    if (!open_wake_pipe()) throw TerminalError("cannot make the wake-up pipe of the key wait");
     // Installed before curses starts, so that curses leaves these signals to us.
-    struct sigaction action {};
-    action.sa_handler = on_fatal_signal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : kSignals) ::sigaction(sig, &action, &restore_record.previous[sig]);
+    install_handlers();
 
     impl_->screen = newterm(nullptr, stdout, stdin);
     if (impl_->screen == nullptr) {
-        for (int sig : kSignals) ::sigaction(sig, &restore_record.previous[sig], nullptr);
+        remove_handlers();
+        close_wake_pipe();
         throw TerminalError("cannot start curses on this terminal (TERM not known?)");
     }
     set_term(impl_->screen);
@@ -323,7 +420,8 @@ NcursesTerminal::~NcursesTerminal() {
         delscreen(impl_->screen);
     }
     restore_record.armed.store(false);
-    for (int sig : kSignals) ::sigaction(sig, &restore_record.previous[sig], nullptr);
+    remove_handlers();
+    close_wake_pipe();
 }
 
 bool NcursesTerminal::has_colors() const {
@@ -331,25 +429,29 @@ bool NcursesTerminal::has_colors() const {
 }
 
 void NcursesTerminal::show(const Screen& screen, const Cursor& cursor) {
-    if (impl_->suspended) return;
+    // Once the end is asked for, the terminal may be gone: nothing more is drawn.
+    if (impl_->suspended || restore_record.ending != 0) return;
     impl_->draw(screen, cursor);
 }
 
+TerminalClosed NcursesTerminal::Impl::closed() {
+    if (!close_reported) {
+        close_reported = true;
+        ::alarm(kExitGrace);  // the exit path that starts now may not hang
+    }
+    return TerminalClosed(restore_record.ending);
+}
+
+// Reads what curses has (it may hold keys of a burst already read from the terminal), and
+// only when it has nothing waits on the terminal and on the wake pipe together.
 std::optional<int> NcursesTerminal::wait_key(std::optional<Clock::Ms> wake,
                                              std::optional<Clock::Ms>) {
+    bool hung_up = false;
     for (;;) {
-        int wait_ms = -1;
-        if (wake) {
-            auto left = (*wake - impl_->clock.now()).count();
-            wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 1000 * 60 * 60));
-        }
-        timeout(wait_ms);
+        if (restore_record.ending != 0) throw impl_->closed();
+        timeout(0);
         wint_t ch = 0;
         int rc = get_wch(&ch);
-        if (rc == ERR) {
-            if (wake && impl_->clock.now() >= *wake) return std::nullopt;
-            continue;
-        }
         if (rc == KEY_CODE_YES) {
             if (ch == KEY_RESIZE) {
                 impl_->force = true;
@@ -359,8 +461,24 @@ std::optional<int> NcursesTerminal::wait_key(std::optional<Clock::Ms> wake,
             if (auto k = map_function_key(static_cast<int>(ch))) return k;
             continue;  // a key this program has no use for
         }
-        if (auto k = map_character(ch)) return k;
-        beep();  // a character with no place in the screen's character set
+        if (rc != ERR) {
+            if (auto k = map_character(ch)) return k;
+            beep();  // a character with no place in the screen's character set
+            continue;
+        }
+        if (hung_up) {
+            restore_record.ending = SIGHUP;  // the terminal went away without a signal
+            throw impl_->closed();
+        }
+        if (wake && impl_->clock.now() >= *wake) return std::nullopt;
+        int wait_ms = -1;
+        if (wake) {
+            auto left = (*wake - impl_->clock.now()).count();
+            wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 1000 * 60 * 60));
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {restore_record.wake_read, POLLIN, 0}};
+        if (::poll(fds, 2, wait_ms) < 0) continue;  // a signal: a resize, or the end asked for
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up = true;
     }
 }
 

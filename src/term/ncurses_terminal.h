@@ -4,10 +4,15 @@
 // relatives, tmux/screen and the Linux console; typed non-ASCII letters become their code page
 // 437 byte (a character with no such byte is refused with a beep).
 //
-// The terminal is always given back in its normal state: by the destructor, and by handlers
-// for SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT that restore it and re-raise the signal.
-// Only one NcursesTerminal may exist at a time in a process (a terminal is one per process).
-// A terminal smaller than 80 x 25 shows a request for a larger window; a resize redraws.
+// The terminal is always given back in its normal state. SIGHUP, SIGTERM and SIGINT (and a
+// terminal that hangs up) end the program through its normal end: the next key wait throws
+// TerminalClosed on the program's thread, nothing more is drawn, and from then on the exit
+// path has a few seconds before the process is ended anyway; a second SIGTERM or SIGINT ends
+// it at once (a hang-up brings SIGHUP several times, so a repeated SIGHUP does not). SIGQUIT and
+// SIGABRT restore the terminal and re-raise the signal straight away. The destructor restores the
+// terminal and the signal dispositions it found. Only one NcursesTerminal may exist at a time in a
+// process (a terminal is one per process). A terminal smaller than 80 x 25 shows a request for a
+// larger window; a resize redraws.
 #pragma once
 
 #include <memory>
@@ -19,7 +24,7 @@ namespace term {
 
 struct NcursesOptions {
     // When false (the default) Ctrl-C is an ordinary key (code 3, like PgDn) and does not
-    // interrupt the program; when true it raises SIGINT, which restores the terminal and ends.
+    // interrupt the program; when true it raises SIGINT, which ends the program as above.
     bool interrupt_key = false;
 };
 

@@ -46,7 +46,7 @@ bool Picture::literal(std::size_t i) const {
 }
 
 std::optional<std::uint8_t> Picture::accept(std::size_t i, std::uint8_t ch) const {
-    if (ch < 32) return std::nullopt;
+    if (ch < 32 || ch == 127) return std::nullopt;  // control characters are never text
     char t = i < template_.size() ? template_[i] : 'X';
     if (upper_) ch = cp437_upper(ch);
     switch (t) {

@@ -17,6 +17,22 @@ class TerminalError : public std::runtime_error {
     explicit TerminalError(const std::string& what) : std::runtime_error(what) {}
 };
 
+// The terminal is gone: it hung up, the program was asked by a signal to end, or (headless)
+// the test closed it. A key wait throws it on the program's own thread, so the program unwinds
+// through its normal end (sign-off, tables closed, work table erased). signal() is the signal
+// that asked for the end, 0 when there was none.
+class TerminalClosed : public std::runtime_error {
+  public:
+    explicit TerminalClosed(int signal = 0)
+        : std::runtime_error(signal == 0 ? "terminal closed"
+                                         : "terminal closed by signal " + std::to_string(signal)),
+          signal_(signal) {}
+    int signal() const { return signal_; }
+
+  private:
+    int signal_;
+};
+
 struct Cursor {
     int row = 0, col = 0;
     bool visible = true;

@@ -9,3 +9,13 @@ if(TMUX AND SYSTEM_PYTHON AND TARGET tavemail AND TARGET tavemail-setup)
     set_tests_properties(app_tmux PROPERTIES TIMEOUT 120
         ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
 endif()
+
+# The same binary with its terminal taken away (SIGHUP, SIGTERM, the pane killed):
+# tests/app/tmux_signal_test.py checks the sign-off, the work table and the tables afterwards.
+if(TMUX AND SYSTEM_PYTHON AND TARGET tavemail AND TARGET tavemail-setup)
+    add_test(NAME app_tmux_signals
+        COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/tmux_signal_test.py
+                $<TARGET_FILE:tavemail> $<TARGET_FILE:tavemail-setup>)
+    set_tests_properties(app_tmux_signals PROPERTIES TIMEOUT 120
+        ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endif()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace term {
 namespace {
 
@@ -22,6 +24,23 @@ TEST(Cp437, TypedTextWithoutAByteIsRefused) {
     EXPECT_FALSE(utf8_to_cp437("\xC3").has_value());    // cut-off sequence
     EXPECT_EQ(cp437_upper(0x82), 0x90);
     EXPECT_EQ(cp437_upper('q'), 'Q');
+}
+
+// A pasted heart is byte 3 in the code page, which is also PgDn; an arrow is 27, also Esc.
+// Typed, such characters are refused instead of acting as keys or landing in a record.
+TEST(Cp437, TypedCharactersAreTextBytesOnly) {
+    struct Case {
+        char32_t typed;
+        std::optional<std::uint8_t> byte;
+    };
+    const Case cases[] = {
+        {U'a', 'a'},         {U'~', '~'},       {U'\u00e9', 0x82}, {U'\u00c9', 0x90},
+        {U'\u00df', 0xE1},   {U'\u00a0', 0xFF}, {U'\u2665', {}},   {U'\u2190', {}},
+        {U'\u266a', {}},     {U'\u2302', {}},   {U'\u263a', {}},   {U'\u20ac', {}},
+        {U'\U0001F600', {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typed_cp437(c.typed), c.byte) << std::hex << static_cast<std::uint32_t>(c.typed);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ TERM=tmux-256color and once with TERM=screen-256color.
 Checks that the screen with its frames, colours and form appears, that typed keys (F1, F10,
 PgUp, Ctrl-PgUp, a non-ASCII letter ...) arrive as the program's key codes, and that the
 terminal is back in its normal state (same stty settings, alternate screen left) after the
-program ends normally and after it is killed with SIGTERM. Waits poll the pane with a bounded
+program ends normally, after it is ended with SIGTERM, and after a second SIGTERM ends a way
+out that hangs. Waits poll the pane with a bounded
 number of tries; nothing is timed.
 """
 import os
@@ -119,12 +120,12 @@ def scenario(term):
         else:
             sys.exit("FAIL: the tick never drew the time\n" + pane())
 
-        keys("-l", "abc")
-        keys("Enter")
-        keys("-l", "1x2")
-        keys("Enter")
+        # Both fields in one burst, with characters that are no text: a heart and an arrow
+        # (the code page's pictures of PgDn and Esc) and a euro sign (no byte at all).
+        keys("-l", "a\u2665b\u2190\u20acc\r1x2\r")
         wait_for("NAME=ABC        NUM=12  END=13", "form result (upper case, digits only)")
 
+        keys("C-Space")  # NUL: refused, since code 0 stands for "no key"
         keys("F1", "F10", "PPage", "C-PPage", "C-NPage", "NPage", "Up", "Down", "Home", "End",
              "Escape")
         keys("-l", "\u00e9")
@@ -159,6 +160,25 @@ def scenario(term):
         wait_for("SAME2", "terminal modes after SIGTERM")
         shell("echo TYPED-OK")
         wait_for("TYPED-OK", "shell usable after SIGTERM")
+
+        # 3. A way out that hangs after SIGTERM: a second SIGTERM still ends it, and the
+        #    terminal is given back.
+        hang = os.path.join(work, "hang3")
+        shell("clear; '%s' pid3 '%s'; echo EXIT=$?; stty -g > after3.txt" % (DEMO, hang))
+        wait_for("NUMBER:", "third demo screen")
+        with open(os.path.join(work, "pid3")) as f:
+            pid = int(f.read().strip())
+        os.kill(pid, 15)
+        for _ in range(TRIES):
+            if os.path.exists(hang):
+                break
+            time.sleep(POLL_PAUSE)
+        check(os.path.exists(hang), "the demo never reached its way out after SIGTERM")
+        os.kill(pid, 15)
+        wait_for("EXIT=143", "end by a second SIGTERM")
+        check(alternate_on() == "0", "alternate screen not left after a second SIGTERM")
+        shell("cmp before.txt after3.txt && echo SAME3")
+        wait_for("SAME3", "terminal modes after a second SIGTERM")
     finally:
         tmux("kill-server", check=False)
         shutil.rmtree(work, ignore_errors=True)

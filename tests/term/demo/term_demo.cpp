@@ -1,8 +1,12 @@
 // A small program on the real terminal backend, driven under tmux by tmux_test.py: a screen
 // with frames, colours and a form; after the form it shows every key code it gets until "q".
-// Usage: term_demo [PIDFILE]   (writes its process id there, for the signal test)
+// Usage: term_demo [PIDFILE [HANGFILE]]: writes its process id into PIDFILE, for the signal
+// tests. A signal that asks for the end unwinds to main, which ends by that signal once the
+// terminal is given back; with HANGFILE the way out hangs instead (it creates HANGFILE and
+// waits for ever), so that the test can show that a second signal still ends the program.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -67,7 +71,21 @@ int main(int argc, char** argv) {
     try {
         NcursesTerminal terminal(clock);
         Console console(terminal, clock);
-        run(console);
+        try {
+            run(console);
+        } catch (const TerminalClosed&) {
+            if (argc > 2) {
+                if (FILE* f = std::fopen(argv[2], "w")) std::fclose(f);
+                for (;;) pause();
+            }
+            throw;
+        }
+    } catch (const TerminalClosed& e) {
+        if (e.signal() != 0) {
+            std::signal(e.signal(), SIG_DFL);
+            std::raise(e.signal());
+        }
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "term_demo: %s\n", e.what());
         return 1;

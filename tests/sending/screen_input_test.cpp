@@ -1,0 +1,66 @@
+// Sending with text as it really arrives: a whole message typed ahead in one burst before the
+// screen has caught up, control characters and DEL among the text, and the code page's
+// accented letters. The records hold exactly the text bytes, in the order typed, each once.
+#include <gtest/gtest.h>
+
+#include "app/functions.h"
+#include "office.h"
+
+namespace sending_test {
+namespace {
+
+const std::string kEsc = "\x1b";
+const std::string kPgDn = "\x03";
+const std::string kControls = "\x0b\x0c\x0e\x10\x11\x14\x7f";  // no editing key among them
+
+TEST(ScreenInput, AMessageTypedAheadInOneBurstArrivesWhole) {
+    Office office;
+    office.add({"ANN", "Ann Archer"});
+    office.add({"BOB", "Bob Brown"});
+    Desk desk(office, "ANN", "Ann Archer");
+    desk.run(app::ESENDX);
+    ASSERT_TRUE(desk.shows("Send Mail to : "));
+    // Address, subject, two body lines, the number window's key, the continue prompt, a second
+    // message, and the way out: all queued before the copy reads the first key.
+    desk.type("BOB\rcaf\x82" + kControls + " au lait\rline " + kControls + "one\r\x8E" +
+              "rger \x81"
+              "ber " +
+              std::string(70, 'z') + kPgDn + " \r" + "BOB\rsecond\rtwo" + kPgDn + " \r" + kEsc +
+              " ");
+    desk.finish();
+    EXPECT_EQ(desk.terminal().pending_keys(), 0u);
+
+    std::vector<Record> mail = office.mail();
+    ASSERT_EQ(mail.size(), 2u);
+    EXPECT_EQ(Office::trim(mail[0]["SUBJECT"]), "CAF\x90 AU LAIT");  // the subject is upper-cased
+    EXPECT_EQ(Office::trim(mail[0]["F1"]), "line one");
+    EXPECT_EQ(mail[0]["F2"],
+              "\x8Erger \x81"
+              "ber " +
+                  std::string(75 - 11, 'z'));
+    EXPECT_EQ(Office::trim(mail[1]["SUBJECT"]), "SECOND");
+    EXPECT_EQ(Office::trim(mail[1]["F1"]), "two");
+    EXPECT_EQ(mail[0]["MSGNUM"], "     1");
+    EXPECT_EQ(mail[1]["MSGNUM"], "     2");
+}
+
+TEST(ScreenInput, AQuickNoteKeepsOnlyItsTextBytes) {
+    Office office;
+    office.add({"ANN", "Ann Archer"});
+    office.add({"BOB", "Bob Brown"});
+    Desk desk(office, "ANN", "Ann Archer");
+    desk.run(app::EQUICKX);
+    desk.at("Send Quick Mail to : ", "bob" + kControls + "\r");
+    desk.at("Send Quick Mail to   : BOB",
+            "na\xA4"
+            "o " +
+                kControls + "caf\x82\r");
+    desk.at("Peases enter return to continue", "\r");
+    desk.at("Send Quick Mail to : ", kEsc);
+    desk.at(" Bailing Out ... Sending you back .... ", " ");
+    desk.finish();
+    EXPECT_EQ(Office::trim(office.user("BOB")["QMSG"]), "na\xA4o caf\x82");
+}
+
+}  // namespace
+}  // namespace sending_test
