@@ -489,18 +489,19 @@ std::uint32_t DbfFile::append(std::string_view record) {
     const bool had = file_locked_;
     if (!had && !lock_range(fd_, kLockBase + recno, 1, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "lock of new record not granted");
+    const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
     try {
         std::string bytes(record);
         bytes += kEofMark;
-        const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
         pwrite_full(fd_, bytes.data(), bytes.size(), at, name());
-        locked_.insert(recno);
-        known_count_ = std::max(known_count_, recno);
         write_header(recno);
     } catch (...) {
-        if (!had && !locked_.count(recno)) unlock_range(fd_, kLockBase + recno, 1);
+        take_back(at);
+        if (!had) unlock_range(fd_, kLockBase + recno, 1);
         throw;
     }
+    locked_.insert(recno);
+    known_count_ = std::max(known_count_, recno);
     return recno;
 }
 
@@ -538,11 +539,28 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     bytes.reserve(records.size() + 1);
     bytes.append(records);
     bytes += kEofMark;
-    pwrite_full(fd_, bytes.data(), bytes.size(),
-                header_length_ + static_cast<off_t>(n) * record_length_, name());
+    const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
+    try {
+        pwrite_full(fd_, bytes.data(), bytes.size(), at, name());
+        write_header(n + k);
+    } catch (...) {
+        take_back(at);
+        throw;
+    }
     known_count_ = std::max(known_count_, n + k);
-    write_header(n + k);
     return n + 1;
+}
+
+void DbfFile::take_back(off_t end) {
+    // An append that failed part-way (a full disk, a file-size limit) must leave the table as
+    // it was: the size decides the record count, so a partly or wholly written record that was
+    // reported as not appended is cut off again and the end-of-file mark put back. Neither
+    // step needs new space; a failure of either leaves the first error to be reported.
+    while (::ftruncate(fd_, end) != 0 && errno == EINTR) {
+    }
+    const char eof = kEofMark;
+    while (::pwrite(fd_, &eof, 1, end) < 0 && errno == EINTR) {
+    }
 }
 
 void DbfFile::write_header(std::uint32_t count) {

@@ -169,6 +169,7 @@ class DbfFile {
     DbfFile() = default;
     void parse_header(std::uint64_t file_size);
     void write_header(std::uint32_t count);
+    void take_back(off_t end);  // undoes a failed append (the file cut back to `end`)
     void release_file_range();
 
     fs::path path_;

@@ -97,11 +97,8 @@ TEST(FullDisk, AnAppendCutShortIsAnHonestErrorAndNoRecord) {
 // A failed append must leave the table as it was, byte for byte: no record counted when the
 // limit falls right after the record's last byte (the record whole, its end-of-file mark
 // not), and no stray bytes of a torn record with the end-of-file mark gone, which
-// `tavemail-setup check` reports. Disabled until the table engine's append takes a failed
-// write back (truncating the file to its size before the append and writing the end-of-file
-// mark again): today a torn record stays as stray bytes, and a whole one stays counted by the
-// file size (one record, header count 0, no index key) after the append was reported failed.
-TEST(FullDisk, DISABLED_AFailedAppendLeavesTheTableAsItWas) {
+// `tavemail-setup check` reports.
+TEST(FullDisk, AFailedAppendLeavesTheTableAsItWas) {
     for (bool whole_record : {false, true}) {
         SCOPED_TRACE(whole_record ? "cut after the record" : "cut inside the record");
         MailDir dir;
