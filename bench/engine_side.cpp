@@ -111,8 +111,9 @@ std::uint32_t sender_selection(xbase::Workspace& ws, const std::string& me) {
 }
 
 // One send as the program makes it: the number under the counter's lock, the mail record
-// appended and filled field by field under its lock, then the addressee's NEWMAIL. With
-// `one_replace` the fields go in with one replace call (one write of the record) instead.
+// appended whole (one write, its final index key) and released, then the addressee's NEWMAIL.
+// Without `one_replace` a blank record is appended and filled one replace call per field, for
+// comparison.
 bool send_one(xbase::Workspace& ws, const std::string& from, const std::string& to,
               const std::vector<std::string>& body, xbase::Date today, bool one_replace) {
     auto number = store::reserve_message_number(ws);
@@ -120,9 +121,7 @@ bool send_one(xbase::Workspace& ws, const std::string& from, const std::string& 
     xbase::WorkArea& user = ws.select(store::kUsers.alias);
     if (!user.seek(to)) return false;
     xbase::WorkArea& mail = ws.select(store::kMail.alias);
-    mail.append_blank();
     {
-        store::LockRelease release(mail);
         using xbase::Value;
         std::vector<std::pair<std::string, Value>> fields = {
             {std::string(m::MSGNUM), Value::of_text(*number)},
@@ -143,8 +142,11 @@ bool send_one(xbase::Workspace& ws, const std::string& from, const std::string& 
         fields.push_back({std::string(m::audit(11)),
                           Value::of_text("date record created : " + today.mdy() + " 12:00:00")});
         if (one_replace) {
-            mail.replace(fields);
+            mail.append_record(fields);
+            store::LockRelease release(mail);
         } else {
+            mail.append_blank();
+            store::LockRelease release(mail);
             for (const auto& [name, v] : fields) mail.replace(name, v);
         }
     }
@@ -228,7 +230,7 @@ int run_engine(const SideOptions& o) {
         emit("select_visited", static_cast<double>(visited));
         emit("select_rows", static_cast<double>(rows));
     }
-    // 4. Single sends: as the program makes them, and with the fields in one replace.
+    // 4. Single sends: as the program makes them (one replace), and field by field.
     for (bool one_replace : {false, true}) {
         std::mt19937_64 rng(11);
         std::vector<std::string> body(10, "A line of the body of a benchmark message.");
@@ -239,8 +241,8 @@ int run_engine(const SideOptions& o) {
             const std::string to = user_name(static_cast<int>(rng() % kUsers));
             sent += send_one(ws, from, to, body, today, one_replace) ? 1 : 0;
         }
-        emit(one_replace ? "send1" : "send", t.seconds());
-        emit(one_replace ? "sent1" : "sent", sent);
+        emit(one_replace ? "send" : "send1", t.seconds());
+        emit(one_replace ? "sent" : "sent1", sent);
     }
     // 5. Edit selections by sender: full scans.
     {

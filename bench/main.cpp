@@ -169,7 +169,7 @@ void print_run(const Run& r, const SideOptions& o) {
                         {"reindex", "2 rebuild the mail index"},
                         {"select", "3 read-new-mail selections"},
                         {"send", "4 single sends"},
-                        {"send1", "4b sends, fields in one replace"},
+                        {"send1", "4b sends, field by field"},
                         {"scan", "5 edit selection (per scan)"},
                         {"delete", "6a delete 10%"},
                         {"pack", "6b pack / VACUUM"}};

@@ -53,22 +53,22 @@ bool read_details(App& app) {
     return app.con.last_key() != term::key::Esc;
 }
 
-void write_user(App& app, xbase::WorkArea& users) {
+void add_user(App& app, xbase::WorkArea& users) {
     const EntryBuffers& e = app.entry;
     const std::string password = rtrim(e.LPASSWORD).empty() ? app.g.LACTNUM : e.LPASSWORD;
-    users.replace(store::FieldValues()
-                      .text(u::USERNAME, app.g.LACTNUM)
-                      .text(u::UNAME, e.LBNAME)
-                      .text(u::USTREET, e.LBSTREET)
-                      .text(u::UCITY, e.LBCITY)
-                      .text(u::USTATE, e.LBSTATE)
-                      .text(u::UZIP, e.LBZIP)
-                      .text(u::NEWMAIL, "N")
-                      .text(u::WONLINE, "N")
-                      .text(u::SEC_LEVEL, users::new_user_level(e.LSEC_LEVEL))
-                      .text(u::PASSWORD, password)
-                      .text(u::ATTN, users::action_stamp(app, users::kAddedBy))
-                      .list());
+    users.append_record(store::FieldValues()
+                            .text(u::USERNAME, app.g.LACTNUM)
+                            .text(u::UNAME, e.LBNAME)
+                            .text(u::USTREET, e.LBSTREET)
+                            .text(u::UCITY, e.LBCITY)
+                            .text(u::USTATE, e.LBSTATE)
+                            .text(u::UZIP, e.LBZIP)
+                            .text(u::NEWMAIL, "N")
+                            .text(u::WONLINE, "N")
+                            .text(u::SEC_LEVEL, users::new_user_level(e.LSEC_LEVEL))
+                            .text(u::PASSWORD, password)
+                            .text(u::ATTN, users::action_stamp(app, users::kAddedBy))
+                            .list());
 }
 
 }  // namespace
@@ -95,12 +95,11 @@ void EADDUSRX(App& app) {
         }
         if (!read_details(app)) return screen::BAIL_OUT(app.ctx);
 
-        // The engine hands the appended record over locked; it is filled and released before
-        // anything waits for the user.
+        // The engine hands the appended record over locked, written whole; it is released
+        // before anything waits for the user.
         {
-            users.append_blank();
+            add_user(app, users);
             store::LockRelease release(users);
-            write_user(app, users);
         }
         const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);
         users::say(app, "This person has been added.");

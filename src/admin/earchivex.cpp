@@ -22,23 +22,21 @@ namespace {
 // Appends the archive copy of the current mail record; false when the append lock could not
 // be had (nothing was added then).
 bool archive_copy(xbase::WorkArea& mail, xbase::WorkArea& archive, const ReadDateRange& range) {
-    try {
-        archive.append_blank();
-    } catch (const xbase::Error& e) {
-        if (e.kind() == xbase::ErrorKind::Lock) return false;
-        throw;
-    }
-    store::LockRelease release(archive);
     std::vector<std::pair<std::string, xbase::Value>> fields;
     for (const xbase::Field& f : mail.dbf().fields()) {
         if (archive.dbf().field(f.name)) fields.emplace_back(f.name, mail.value(f.name));
     }
     fields.emplace_back(std::string(store::mail::ADATE1), xbase::Value::of_date(range.BDATE));
     fields.emplace_back(std::string(store::mail::ADATE2), xbase::Value::of_date(range.EDATEX));
-    archive.replace(fields);
+    try {
+        archive.append_record(fields);
+    } catch (const xbase::Error& e) {
+        if (e.kind() == xbase::ErrorKind::Lock) return false;
+        throw;
+    }
+    store::LockRelease release(archive);
     return true;
 }
-
 }  // namespace
 
 void EARCHIVEX(App& app) {

@@ -39,9 +39,10 @@ std::string forwarded_subject(const std::string& subject, std::size_t width) {
 
 namespace {
 
-// Fills the freshly appended (and locked) record of `mail` for the current user record.
-void fill(App& app, xbase::WorkArea& mail, const xbase::WorkArea& user, const std::string& number,
-          const ForwardSource& s, const ForwardStamp& stamp, const xbase::Date& delivery) {
+// The fields of the new record for the current user record.
+store::FieldValues fields_of(App& app, const xbase::WorkArea& mail, const xbase::WorkArea& user,
+                             const std::string& number, const ForwardSource& s,
+                             const ForwardStamp& stamp, const xbase::Date& delivery) {
     // One write for the whole record (later entries win: the stamp overwrites its copied slot).
     store::FieldValues f;
     f.text(m::MSGNUM, number)
@@ -62,7 +63,7 @@ void fill(App& app, xbase::WorkArea& mail, const xbase::WorkArea& user, const st
         .text(m::ETIME_, s.LTIME);
     const std::size_t width = mail.field(m::SUBJECT).length;
     f.text(m::SUBJECT, stamp.mark_subject ? forwarded_subject(s.LSUBJECT, width) : s.LSUBJECT);
-    mail.replace(f.list());
+    return f;
 }
 
 }  // namespace
@@ -74,14 +75,11 @@ Forwarded forward_copy(App& app, const ForwardSource& source, const ForwardStamp
 
     xbase::WorkArea& user = app.ws.select(store::kUsers.alias);
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-    mail.append_blank();
     bool written = false;
     {
+        mail.append_record(fields_of(app, mail, user, *number, source, stamp, delivery).list());
         store::LockRelease release(mail);
-        if (mail.locked()) {
-            fill(app, mail, user, *number, source, stamp, delivery);
-            written = true;
-        }
+        written = mail.locked();
     }
     app.ws.select(store::kUsers.alias);
     if (written) show_message_number(app, *number);

@@ -59,8 +59,6 @@ Responded respond(App& app, const Answered& answered) {
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
     screen::FP(app.ctx);
     {
-        mail.append_blank();
-        store::LockRelease release(mail);
         std::vector<std::pair<std::string, xbase::Value>> fields = {
             {std::string(f::FLAGS),
              xbase::Value::of_text(reply_flags(answered.flags, answered.msgnum))},
@@ -81,7 +79,8 @@ Responded respond(App& app, const Answered& answered) {
         for (int line = 1; line <= 10; ++line)
             fields.push_back({std::string(f::body(line)),
                               xbase::Value::of_text(app.entry.L[static_cast<size_t>(line - 1)])});
-        mail.replace(fields);
+        mail.append_record(fields);
+        store::LockRelease release(mail);
     }
     screen::EFP(app.ctx);
     show_message_number(app, *number);

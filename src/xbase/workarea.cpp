@@ -412,9 +412,14 @@ bool WorkArea::locked() const {
 }
 
 void WorkArea::append_blank() {
+    append_record({});
+}
+
+void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& fields) {
     found_ = false;
     bof_ = false;
     std::string rec = dbf_->blank_record();
+    for (const auto& [name, v] : fields) dbf_->set(rec, field(name), v);
     std::uint32_t n = dbf_->append(rec);
     recno_ = n;
     buffer_ = rec;

@@ -102,6 +102,10 @@ class WorkArea {
 
     // Appends a blank record, which becomes current and is already locked by this area.
     void append_blank();
+    // Appends a record with these fields set (the others blank) in one write, so no other copy
+    // ever sees it blank or half-filled; it becomes current and is locked by this area, and
+    // every index gets its final key. Later entries for the same field win.
+    void append_record(const std::vector<std::pair<std::string, Value>>& fields);
     // Appends whole records (each record_length() bytes, deletion flag first) in one write
     // under one append lock, and their keys to every index in one update of each; the last
     // becomes current, none stays locked. Returns the number of the first (0 for none).

@@ -229,3 +229,29 @@ TEST_F(WorkAreaTest, ReindexIsFollowedByOtherHandles) {
 
 }  // namespace
 }  // namespace xbase
+
+namespace xbase {
+namespace {
+
+// A record appended with its fields is written whole: the index holds only its final key
+// (never a blank one), and the record comes back locked by the appender.
+TEST_F(WorkAreaTest, AppendRecordWritesTheWholeRecordAndItsFinalKey) {
+    WorkArea& a = ws->select("MAIL");
+    a.append_record({{"ACTNUM", Value::of_text("ZOE")},
+                     {"MSGNUM", Value::of_text(format_number(7, 6, 0))},
+                     {"SIZE", Value::of_number(3)},
+                     {"SIZE", Value::of_number(4)}});  // the later entry wins
+    EXPECT_TRUE(a.locked());
+    a.unlock();
+    const auto entries = a.index(1).all_entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].key, fit_text("ZOE", 10) + format_number(7, 6, 0));
+    Workspace other(dir.path());
+    WorkArea& b = other.open("MAIL", "MAIL");
+    b.attach_index(dir / "MAIL.NTX");
+    ASSERT_TRUE(b.seek("ZOE"));
+    EXPECT_EQ(b.num("SIZE"), 4);
+}
+
+}  // namespace
+}  // namespace xbase
