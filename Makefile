@@ -1,7 +1,7 @@
 # Wraps CMake. `make run` and `make test` install what they need first (scripts/deps.sh).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test run clean format
+.PHONY: all deps build test fuzz run clean format
 
 all: build
 
@@ -18,6 +18,11 @@ test: deps
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets of fuzz/, built with clang in build-fuzz, each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	./scripts/fuzz.sh build-fuzz run $(FUZZ_SECONDS)
+
 run: build
 	@./scripts/run.sh
 
@@ -25,4 +30,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-fuzz
