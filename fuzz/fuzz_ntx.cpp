@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_util.h"
+#include "ntx_checks.h"
 #include "xbase/error.h"
 #include "xbase/ntx.h"
 #include "xbase/ntx_format.h"
@@ -21,6 +22,9 @@ namespace {
 
 using namespace xbase;
 namespace ntx = xbase::ntx;
+using fuzz::backward;
+using fuzz::check_sound;
+using fuzz::forward;
 
 bool same_header(const ntx::Header& a, const ntx::Header& b) {
     return a.signature == b.signature && a.version == b.version && a.root == b.root &&
@@ -55,41 +59,6 @@ void codec(std::string_view in) {
         FUZZ_CHECK(again.size() == static_cast<size_t>(ntx::kPageSize));
         ntx::Page q = ntx::decode_page(again, h, static_cast<std::uint32_t>(at), "T.NTX");
         FUZZ_CHECK(q.entries == p.entries && q.children == p.children);
-    }
-}
-
-// next() from first() until the end: strictly forward, never more steps than `bound`.
-std::vector<NtxEntry> forward(NtxFile& f, size_t bound) {
-    std::vector<NtxEntry> out;
-    for (auto e = f.first(); e; e = f.next(*e)) {
-        if (!out.empty()) FUZZ_CHECK(ntx::entry_less(out.back(), *e));
-        out.push_back(*e);
-        FUZZ_CHECK(out.size() <= bound);
-    }
-    return out;
-}
-
-std::vector<NtxEntry> backward(NtxFile& f, size_t bound) {
-    std::vector<NtxEntry> out;
-    for (auto e = f.last(); e; e = f.prev(*e)) {
-        if (!out.empty()) FUZZ_CHECK(ntx::entry_less(*e, out.back()));
-        out.push_back(*e);
-        FUZZ_CHECK(out.size() <= bound);
-    }
-    std::reverse(out.begin(), out.end());
-    return out;
-}
-
-void check_sound(NtxFile& f, const std::vector<NtxEntry>& all) {
-    const size_t bound = all.size() + 1;
-    FUZZ_CHECK(forward(f, bound) == all);
-    FUZZ_CHECK(backward(f, bound) == all);
-    for (size_t i = 0; i < all.size() && i < 32; ++i) {
-        const std::string& k = all[i].key;
-        auto want =
-            std::find_if(all.begin(), all.end(), [&](const NtxEntry& e) { return e.key >= k; });
-        auto got = f.seek(k);
-        FUZZ_CHECK(got && *got == *want);
     }
 }
 

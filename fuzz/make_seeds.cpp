@@ -1,7 +1,8 @@
 // Writes the fuzzers' starting corpus with the engine itself: make_seeds <dir> fills
-// <dir>/dbf, <dir>/record, <dir>/ntx and <dir>/expr with a few small valid inputs.
+// <dir>/dbf, <dir>/record, <dir>/ntx, <dir>/ntx_ops and <dir>/expr with a few small valid inputs.
 // The corpus in the repository (fuzz/corpus) was made this way; findings are added beside
 // these seeds by hand, under names that say what they caught.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,25 @@ void indexes(const fs::path& dir, const fs::path& tmp) {
     }
 }
 
+// Layout byte, bulk count, then (op, entry) pairs: a grow phase of inserts and a shrink phase
+// of removes and replaces, with a check now and then (see fuzz_ntx_ops.cpp).
+void index_steps(const fs::path& dir) {
+    std::uint32_t x = 12345;
+    auto next = [&x] {
+        x = x * 1103515245u + 12345u;
+        return static_cast<char>((x >> 16) & 0xFF);
+    };
+    for (int layout : {0, 4, 1}) {
+        std::string s{static_cast<char>(layout), static_cast<char>(layout == 1 ? 20 : 0)};
+        for (int i = 0; i < (layout == 1 ? 20 : 0); ++i) s += next();
+        for (int i = 0; i < 120; ++i) s += {static_cast<char>(i % 16 == 15 ? 3 : 0), next()};
+        for (int i = 0; i < 120; ++i)
+            s += {static_cast<char>(i % 16 == 15 ? 3 : (i % 5 == 4 ? 2 : 1) | (next() & 0xFC)),
+                  next()};
+        put(dir / ("steps" + std::to_string(layout)), s);
+    }
+}
+
 void expressions(const fs::path& dir) {
     const char* texts[] = {
         "UPPER(NAME)+DTOS(SENT)",
@@ -119,11 +139,13 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     const fs::path tmp = root / ".seeds-tmp";
     fs::remove_all(tmp);
-    for (const char* d : {"dbf", "record", "ntx", "expr"}) fs::create_directories(root / d);
+    for (const char* d : {"dbf", "record", "ntx", "ntx_ops", "expr"})
+        fs::create_directories(root / d);
     fs::create_directories(tmp);
     tables(root / "dbf", tmp);
     records(root / "record");
     indexes(root / "ntx", tmp);
+    index_steps(root / "ntx_ops");
     expressions(root / "expr");
     fs::remove_all(tmp);
     return 0;

@@ -19,7 +19,7 @@ fi
 build="$(mkdir -p "$1" && cd "$1" && pwd)"
 mode="$2"
 amount="$3"
-targets=(dbf record ntx expr)
+targets=(dbf record ntx ntx_ops expr)
 
 cxx="${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++ || true)}"
 if [ -z "$cxx" ]; then
