@@ -5,7 +5,8 @@
 // run on a sorted set; after every few steps the index must verify and hold exactly the set,
 // and at the end first/next, last/prev and seek must agree with it.
 //   byte 0    layout          byte 1   entries built in bulk (mod 64)
-//   then 2 bytes a step: op (mod 4: insert, remove, replace, check) and key/record
+//   then 2 bytes a step: op (low 3 bits: 0-2 insert, 3-4 remove, 5-6 replace to the entry of
+//   the high bits, 7 check) and the entry (key and record number)
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -81,16 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     check(*f, model);
     for (; at + 1 < size; at += 2) {
         const NtxEntry e = entry_of(data[at + 1], ks);
-        switch (data[at] % 4) {
+        switch (data[at] & 7) {
             case 0:
+            case 1:
+            case 2:
                 f->insert(e);
                 model.insert(e);
                 break;
-            case 1:
+            case 3:
+            case 4:
                 FUZZ_CHECK(f->remove(e) == model.remove(e));
                 break;
-            case 2: {
-                const NtxEntry to = entry_of(static_cast<std::uint8_t>(data[at] >> 2), ks);
+            case 5:
+            case 6: {
+                const NtxEntry to = entry_of(static_cast<std::uint8_t>(data[at] >> 3), ks);
                 f->replace(e, to);
                 if (!(e == to)) {
                     model.remove(e);

@@ -108,10 +108,11 @@ void index_steps(const fs::path& dir) {
     for (int layout : {0, 4, 1}) {
         std::string s{static_cast<char>(layout), static_cast<char>(layout == 1 ? 20 : 0)};
         for (int i = 0; i < (layout == 1 ? 20 : 0); ++i) s += next();
-        for (int i = 0; i < 120; ++i) s += {static_cast<char>(i % 16 == 15 ? 3 : 0), next()};
-        for (int i = 0; i < 120; ++i)
-            s += {static_cast<char>(i % 16 == 15 ? 3 : (i % 5 == 4 ? 2 : 1) | (next() & 0xFC)),
-                  next()};
+        for (int i = 0; i < 120; ++i) s += {static_cast<char>(i % 16 == 15 ? 7 : 0), next()};
+        for (int i = 0; i < 120; ++i) {
+            const int op = i % 16 == 15 ? 7 : (i % 5 == 4 ? 5 : 3);
+            s += {static_cast<char>(op | (next() & 0xF8)), next()};
+        }
         put(dir / ("steps" + std::to_string(layout)), s);
     }
 }

@@ -4,8 +4,8 @@
 # corpus size, and the findings (crash, leak, timeout and out-of-memory inputs) it wrote.
 #
 #   scripts/fuzz.sh BUILD_DIR run SECONDS   each fuzzer for SECONDS (make fuzz)
-#   scripts/fuzz.sh BUILD_DIR smoke RUNS    each fuzzer for RUNS inputs from a fixed seed,
-#                                           after replaying the corpus (the test build's check)
+#   scripts/fuzz.sh BUILD_DIR smoke RUNS    each fuzzer for RUNS inputs (10 s at most) from a
+#                                           fixed seed after replaying the corpus (make test)
 # New inputs go to BUILD_DIR/corpus/<target>, never into the repository's corpus; findings to
 # BUILD_DIR/findings/<target>/. Exit status 1 when any fuzzer found something, 77 (skipped)
 # in smoke mode when there is no clang with libFuzzer.
@@ -37,14 +37,17 @@ cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { cat "$build/buil
 # Index files are 1 KB pages: room for a header and a few pages.
 max_len() { case "$1" in ntx) echo 8192 ;; dbf) echo 4096 ;; *) echo 1024 ;; esac; }
 
-scratch="${TAVEMAIL_TEST_TMP:-${TMPDIR:-/tmp}}"
+# Each fuzzer makes its own directory for the files made of its inputs under here (one that
+# ends in a crash cannot remove it, so the whole tree goes before and after the run).
+scratch="$build/scratch"
+rm -rf "$scratch"
 mkdir -p "$scratch"
 for t in "${targets[@]}"; do
     work="$build/corpus/$t"
     findings="$build/findings/$t"
     if [ "$mode" = smoke ]; then
         rm -rf "$work"
-        limit=(-runs="$amount" -seed=1)
+        limit=(-runs="$amount" -seed=1 -max_total_time=10)
     else
         limit=(-max_total_time="$amount")
     fi
@@ -53,7 +56,7 @@ for t in "${targets[@]}"; do
         cd "$findings"
         find . -maxdepth 1 -type f -name 'before-*' -delete
         touch before-run
-        TMPDIR="$scratch" "$build/fuzz_$t" "${limit[@]}" -max_len="$(max_len "$t")" \
+        TAVEMAIL_TEST_TMP="$scratch" "$build/fuzz_$t" "${limit[@]}" -max_len="$(max_len "$t")" \
             -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
             -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$t" >"$build/$t.log" 2>&1 &&
             rc=0 || rc=$?
@@ -61,6 +64,7 @@ for t in "${targets[@]}"; do
     ) &
 done
 wait
+rm -rf "$scratch"
 
 status=0
 printf '%-8s %12s %8s %8s %8s %9s\n' target inputs cov ft corpus findings

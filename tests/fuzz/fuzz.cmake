@@ -3,7 +3,4 @@
 # few thousand new inputs are tried from a fixed seed. Skipped when clang is not installed.
 add_test(NAME fuzz_smoke
     COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh ${CMAKE_BINARY_DIR}/fuzz smoke 2000)
-set_tests_properties(fuzz_smoke PROPERTIES
-    SKIP_RETURN_CODE 77
-    TIMEOUT 900
-    ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+set_tests_properties(fuzz_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
