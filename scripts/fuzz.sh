@@ -52,12 +52,14 @@ for t in "${targets[@]}"; do
         limit=(-max_total_time="$amount")
     fi
     mkdir -p "$work" "$findings"
+    dict=()
+    [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
     (
         cd "$findings"
         find . -maxdepth 1 -type f -name 'before-*' -delete
         touch before-run
-        TAVEMAIL_TEST_TMP="$scratch" "$build/fuzz_$t" "${limit[@]}" -max_len="$(max_len "$t")" \
-            -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
+        TAVEMAIL_TEST_TMP="$scratch" "$build/fuzz_$t" "${limit[@]}" "${dict[@]}" -max_len="$(max_len "$t")" \
+            -error_exitcode=1 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
             -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$t" >"$build/$t.log" 2>&1 &&
             rc=0 || rc=$?
         echo "$rc" >"$build/$t.rc"
@@ -71,10 +73,11 @@ printf '%-8s %12s %8s %8s %8s %9s\n' target inputs cov ft corpus findings
 for t in "${targets[@]}"; do
     log="$build/$t.log"
     rc=$(cat "$build/$t.rc")
+    figure() { grep -Eo "$1: [0-9]+" "$log" | tail -1 | cut -d' ' -f2 || true; }
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    cov=$(grep -Eo 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
-    ft=$(grep -Eo 'ft: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
-    corp=$(grep -Eo 'corp: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
+    cov=$(figure cov)
+    ft=$(figure ft)
+    corp=$(figure corp)
     found=$(find "$build/findings/$t" -maxdepth 1 -type f -newer "$build/findings/$t/before-run" \
         \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \
         -o -name 'slow-unit-*' \) | wc -l)
