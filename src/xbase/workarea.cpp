@@ -5,6 +5,7 @@
 
 #include "xbase/error.h"
 #include "xbase/files.h"
+#include "xbase/ntx_format.h"
 
 namespace xbase {
 
@@ -110,6 +111,7 @@ void WorkArea::set_order(int order) {
     if (order < 0 || order > index_count())
         throw Error(ErrorKind::Field, dbf_->name(), "no index order " + std::to_string(order));
     order_ = order;
+    at_.reset();
 }
 
 NtxFile& WorkArea::index(int order) {
@@ -127,6 +129,7 @@ const KeyExpression& WorkArea::index_key(int order) const {
 // --- positioning ---------------------------------------------------------------------------
 
 void WorkArea::load(std::uint32_t recno) {
+    at_.reset();
     if (recno >= 1 && recno <= dbf_->record_count()) {
         dbf_->read(recno, buffer_);
         recno_ = recno;
@@ -172,9 +175,14 @@ void WorkArea::step(int direction) {
         set_eof();
         return;
     }
+    // A record whose key disagrees with the entry that led to it (a stale or damaged index)
+    // would send the step back to entries already passed, and a skip loop round for ever.
+    if (at_ && (direction > 0 ? ntx::entry_less(*here, *at_) : ntx::entry_less(*at_, *here)))
+        here = at_;
     auto there = direction > 0 ? ix.next(*here) : ix.prev(*here);
     if (there) {
         load(there->recno);
+        at_ = there;
     } else if (direction > 0) {
         set_eof();
     } else {
@@ -207,6 +215,7 @@ void WorkArea::go_top() {
         auto e = index(order_).first();
         if (e) {
             load(e->recno);
+            at_ = e;
         } else {
             set_eof();
         }
@@ -224,6 +233,7 @@ void WorkArea::go_bottom() {
         auto e = index(order_).last();
         if (e) {
             load(e->recno);
+            at_ = e;
         } else {
             set_eof();
         }
@@ -283,6 +293,7 @@ bool WorkArea::seek(std::string_view key, bool soft) {
     auto e = ix.seek(key);
     while (e) {
         load(e->recno);
+        at_ = e;
         if (eof_ || visible()) break;
         e = ix.next(*e);
     }
@@ -361,6 +372,7 @@ void WorkArea::append_blank() {
     recno_ = n;
     buffer_ = rec;
     eof_ = false;
+    at_.reset();
     for (Index& ix : indexes_) ix.file->insert({ix.key.key(buffer_), n});
 }
 
@@ -368,6 +380,7 @@ void WorkArea::write_current(const std::string& before) {
     if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to change");
     if (!locked()) throw Error(ErrorKind::Lock, dbf_->name(), "lock required");
     dbf_->write(recno_, buffer_);
+    at_.reset();  // the record's new key is its place now
     for (Index& ix : indexes_) {
         std::string old_key = ix.key.key(before);
         std::string new_key = ix.key.key(buffer_);

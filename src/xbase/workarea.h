@@ -156,6 +156,10 @@ class WorkArea {
     std::string buffer_;
     std::uint32_t recno_ = 0;
     bool eof_ = true, bof_ = false, found_ = false;
+    // The index entry the pointer was moved to in the active order (none after any other
+    // move or a change of the record). A step starts from it when the record's own key lies
+    // behind it, so steps keep moving on an index whose entry disagrees with its record.
+    std::optional<NtxEntry> at_;
 };
 
 }  // namespace xbase
