@@ -1,5 +1,6 @@
-// Writes the fuzzers' starting corpus with the engine itself: make_seeds <dir> fills
-// <dir>/dbf, <dir>/record, <dir>/ntx, <dir>/ntx_ops and <dir>/expr with a few small valid inputs.
+// Writes the fuzzers' starting corpus with the engine itself: make_seeds <dir> fills <dir>/dbf,
+// <dir>/record, <dir>/ntx, <dir>/ntx_ops, <dir>/workarea and <dir>/expr with a few small valid
+// inputs.
 // The corpus in the repository (fuzz/corpus) was made this way; findings are added beside
 // these seeds by hand, under names that say what they caught.
 #include <cstdint>
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "workarea_table.h"
 #include "xbase/dbf.h"
 #include "xbase/ntx.h"
+#include "xbase/workarea.h"
 
 namespace {
 
@@ -117,6 +120,24 @@ void index_steps(const fs::path& dir) {
     }
 }
 
+// Indexes built by a work area on the work-area fuzzer's table.
+void area_indexes(const fs::path& dir, const fs::path& tmp) {
+    fuzz::make_table(tmp / "T.DBF");
+    AreaSettings settings;
+    WorkArea a("T", DbfFile::open(tmp / "T.DBF", OpenMode::Exclusive), settings);
+    int i = 0;
+    for (const char* e : {"NAME", "UPPER(T->NAME)+STR(N,3)"}) {
+        const fs::path p = tmp / ("I" + std::to_string(++i) + ".NTX");
+        a.build_index(p, e);
+        put(dir / ("index" + std::to_string(i)), read_bytes(p));
+    }
+    // Regression: entries that disagree with their records (record 2 is ANN, not CAT), on
+    // which skipping forward once went round BOB, CAT, BOB ... for ever.
+    const fs::path p = tmp / "STALE.NTX";
+    NtxFile::build(p, "NAME", 4, 0, false, {{"ANN ", 2}, {"BOB ", 5}, {"CAT ", 2}});
+    put(dir / "stale-entries-cycle", read_bytes(p));
+}
+
 void expressions(const fs::path& dir) {
     const char* texts[] = {
         "UPPER(NAME)+DTOS(SENT)",
@@ -140,13 +161,14 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     const fs::path tmp = root / ".seeds-tmp";
     fs::remove_all(tmp);
-    for (const char* d : {"dbf", "record", "ntx", "ntx_ops", "expr"})
+    for (const char* d : {"dbf", "record", "ntx", "ntx_ops", "workarea", "expr"})
         fs::create_directories(root / d);
     fs::create_directories(tmp);
     tables(root / "dbf", tmp);
     records(root / "record");
     indexes(root / "ntx", tmp);
     index_steps(root / "ntx_ops");
+    area_indexes(root / "workarea", tmp);
     expressions(root / "expr");
     fs::remove_all(tmp);
     return 0;

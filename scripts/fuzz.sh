@@ -19,7 +19,7 @@ fi
 build="$(mkdir -p "$1" && cd "$1" && pwd)"
 mode="$2"
 amount="$3"
-targets=(dbf record ntx ntx_ops expr)
+targets=(dbf record ntx ntx_ops workarea expr)
 
 cxx="${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++ || true)}"
 if [ -z "$cxx" ]; then
@@ -35,7 +35,7 @@ cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" >"$build/configure
 cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
 
 # Index files are 1 KB pages: room for a header and a few pages.
-max_len() { case "$1" in ntx) echo 8192 ;; dbf) echo 4096 ;; *) echo 1024 ;; esac; }
+max_len() { case "$1" in ntx | workarea) echo 8192 ;; dbf) echo 4096 ;; *) echo 1024 ;; esac; }
 
 # Each fuzzer makes its own directory for the files made of its inputs under here (one that
 # ends in a crash cannot remove it, so the whole tree goes before and after the run).
