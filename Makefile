@@ -1,7 +1,7 @@
 # Wraps CMake. `make run` and `make test` install what they need first (scripts/deps.sh).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test run bench clean format install deb deb-test
+.PHONY: all deps build test run bench fuzz clean format install deb deb-test
 
 all: build
 
@@ -25,6 +25,11 @@ bench: deps
 	cmake --build build -j $(JOBS) --target tavemail-bench
 	./build/tavemail-bench $(BENCH_ARGS)
 
+# The libFuzzer targets of fuzz/, built with clang in build-fuzz, each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	./scripts/fuzz.sh build-fuzz run $(FUZZ_SECONDS)
+
 run: build
 	@./scripts/run.sh
 
@@ -46,4 +51,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-fuzz

@@ -8,6 +8,7 @@ packages=(
     libncurses-dev libgtest-dev libgmock-dev libsqlite3-dev
     python3 python3-dbf python3-dbfread libdbd-xbase-perl
     tmux ncurses-term pgdbf groff man-db
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

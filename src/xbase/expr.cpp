@@ -26,6 +26,7 @@ using Node = KeyExpression::Node;
 using NodePtr = std::shared_ptr<const Node>;
 
 constexpr int kMaxWidth = 256;
+constexpr int kMaxDepth = 256;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -104,7 +105,17 @@ class Parser {
         return std::stoi(std::string(text_.substr(start, pos_ - start)));
     }
 
+    // Parentheses and calls nest through here. The bound lies beyond what an index header's
+    // 255 characters can hold, and keeps a long text from exhausting the stack.
     NodePtr expr() {
+        if (++depth_ > kMaxDepth)
+            fail("nested more than " + std::to_string(kMaxDepth) + " levels deep");
+        NodePtr n = sum();
+        --depth_;
+        return n;
+    }
+
+    NodePtr sum() {
         NodePtr first = term();
         if (!accept("+")) return first;
         auto n = std::make_shared<Node>();
@@ -237,6 +248,7 @@ class Parser {
     const std::vector<Field>& fields_;
     std::string alias_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 Value eval(const Node& n, std::string_view record) {

@@ -49,9 +49,13 @@ std::string format_number(double n, int width, int decimals) {
         if (std::isfinite(r)) n = r;
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, n);
-    std::string s = buf;
-    if (s.size() > static_cast<size_t>(width)) return std::string(static_cast<size_t>(width), '*');
+    const int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, n);
+    if (len < 0 || len > width) return std::string(static_cast<size_t>(width), '*');
+    if (static_cast<size_t>(len) < sizeof buf) return std::string(buf, static_cast<size_t>(len));
+    // Wider than the buffer (STR() lengths go up to the key size): print again in full.
+    std::string s(static_cast<size_t>(len) + 1, '\0');
+    std::snprintf(s.data(), s.size(), "%*.*f", width, decimals, n);
+    s.pop_back();
     return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include "xbase/error.h"
 #include "xbase/files.h"
+#include "xbase/ntx_format.h"
 
 namespace xbase {
 
@@ -166,6 +167,7 @@ void WorkArea::set_order(int order) {
     if (order < 0 || order > index_count())
         throw Error(ErrorKind::Field, dbf_->name(), "no index order " + std::to_string(order));
     order_ = order;
+    at_.reset();
 }
 
 NtxFile& WorkArea::index(int order) {
@@ -183,6 +185,7 @@ const KeyExpression& WorkArea::index_key(int order) const {
 // --- positioning ---------------------------------------------------------------------------
 
 void WorkArea::load(std::uint32_t recno) {
+    at_.reset();
     if (dbf_->has_record(recno)) {
         dbf_->read(recno, buffer_);
         unsure_ = false;
@@ -229,9 +232,14 @@ void WorkArea::step(int direction) {
         set_eof();
         return;
     }
+    // A record whose key disagrees with the entry that led to it (a stale or damaged index)
+    // would send the step back to entries already passed, and a skip loop round for ever.
+    if (at_ && (direction > 0 ? ntx::entry_less(*here, *at_) : ntx::entry_less(*at_, *here)))
+        here = at_;
     auto there = direction > 0 ? ix.next(*here) : ix.prev(*here);
     if (there) {
         load(there->recno);
+        at_ = there;
     } else if (direction > 0) {
         set_eof();
     } else {
@@ -264,6 +272,7 @@ void WorkArea::go_top() {
         auto e = index(order_).first();
         if (e) {
             load(e->recno);
+            at_ = e;
         } else {
             set_eof();
         }
@@ -281,6 +290,7 @@ void WorkArea::go_bottom() {
         auto e = index(order_).last();
         if (e) {
             load(e->recno);
+            at_ = e;
         } else {
             set_eof();
         }
@@ -340,6 +350,7 @@ bool WorkArea::seek(std::string_view key, bool soft) {
     auto e = ix.seek(key);
     while (e) {
         load(e->recno);
+        at_ = e;
         if (eof_ || visible()) break;
         e = ix.next(*e);
     }
@@ -425,6 +436,7 @@ void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& f
     buffer_ = rec;
     unsure_ = false;
     eof_ = false;
+    at_.reset();
     for (Index& ix : indexes_) ix.file->insert({ix.key.key(buffer_), n});
 }
 
@@ -471,6 +483,7 @@ void WorkArea::write_current(const std::string& before) {
         unsure_ = true;
         throw;
     }
+    at_.reset();  // the record's new key is its place now
     for (Index& ix : indexes_) {
         std::string old_key = ix.key.key(before);
         std::string new_key = ix.key.key(buffer_);

@@ -169,6 +169,10 @@ class WorkArea {
     std::uint32_t recno_ = 0;
     bool eof_ = true, bof_ = false, found_ = false;
     bool unsure_ = false;  // a write failed: the file may not hold the buffer's old state
+    // The index entry the pointer was moved to in the active order (none after any other
+    // move or a change of the record). A step starts from it when the record's own key lies
+    // behind it, so steps keep moving on an index whose entry disagrees with its record.
+    std::optional<NtxEntry> at_;
 };
 
 }  // namespace xbase

@@ -79,6 +79,10 @@ TEST(KeyExpression, EvaluatesTheFormsIndexesUse) {
     t.set("EDATE", Value::of_date(Date()));
     EXPECT_EQ(d.key(t.record), "        ");
     EXPECT_EQ(KeyExpression::compile("amount", t.fields, "T").evaluate(t.record).number, 1234.5);
+    // Wider than any number's digits: still right-aligned to the full width.
+    KeyExpression wide = KeyExpression::compile("STR(amount, 87, 2)", t.fields, "T");
+    EXPECT_EQ(wide.evaluate(t.record).text, std::string(80, ' ') + "1234.50");
+    EXPECT_EQ(wide.key(t.record), std::string(80, ' ') + "1234.50");
 }
 
 TEST(KeyExpression, RefusesWhatItCannotEvaluate) {
@@ -117,6 +121,27 @@ TEST(KeyExpression, RefusesWhatItCannotEvaluate) {
     // A bare number has no defined key form here: it must go through STR().
     KeyExpression n = KeyExpression::compile("amount", t.fields, "T");
     EXPECT_THROW(n.key(t.record), Error);
+}
+
+TEST(KeyExpression, BoundsNesting) {
+    Table t;
+    auto nested = [](int levels, const std::string& open) {
+        std::string s;
+        for (int i = 0; i < levels; ++i) s += open;
+        return s + "actnum" + std::string(static_cast<size_t>(levels), ')');
+    };
+    EXPECT_EQ(KeyExpression::compile(nested(200, "UPPER("), t.fields, "T").key(t.record),
+              "JONES     ");
+    for (const char* open : {"(", "UPPER("}) {
+        SCOPED_TRACE(open);
+        try {
+            KeyExpression::compile(nested(100000, open), t.fields, "T");
+            ADD_FAILURE() << "compiled";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Expression);
+            EXPECT_NE(std::string(e.what()).find("nested more than 256 levels"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

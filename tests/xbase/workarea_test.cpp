@@ -79,6 +79,25 @@ TEST_F(WorkAreaTest, IndexOrderPrefixSeekAndSoftSeek) {
     EXPECT_EQ(a.num("SIZE"), 2);
 }
 
+TEST_F(WorkAreaTest, StepsEndOnAnIndexWhoseEntryDisagreesWithItsRecord) {
+    add("A", 1);
+    add("B", 2);
+    add("C", 3);
+    {  // record 3 changed behind the index's back: its entry still says C
+        auto raw = DbfFile::open(dir / "MAIL.DBF", OpenMode::Shared, LockPolicy::once());
+        std::string r;
+        raw->read(3, r);
+        raw->set(r, *raw->field("ACTNUM"), Value::of_text("A"));
+        raw->write(3, r);
+    }
+    WorkArea& a = ws->select("MAIL");
+    EXPECT_EQ(walk(a), (std::vector<std::string>{"A   1", "B   2", "A   3"}));
+    std::vector<int> back;
+    for (a.go_bottom(); !a.bof(); a.skip(-1)) back.push_back(static_cast<int>(a.num("SIZE")));
+    // Backwards record 3's own key (A) lies further along than its entry, so it counts.
+    EXPECT_EQ(back, (std::vector<int>{3, 1}));
+}
+
 TEST_F(WorkAreaTest, HiddenDeletedAndFilteredRecordsAreSkippedButGoToReachesThem) {
     for (int i = 1; i <= 5; ++i) add("ANN", i);
     WorkArea& a = ws->select("MAIL");
