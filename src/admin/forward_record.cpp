@@ -1,5 +1,10 @@
 #include "admin/forward_record.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "app/text_util.h"
 #include "sending/compose.h"
 #include "sending/new_mail.h"
@@ -41,28 +46,40 @@ namespace {
 // Fills the freshly appended (and locked) record of `mail` for the current user record.
 void fill(App& app, xbase::WorkArea& mail, const xbase::WorkArea& user, const std::string& number,
           const ForwardSource& s, const ForwardStamp& stamp, const xbase::Date& delivery) {
-    mail.replace(m::MSGNUM, number);
-    mail.replace(m::ACTNUM, user.str(u::USERNAME));
-    mail.replace(m::BNAME, user.str(u::UNAME));
-    mail.replace(m::BSTREET, user.str(u::USTREET));
-    mail.replace(m::BCITY, user.str(u::UCITY));
-    mail.replace(m::BZIP, user.str(u::UZIP));
-    mail.replace(m::BSTATE, user.str(u::USTATE));
-    mail.replace(m::SENDNAME, rtrim(app.session.LUSERNAME));
-    mail.replace(m::SENDNAMEX, app.session.LUNAME);
-    mail.replace(m::FLAGS, s.LFLAGS);
-    mail.replace(m::ATTN1, s.LATTN1);
+    // Every field in one write: a copy stopped half-way leaves the appended record blank,
+    // never half filled.
+    std::vector<std::pair<std::string, xbase::Value>> fields;
+    auto put = [&](std::string_view field, const std::string& text) {
+        for (auto& [name, value] : fields) {
+            if (name == field) {
+                value = xbase::Value::of_text(text);  // the stamp may take an audit slot
+                return;
+            }
+        }
+        fields.emplace_back(std::string(field), xbase::Value::of_text(text));
+    };
+    put(m::MSGNUM, number);
+    put(m::ACTNUM, user.str(u::USERNAME));
+    put(m::BNAME, user.str(u::UNAME));
+    put(m::BSTREET, user.str(u::USTREET));
+    put(m::BCITY, user.str(u::UCITY));
+    put(m::BZIP, user.str(u::UZIP));
+    put(m::BSTATE, user.str(u::USTATE));
+    put(m::SENDNAME, rtrim(app.session.LUSERNAME));
+    put(m::SENDNAMEX, app.session.LUNAME);
+    put(m::FLAGS, s.LFLAGS);
+    put(m::ATTN1, s.LATTN1);
     for (int i = 1; i <= 10; ++i) {
-        mail.replace(m::body(i), s.L[i - 1]);
-        mail.replace(m::audit(i), s.DESC[i - 1]);
+        put(m::body(i), s.L[static_cast<size_t>(i - 1)]);
+        put(m::audit(i), s.DESC[static_cast<size_t>(i - 1)]);
     }
-    mail.replace(m::audit(stamp.slot), stamp.label + app.today().mdy() + " " + app.time_now());
-    mail.replace(m::audit(11), CREATED(app));
-    mail.replace(m::EDATE, delivery);
-    mail.replace(m::ETIME_, s.LTIME);
+    put(m::audit(stamp.slot), stamp.label + app.today().mdy() + " " + app.time_now());
+    put(m::audit(11), CREATED(app));
+    fields.emplace_back(std::string(m::EDATE), xbase::Value::of_date(delivery));
+    put(m::ETIME_, s.LTIME);
     const std::size_t width = mail.field(m::SUBJECT).length;
-    mail.replace(m::SUBJECT,
-                 stamp.mark_subject ? forwarded_subject(s.LSUBJECT, width) : s.LSUBJECT);
+    put(m::SUBJECT, stamp.mark_subject ? forwarded_subject(s.LSUBJECT, width) : s.LSUBJECT);
+    mail.replace(fields);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "sending/new_mail.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "app/text_util.h"
 #include "screen/messages.h"
 #include "sending/compose.h"
@@ -28,26 +33,33 @@ std::optional<std::string> take_message_number(App& app, const char* refusal) {
 void write_mail_record(App& app, const std::string& number, const MailExtras& extras) {
     xbase::WorkArea& user = app.ws.select(store::kUsers.alias);
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
+    // Every field in one write: a copy stopped half-way leaves the appended record blank,
+    // never with a number and an addressee but no body.
+    std::vector<std::pair<std::string, xbase::Value>> fields;
+    auto put = [&](std::string_view field, const std::string& text) {
+        fields.emplace_back(std::string(field), xbase::Value::of_text(text));
+    };
+    put(m::MSGNUM, number);
+    put(m::ACTNUM, user.str(u::USERNAME));
+    put(m::BNAME, user.str(u::UNAME));
+    put(m::BSTREET, user.str(u::USTREET));
+    put(m::BCITY, user.str(u::UCITY));
+    put(m::BZIP, user.str(u::UZIP));
+    put(m::BSTATE, user.str(u::USTATE));
+    put(m::SENDNAME, rtrim(app.session.LUSERNAME));
+    put(m::SENDNAMEX, app.session.LUNAME);
+    for (int i = 1; i <= 10; ++i) put(m::body(i), app.entry.L[static_cast<size_t>(i - 1)]);
+    if (!extras.ATTN1.empty()) put(m::ATTN1, extras.ATTN1);
+    fields.emplace_back(std::string(m::EDATE), xbase::Value::of_date(extras.EDATE));
+    put(m::ETIME_, app.time_now());
+    if (!extras.FLAGS.empty()) put(m::FLAGS, extras.FLAGS);
+    put(m::SUBJECT, extras.SUBJECT);
+    if (!extras.FDESC6.empty()) put(m::audit(6), extras.FDESC6);
+    put(m::audit(11), CREATED(app));
     mail.append_blank();
     {
         store::LockRelease release(mail);
-        mail.replace(m::MSGNUM, number);
-        mail.replace(m::ACTNUM, user.str(u::USERNAME));
-        mail.replace(m::BNAME, user.str(u::UNAME));
-        mail.replace(m::BSTREET, user.str(u::USTREET));
-        mail.replace(m::BCITY, user.str(u::UCITY));
-        mail.replace(m::BZIP, user.str(u::UZIP));
-        mail.replace(m::BSTATE, user.str(u::USTATE));
-        mail.replace(m::SENDNAME, rtrim(app.session.LUSERNAME));
-        mail.replace(m::SENDNAMEX, app.session.LUNAME);
-        for (int i = 1; i <= 10; ++i) mail.replace(m::body(i), app.entry.L[i - 1]);
-        if (!extras.ATTN1.empty()) mail.replace(m::ATTN1, extras.ATTN1);
-        mail.replace(m::EDATE, extras.EDATE);
-        mail.replace(m::ETIME_, app.time_now());
-        if (!extras.FLAGS.empty()) mail.replace(m::FLAGS, extras.FLAGS);
-        mail.replace(m::SUBJECT, extras.SUBJECT);
-        if (!extras.FDESC6.empty()) mail.replace(m::audit(6), extras.FDESC6);
-        mail.replace(m::audit(11), CREATED(app));
+        mail.replace(fields);
     }
     app.ws.select(store::kUsers.alias);
 }

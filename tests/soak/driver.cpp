@@ -172,40 +172,33 @@ class Driver {
 
     void run(int operations) {
         sign_on();
+        // Operations and their weights (out of 100).
+        struct Kind {
+            const char* name;
+            int weight;
+            void (Driver::*run)();
+        };
+        static const Kind kinds[] = {
+            {"send", 30, &Driver::send},
+            {"sendall", 8, &Driver::send_to_all},
+            {"read", 24, &Driver::read_new},
+            {"reread", 6, &Driver::reread},
+            {"quick", 10, &Driver::quick_note},
+            {"forward", 8, &Driver::forward},
+            {"archive", 2, &Driver::archive},
+            {"pack", 3, &Driver::pack},
+            {"signoff", 9, &Driver::sign_off_and_on},
+        };
         for (op_ = 1; op_ <= operations; ++op_) {
-            const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
-            static const char* const names[] = {"send",    "sendall", "read", "reread", "quick",
-                                                "forward", "archive", "pack", "signoff"};
-            const int kind = pick < 30   ? 0
-                             : pick < 38 ? 1
-                             : pick < 62 ? 2
-                             : pick < 68 ? 3
-                             : pick < 78 ? 4
-                             : pick < 84 ? 5
-                             : pick < 88 ? 6
-                             : pick < 91 ? 7
-                                         : 8;
-            journal(std::string("begin ") + names[kind]);
-            if (pick < 30)
-                send();
-            else if (pick < 38)
-                send_to_all();
-            else if (pick < 62)
-                read_new();
-            else if (pick < 68)
-                reread();
-            else if (pick < 78)
-                quick_note();
-            else if (pick < 84)
-                forward();
-            else if (pick < 88)
-                archive();
-            else if (pick < 91)
-                pack();
-            else {
-                sign_off();
-                sign_on();
+            int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
+            const Kind* kind = &kinds[0];
+            for (const Kind& k : kinds) {
+                kind = &k;
+                if (pick < k.weight) break;
+                pick -= k.weight;
             }
+            journal(std::string("begin ") + kind->name);
+            (this->*(kind->run))();
         }
         sign_off();
         journal("done " + std::to_string(operations));
@@ -328,6 +321,11 @@ class Driver {
         if (status != 0)
             throw Unexpected(user_ + ": program ended with status " + std::to_string(status));
         journal("signoff");
+    }
+
+    void sign_off_and_on() {
+        sign_off();
+        sign_on();
     }
 
     // -- what the user types

@@ -22,6 +22,7 @@ At the end check.py checks the tables against every journal, and `tavemail-setup
 once more. Prints the figures; exit status 0 when nothing was lost.
 """
 import argparse
+import collections
 import os
 import random
 import shutil
@@ -68,6 +69,9 @@ def run_round(args, directory, journals, users, seed, victim, rng, figures):
                 time.sleep(0.001)  # polling the journal, not timing anything
         proc.wait()
         if killed:
+            begun = [l for l in journal_lines(journals[victim]) if l.startswith("begin ")]
+            figures["last_kill"] = begun[-1][6:] if begun else "sign-on"
+            figures["killed_in"][figures["last_kill"]] += 1
             with open(journals[victim], "a", encoding="latin-1") as f:
                 f.write("\nkilled\n")  # ends a line the kill may have cut short
             figures["kills"] += 1
@@ -107,7 +111,8 @@ def main():
     work = tempfile.mkdtemp(prefix="soak", dir=base)
     directory = os.path.join(work, "mail")
     rng = random.Random(args.seed)
-    figures = {"kills": 0, "damaged": 0, "rounds": 0}
+    figures = {"kills": 0, "damaged": 0, "rounds": 0, "last_kill": "",
+               "killed_in": collections.Counter(), "damaged_in": collections.Counter()}
     status = 1
     try:
         subprocess.run([args.driver, "prepare", directory, str(args.copies)], check=True)
@@ -126,6 +131,7 @@ def main():
                     failures.append("tavemail-setup check after round %d:\n%s" % (r, report))
                     break
                 figures["damaged"] += 1
+                figures["damaged_in"][figures["last_kill"]] += 1
                 print("round %d: the kill left damage, re-indexing:\n%s" % (r, report))
                 subprocess.run([args.setup, "reindex", directory], capture_output=True)
                 sound, report = setup_check(args, directory)
@@ -139,6 +145,10 @@ def main():
         print(checked.stdout + checked.stderr, end="")
         print("copies %d, rounds %d, kills %d, kills that left index damage %d (repaired by "
               "reindex)" % (args.copies, figures["rounds"], figures["kills"], figures["damaged"]))
+        if figures["kills"]:
+            print("kills during: %s; index damage after a kill during: %s" % (
+                dict(sorted(figures["killed_in"].items())),
+                dict(sorted(figures["damaged_in"].items()))))
         for f in failures:
             print("FAILED: " + f)
         if checked.returncode == 0 and not failures:
