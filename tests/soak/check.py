@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Checks a mail directory after a soak run against the journals of the copies.
 
-    check.py DIR JOURNAL...
+    check.py [--kills N] DIR JOURNAL...
 
 Reads the tables with python3-dbfread (deleted records included) and the journal lines the
 driver wrote (see driver.cpp). Holds when:
 - no mail or archive record is blank or half written (a number, an addressee and a sender);
+  after N kills, up to N wholly blank records are counted instead (a copy killed between the
+  append of the blank record and the one write that fills it);
 - no message number is in EMAIL twice (deleted records included), and the counter is above
   every number in EMAIL and EARCHIVE;
 - every message a copy was told was stored ("sent") is in EMAIL exactly once, to its
@@ -39,7 +41,7 @@ def find(directory, name):
     raise SystemExit("no " + name + " in " + directory)
 
 
-def main(directory, journals):
+def main(directory, journals, kills):
     faults = []
     mail = rows(find(directory, "EMAIL.DBF"))
     archive = rows(find(directory, "EARCHIVE.DBF"))
@@ -50,11 +52,18 @@ def main(directory, journals):
         text = (record["MSGNUM"] or "").strip()
         return int(text) if text.isdigit() else None
 
+    blank_after_kill = 0
     for table, records in (("EMAIL", mail), ("EARCHIVE", archive)):
         for deleted, r in records:
             if number(r) is None or not (r["ACTNUM"] or "").strip() or not (
                     r["SENDNAME"] or "").strip():
-                faults.append("%s: blank or half-written record %r" % (table, dict(r)))
+                if kills and not any(v for v in r.values()):
+                    # appended, and the copy killed before the one write that fills it
+                    blank_after_kill += 1
+                else:
+                    faults.append("%s: blank or half-written record %r" % (table, dict(r)))
+    if blank_after_kill > kills:
+        faults.append("%d blank records, more than the %d kills" % (blank_after_kill, kills))
 
     in_mail = collections.defaultdict(list)
     for deleted, r in mail:
@@ -151,14 +160,18 @@ def main(directory, journals):
 
     print("operations %d, journals %d, messages sent %d, forwarded %d, quick notes %d "
           "(%d overwritten by a later note, %d to a killed copy's user not provable), mail records %d, archive records %d, "
-          "faults %d" % (operations, len(journals), len(sent), len(forwarded), len(notes),
-                         notes_overwritten, notes_unsure, len(mail), len(archive), len(faults)))
+          "blank records left by a kill %d, faults %d" % (operations, len(journals), len(sent), len(forwarded), len(notes),
+                         notes_overwritten, notes_unsure, len(mail), len(archive), blank_after_kill, len(faults)))
     for fault in faults[:50]:
         print("FAULT: " + fault)
     return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        raise SystemExit("usage: check.py DIR JOURNAL...")
-    sys.exit(main(sys.argv[1], sys.argv[2:]))
+    args = sys.argv[1:]
+    kills = 0
+    if args[:1] == ["--kills"]:
+        kills, args = int(args[1]), args[2:]
+    if not args:
+        raise SystemExit("usage: check.py [--kills N] DIR JOURNAL...")
+    sys.exit(main(args[0], args[1:], kills))

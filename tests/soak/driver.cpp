@@ -293,6 +293,15 @@ class Driver {
         copy_.emplace(dir_, "WS" + user_);
         for (int i = 0; i < kMaxSteps; ++i) {
             const std::string s = look();
+            if (copy_->ended()) {
+                // The start was refused (a table held by another copy's pack, say): the
+                // program reported it and ended; the user starts it again.
+                copy_->finish();
+                copy_.reset();
+                journal("start refused");
+                copy_.emplace(dir_, "WS" + user_);
+                continue;
+            }
             if (menu_level(s) == 0) return;
             if (has(s, "~~~~~~") && !has(s, " Enter Return to start"))
                 copy_->type("\r");

@@ -33,7 +33,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WRITING = ("begin send", "begin sendall", "begin read", "begin archive", "begin pack")
+WRITING = ("send", "sendall", "read", "archive", "pack")
 SAFETY_LIMIT = 240  # seconds any one copy may take; a real limit, never a pause
 
 
@@ -59,7 +59,7 @@ def run_round(args, directory, journals, users, seed, victim, rng, figures):
         proc = procs[victim]
         while proc.poll() is None and time.monotonic() < deadline:
             lines = journal_lines(journals[victim])[start:]
-            if any(line in WRITING for line in lines):
+            if any(line[6:] in args.kill_during for line in lines if line.startswith("begin ")):
                 if extra == 0:
                     proc.send_signal(signal.SIGKILL)
                     killed = True
@@ -104,7 +104,10 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--kills", type=int, default=0)
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--kill-during", default=",".join(WRITING),
+                        help="the operations a kill may interrupt, separated by commas")
     args = parser.parse_args()
+    args.kill_during = set(args.kill_during.split(","))
 
     base = os.environ.get("TAVEMAIL_TEST_TMP") or tempfile.gettempdir()
     os.makedirs(base, exist_ok=True)
@@ -140,7 +143,8 @@ def main():
                     break
             if failures:
                 break
-        checked = subprocess.run([sys.executable, os.path.join(HERE, "check.py"), directory] +
+        checked = subprocess.run([sys.executable, os.path.join(HERE, "check.py"), "--kills",
+                                  str(figures["kills"]), directory] +
                                  [journals[u] for u in users], capture_output=True, text=True)
         print(checked.stdout + checked.stderr, end="")
         print("copies %d, rounds %d, kills %d, kills that left index damage %d (repaired by "
