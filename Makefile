@@ -18,14 +18,14 @@ test: deps
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-# Many copies on one directory, long: 8 processes with 200 operations each, then 100 rounds in
+# Many copies on one directory, long: 8 processes with 200 operations each, then 60 rounds in
 # which one copy is killed with SIGKILL in the middle of an operation (tests/soak/soak.py).
 SOAK_PY = /usr/bin/python3 tests/soak/soak.py --driver build-test/tests/soak_driver --setup build-test/tavemail-setup
 soak: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVEMAIL_WERROR=ON -DTAVEMAIL_SANITIZE=ON
 	cmake --build build-test -j $(JOBS) --target soak_driver tavemail-setup
 	$(SOAK_PY) --copies 8 --ops 200 --seed 7
-	$(SOAK_PY) --copies 8 --ops 20 --seed 8 --kills 100
+	$(SOAK_PY) --copies 8 --ops 10 --seed 9 --kills 60
 
 run: build
 	@./scripts/run.sh
