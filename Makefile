@@ -1,7 +1,7 @@
 # Wraps CMake. `make run` and `make test` install what they need first (scripts/deps.sh).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test run bench fuzz clean format install deb deb-test
+.PHONY: all deps build test run bench fuzz soak clean format install deb deb-test
 
 all: build
 
@@ -29,6 +29,15 @@ bench: deps
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	./scripts/fuzz.sh build-fuzz run $(FUZZ_SECONDS)
+
+# Many copies on one directory, long: 8 processes with 200 operations each, then 60 rounds in
+# which one copy is killed with SIGKILL in the middle of an operation (tests/soak/soak.py).
+SOAK_PY = /usr/bin/python3 tests/soak/soak.py --driver build-test/tests/soak_driver --setup build-test/tavemail-setup
+soak: deps
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVEMAIL_WERROR=ON -DTAVEMAIL_SANITIZE=ON
+	cmake --build build-test -j $(JOBS) --target soak_driver tavemail-setup
+	$(SOAK_PY) --copies 8 --ops 200 --seed 7
+	$(SOAK_PY) --copies 8 --ops 10 --seed 9 --kills 60
 
 run: build
 	@./scripts/run.sh

@@ -1,0 +1,61 @@
+// A new message and a forwarded copy are written in one go after their append: the mail index
+// changes exactly twice (the append enters the blank record's key, the one write moves it to
+// the message's key), so a copy stopped half-way leaves a blank record, never one with a
+// number and an addressee but only part of its fields. The index header's version counter,
+// which every index update increments, shows how often the index changed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+
+#include "admin/forward_record.h"
+#include "office.h"
+#include "sending/new_mail.h"
+
+namespace sending_test {
+namespace {
+
+std::uint16_t index_version(const Office& office) {
+    std::ifstream f(office / "EMAIL.NTX", std::ios::binary);
+    unsigned char b[4] = {};
+    f.read(reinterpret_cast<char*>(b), 4);
+    return static_cast<std::uint16_t>(b[2] | (b[3] << 8));
+}
+
+TEST(OneWrite, NewMessageAndForwardedCopyChangeTheIndexOnlyByAppendAndOneWrite) {
+    for (bool forward : {false, true}) {
+        SCOPED_TRACE(forward ? "forwarded copy" : "new message");
+        Office office;
+        const std::uint32_t bob = office.add({"BOB", "Bob Baker"});
+        Desk desk(office, "ANN", "Ann Able");
+        app::App& a = desk.app();
+        a.ws.select(store::kUsers.alias).go_to(bob);
+        a.entry.L[0] = "first line";
+        const std::uint16_t before = index_version(office);
+        desk.run([forward](app::App& copy) {
+            if (forward) {
+                app::ForwardSource source;
+                source.LSUBJECT = "budget";
+                source.L.fill("");
+                source.L[0] = "first line";
+                source.DESC.fill("");
+                app::forward_copy(copy, source, app::kForwardedStamp, copy.today(), false,
+                                  app::kForwardNoNumberText);
+            } else {
+                const std::optional<std::string> number = app::take_message_number(copy);
+                if (number)
+                    app::write_mail_record(copy, *number, {copy.today(), "budget", "", "", ""});
+            }
+        });
+        if (forward) desk.at("     This is message number ", " ");
+        desk.finish();
+        EXPECT_EQ(static_cast<std::uint16_t>(index_version(office) - before), 2);
+        const Record m = office.mail().at(0);
+        EXPECT_EQ(Office::trim(m.at("ACTNUM")), "BOB");
+        EXPECT_EQ(Office::trim(m.at("F1")), "first line");
+        EXPECT_EQ(std::stoi(m.at("MSGNUM")), 1);
+    }
+}
+
+}  // namespace
+}  // namespace sending_test

@@ -1,0 +1,665 @@
+// The soak driver: one copy of the mail program, run headless in this process on a shared
+// directory and driven like a person at the keyboard by a seeded random script.
+//
+//   soak_driver prepare DIR N           a new mail directory with the users U1 .. UN
+//   soak_driver run DIR USER OPS SEED JOURNAL [--trace]
+//
+// `run` signs USER on and performs OPS operations chosen by SEED: send, send to all, read new
+// mail (with delete and reply), re-read, quick note, forward, archive, pack, sign-off and
+// sign-on again; at the end it signs off. The program runs on its own thread against a live
+// headless terminal; the driver waits until the copy is idle (blocked for a key with every key
+// typed so far consumed), looks at the screen and types. Each wait has a real-time safety
+// limit, so a copy that hangs is reported instead of waited for.
+//
+// Journal: one line per action the copy acknowledged, appended with one write(2) each, so a
+// line is there exactly when the copy had shown the acknowledgement before any kill:
+//   sent <number> <addressee|*> <tag> <body lines joined by '|'>   "This is message number"
+//   deleted <number>            the reader was told " This message has been marked as deleted."
+//   note <addressee> <text>     the quick note was stored ("Peases enter return to continue")
+//   shown <text>                a quick note was shown to this copy's user
+//   signoff                     the program ended after Esc in the main menu
+//   done <operations>           the whole script ran
+// Exit status 0 when the script ran, 3 when the copy did something the driver does not
+// recognise (the screen is written to stderr), 2 for a wrong command line.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/tavemail.h"
+#include "screen/host_name.h"
+#include "store/layout.h"
+#include "term/command.h"
+#include "term/headless.h"
+#include "term/keys.h"
+#include "xbase/dbf.h"
+#include "xbase/workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::seconds kStepLimit{60};
+constexpr int kMaxSteps = 400;  // screens one operation may pass through
+
+const char* const kTitles[8] = {
+    "  MAIN EMAIL MENU  ", "LEVEL 1  EMAIL MENU", "LEVEL 2  EMAIL MENU", "LEVEL 3  EMAIL MENU",
+    "LEVEL 4  EMAIL MENU", "LEVEL 5  EMAIL MENU", "LEVEL 6  EMAIL MENU", "  SUPER USER MENU  ",
+};
+const std::string kPgDn(1, static_cast<char>(term::key::PgDn));
+const std::string kEsc(1, static_cast<char>(term::key::Esc));
+
+class Unexpected : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+bool has(const std::string& screen, const std::string& text) {
+    return screen.find(text) != std::string::npos;
+}
+
+std::string trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// ---- prepare
+
+void prepare(const fs::path& dir, int users) {
+    namespace s = store;
+    using xbase::Value;
+    fs::create_directories(dir);
+    for (const auto& t : s::kSharedTables)
+        xbase::DbfFile::create(dir / std::string(t.file), s::fields_of(t));
+    xbase::Workspace ws(dir);
+    auto append = [&](const s::TableDef& t, std::vector<std::pair<std::string, Value>> row) {
+        xbase::WorkArea& a = ws.find(t.alias) ? ws.select(t.alias) : ws.open(t.file, t.alias);
+        a.append_blank();
+        a.replace(row);
+        a.unlock();
+    };
+    append(s::kCounter, {{"NXTMSGNUM", Value::of_number(1)}});
+    append(s::kSetup, {{"OK", Value::of_text("OK")}, {"BAILSPEED", Value::of_number(0)}});
+    for (int n = 1; n <= s::texts::kLines; ++n)
+        append(s::kTexts, {{"ONE", Value::of_text("Text line " + std::to_string(n))}});
+    for (int n = 1; n <= users; ++n) {
+        const std::string key = "U" + std::to_string(n);
+        append(s::kUsers, {{"USERNAME", Value::of_text(key)},
+                           {"UNAME", Value::of_text("User " + key)},
+                           {"PASSWORD", Value::of_text("PASS")},
+                           {"SEC_LEVEL", Value::of_text("9")},
+                           {"WONLINE", Value::of_text("N")},
+                           {"NEWMAIL", Value::of_text("N")},
+                           {"TRAINING", Value::of_text("N")}});
+    }
+    for (const auto& t : {s::kMail, s::kUsers, s::kArchive}) {
+        xbase::WorkArea& a = ws.find(t.alias) ? ws.select(t.alias) : ws.open(t.file, t.alias);
+        a.build_index(ws.index_path(t.index_file), t.index_key);
+    }
+    ws.close_all();
+}
+
+// ---- one running copy
+
+class Copy {
+  public:
+    Copy(const fs::path& dir, const std::string& host)
+        : hc_(term::HeadlessTerminal::Mode::Live, true, {2026, 3, 9}, {9, 30, 0}),
+          host_(host),
+          app_(app::Platform{hc_.console, dir, nullptr, &commands_, &host_}),
+          thread_(hc_.terminal, hc_.console, [this] {
+              status_ = app::TAVEMAIL(app_);
+              ended_ = true;
+          }) {}
+
+    std::string screen() {
+        if (!hc_.terminal.wait_idle(kStepLimit))
+            throw Unexpected("the copy never came to rest:\n" + hc_.terminal.text());
+        return hc_.terminal.text();
+    }
+    std::string row(int r) { return hc_.terminal.row(r); }
+    void type(const std::string& keys) { hc_.terminal.type(keys); }
+    void keys(std::initializer_list<int> k) { hc_.terminal.push_keys(k); }
+    bool ended() {
+        screen();
+        return ended_;
+    }
+    int finish() {
+        hc_.terminal.wait_idle(kStepLimit);
+        hc_.terminal.close();
+        thread_.join();
+        return status_.value_or(-1);
+    }
+
+  private:
+    term::HeadlessConsole hc_;
+    screen::FixedHostName host_;
+    term::RecordingCommandProcessor commands_;
+    app::App app_;
+    std::optional<int> status_;
+    std::atomic<bool> ended_ = false;
+    term::CopyThread thread_;
+};
+
+// ---- the scripted user
+
+class Driver {
+  public:
+    Driver(fs::path dir, std::string user, unsigned seed, const std::string& journal, bool trace)
+        : dir_(std::move(dir)), user_(std::move(user)), seed_(seed), rng_(seed), trace_(trace) {
+        fd_ = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd_ < 0) throw std::runtime_error("cannot open journal " + journal);
+        std::vector<std::string> users;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir_)) (void)e;
+        load_users();
+    }
+    ~Driver() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    void run(int operations) {
+        sign_on();
+        // Operations and their weights (out of 100).
+        struct Kind {
+            const char* name;
+            int weight;
+            void (Driver::*run)();
+        };
+        static const Kind kinds[] = {
+            {"send", 30, &Driver::send},
+            {"sendall", 8, &Driver::send_to_all},
+            {"read", 24, &Driver::read_new},
+            {"reread", 6, &Driver::reread},
+            {"quick", 10, &Driver::quick_note},
+            {"forward", 8, &Driver::forward},
+            {"archive", 2, &Driver::archive},
+            {"pack", 3, &Driver::pack},
+            {"signoff", 9, &Driver::sign_off_and_on},
+        };
+        for (op_ = 1; op_ <= operations; ++op_) {
+            int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
+            const Kind* kind = &kinds[0];
+            for (const Kind& k : kinds) {
+                kind = &k;
+                if (pick < k.weight) break;
+                pick -= k.weight;
+            }
+            journal(std::string("begin ") + kind->name);
+            (this->*(kind->run))();
+        }
+        sign_off();
+        journal("done " + std::to_string(operations));
+    }
+
+  private:
+    // -- journal
+
+    void journal(const std::string& line) {
+        const std::string l = line + "\n";
+        if (::write(fd_, l.data(), l.size()) != static_cast<ssize_t>(l.size()))
+            throw std::runtime_error("journal write failed");
+    }
+
+    // -- the screen
+
+    // Waits until idle, handles what may come up anywhere (a quick note, the new-mail notice)
+    // and returns the screen.
+    std::string look() {
+        for (int i = 0; i < 20; ++i) {
+            std::string s = copy_->screen();
+            if (trace_) std::cerr << "---- " << user_ << " op " << op_ << "\n" << s << "\n";
+            if (has(s, "Press return to continue after reading your quick message")) {
+                std::string note = copy_->row(21);  // framed: the frame is not ASCII
+                for (char& c : note)
+                    if (static_cast<unsigned char>(c) < 0x20 ||
+                        static_cast<unsigned char>(c) > 0x7e)
+                        c = ' ';
+                journal("shown " + trim(note));
+                copy_->type("\r");
+                continue;
+            }
+            if (has(s, " YOU HAVE QUICK MAIL WAITING FOR YOU ! ")) {
+                copy_->type("\r");
+                continue;
+            }
+            return s;
+        }
+        throw Unexpected("quick notes without end");
+    }
+    [[noreturn]] void unexpected(const std::string& what, const std::string& s) {
+        throw Unexpected(user_ + " op " + std::to_string(op_) + ": " + what + "\n" + s);
+    }
+    int menu_level(const std::string& s) {
+        for (int l = 7; l >= 0; --l)
+            if (has(s, kTitles[l])) return l;
+        return -1;
+    }
+    // A screen that every function may show on its way back: windows waiting for a key.
+    bool common(const std::string& s) {
+        if (has(s, " Bailing Out ... Sending you back .... ") ||
+            has(s, "Please enter return to continue") || has(s, "Press return to continue") ||
+            has(s, "Peases enter return to continue") || has(s, "sorry, you have no ") ||
+            has(s, " This message no longer exists.") ||
+            has(s, " This message is in use at another station: not changed.")) {
+            copy_->type("\r");
+            return true;
+        }
+        return false;
+    }
+
+    // Chooses prompt `prompt` of menu `level` from the main menu.
+    void choose(int level, int prompt) {
+        for (int l = 0; l <= level; ++l) {
+            const std::string s = look();
+            if (menu_level(s) != l) unexpected("expected menu " + std::string(kTitles[l]), s);
+            copy_->keys({term::key::Home});
+            const int p = l == level ? prompt : 5;
+            for (int i = 1; i < p; ++i) copy_->keys({term::key::Down});
+            copy_->keys({term::key::Return});
+        }
+    }
+    // Back to the main menu from wherever the function left the copy.
+    void back_to_main(const std::string& first) {
+        std::string s = first;
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const int l = menu_level(s);
+            if (l == 0 && !has(s, " Bailing Out ")) return;
+            if (l > 0) {
+                copy_->keys({term::key::Esc});
+            } else if (!common(s)) {
+                unexpected("not a menu", s);
+            }
+            s = look();
+        }
+        unexpected("never back at the main menu", s);
+    }
+
+    // -- sign-on and sign-off
+
+    void sign_on() {
+        copy_.emplace(dir_, "WS" + user_);
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const std::string s = look();
+            if (copy_->ended()) {
+                // The start was refused (a table held by another copy's pack, say): the
+                // program reported it and ended; the user starts it again.
+                copy_->finish();
+                copy_.reset();
+                journal("start refused");
+                copy_.emplace(dir_, "WS" + user_);
+                continue;
+            }
+            if (menu_level(s) == 0) return;
+            if (has(s, "~~~~~~") && !has(s, " Enter Return to start"))
+                copy_->type("\r");
+            else if (has(s, " Enter Return to start TAV E-MAIL "))
+                copy_->type("\r");
+            else if (has(s, " Please enter your sign on name. "))
+                copy_->type(user_ + "\r");
+            else if (has(s, " Please enter your password. "))
+                copy_->type("PASS\r");
+            else if (has(s, " hi there ..... letting you in ... "))
+                copy_->type("\r");
+            else if (has(s, "YOU HAVE NEW MAIL WAITING"))
+                copy_->type("\r");
+            else if (!common(s))
+                unexpected("sign-on", s);
+        }
+        unexpected("sign-on without end", copy_->screen());
+    }
+    void sign_off() {
+        const std::string s = look();
+        if (menu_level(s) != 0) unexpected("sign-off away from the main menu", s);
+        copy_->keys({term::key::Esc});
+        if (!copy_->ended()) unexpected("Esc in the main menu did not end the program", look());
+        const int status = copy_->finish();
+        copy_.reset();
+        if (status != 0)
+            throw Unexpected(user_ + ": program ended with status " + std::to_string(status));
+        journal("signoff");
+    }
+
+    void sign_off_and_on() {
+        sign_off();
+        sign_on();
+    }
+
+    // -- what the user types
+
+    std::string tag() {
+        return user_ + "s" + std::to_string(seed_) + "o" + std::to_string(op_) + "n" +
+               std::to_string(++serial_);
+    }
+    std::string word() {
+        static const char* const words[] = {"lunch", "memo",  "report", "budget", "meeting",
+                                            "call",  "order", "stock",  "friday", "invoice"};
+        return words[std::uniform_int_distribution<int>(0, 9)(rng_)];
+    }
+    std::vector<std::string> body(const std::string& t) {
+        std::vector<std::string> lines{t};
+        const int n = std::uniform_int_distribution<int>(1, 4)(rng_);
+        for (int i = 0; i < n; ++i) lines.push_back(word() + " " + word() + " " + word());
+        return lines;
+    }
+    static std::string joined(const std::vector<std::string>& lines, const std::string& sep) {
+        std::string out;
+        for (size_t i = 0; i < lines.size(); ++i) out += (i ? sep : "") + lines[i];
+        return out;
+    }
+    std::string other_user() {
+        std::vector<std::string> others;
+        for (const std::string& u : users_)
+            if (u != user_) others.push_back(u);
+        return others[std::uniform_int_distribution<size_t>(0, others.size() - 1)(rng_)];
+    }
+    void load_users() {
+        xbase::Workspace ws(dir_);
+        xbase::WorkArea& a = ws.open(store::kUsers.file, store::kUsers.alias);
+        for (a.go_top(); !a.eof(); a.skip(1)) users_.push_back(trim(a.str(store::user::USERNAME)));
+        ws.close_all();
+    }
+
+    // The number in "This is message number N" once it is on screen, journaled once.
+    std::optional<long> number_shown(const std::string& s) {
+        static const std::regex re("This is message number +([0-9]+)");
+        std::smatch m;
+        if (!std::regex_search(s, m, re)) return std::nullopt;
+        return std::stol(m[1]);
+    }
+    bool acknowledge_number(const std::string& s, const std::string& to, const std::string& t,
+                            const std::vector<std::string>& lines) {
+        const std::optional<long> n = number_shown(s);
+        if (!n || journaled_.count(*n)) return false;
+        journaled_.insert(*n);
+        journal("sent " + std::to_string(*n) + " " + to + " " + t + " " + joined(lines, "|"));
+        copy_->type(" ");
+        return true;
+    }
+
+    // -- the operations
+
+    void send() {
+        choose(0, 2);
+        const std::string to = other_user();
+        const std::string t = tag();
+        const std::vector<std::string> lines = body(t);
+        bool addressed = false;
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const std::string s = look();
+            if (acknowledge_number(s, to, t, lines)) continue;
+            if (has(s, "Send Mail to : ") && !has(s, "Subject        : ")) {
+                if (addressed) {
+                    copy_->type(kEsc);
+                } else {
+                    copy_->type(to + "\r");
+                    addressed = true;
+                }
+            } else if (has(s, "Subject        : ") && has(s, "Send Mail to   :  " + to)) {
+                copy_->type("subject " + word() + "\r" + joined(lines, "\r") + kPgDn);
+            } else if (menu_level(s) == 0 && !has(s, " Bailing Out ")) {
+                return;
+            } else if (!common(s)) {
+                unexpected("send", s);
+            }
+        }
+        unexpected("send without end", copy_->screen());
+    }
+
+    void send_to_all() {
+        choose(2, 4);
+        const std::string t = tag();
+        const std::vector<std::string> lines = body(t);
+        std::string to;
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const std::string s = look();
+            static const std::regex re("Sending Mail to : ([A-Z0-9]+)");
+            std::smatch m;
+            if (std::regex_search(s, m, re)) to = m[1];
+            if (!to.empty() && acknowledge_number(s, to, t, lines)) continue;
+            if (has(s, "[March 2026]"))
+                copy_->type("\r");
+            else if (has(s, "Send mail on ") && !has(s, "Sent to        :  All"))
+                copy_->type("\r");
+            else if (has(s, "Do you wish to send this mail to everyone ? <Y> or <N> "))
+                copy_->type("Y\r");
+            else if (has(s, "Sent to        :  All") && !has(s, "Sending Mail to"))
+                copy_->type("all " + word() + "\r" + joined(lines, "\r") + kPgDn);
+            else if (menu_level(s) >= 0 && !has(s, " Bailing Out "))
+                return back_to_main(s);
+            else if (!common(s))
+                unexpected("send to all", s);
+        }
+        unexpected("send to all without end", copy_->screen());
+    }
+
+    void read_new() {
+        choose(0, 1);
+        int read = 0;
+        std::string t;
+        std::vector<std::string> lines;
+        std::string number;
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const std::string s = look();
+            if (!t.empty() && acknowledge_number(s, "*", t, lines)) continue;
+            if (has(s, "msg num") || (has(s, "Read Mail from :") && has(s, "Sent By"))) {
+                if (read++ < 2)
+                    copy_->type("\r");
+                else
+                    copy_->type(kEsc);
+            } else if (has(s, " This message has been marked as deleted.")) {
+                journal("deleted " + number);
+                copy_->type("\r");
+            } else if (has(s, " This message has been marked as received.")) {
+                number = message_number(s);
+                copy_->type("\r");
+            } else if (has(s, "Do you wish to print this mail ? <Y> or <N> ")) {
+                copy_->type("N\r");
+            } else if (has(s, "Do you want to delete this mail? <Y> or <N> ")) {
+                if (coin(3)) {
+                    journal("deleting " + number);
+                    copy_->type("Y\r");
+                } else {
+                    copy_->type("N\r");
+                }
+            } else if (has(s, "Do you want to respond to this mail? <Y> or <N> ")) {
+                if (coin(3)) {
+                    t = tag();
+                    lines = body(t);
+                    copy_->type("Y\r");
+                } else {
+                    copy_->type("N\r");
+                }
+            } else if (!t.empty() && has(s, ">") && !number_shown(s) && replying_ < 1 &&
+                       !has(s, "Please enter return")) {
+                ++replying_;
+                copy_->type(joined(lines, "\r") + kPgDn);
+            } else if (menu_level(s) == 0 && !has(s, " Bailing Out ")) {
+                replying_ = 0;
+                return;
+            } else if (has(s, "  sorry, you have no new mail to read.") || common(s)) {
+                if (has(s, "  sorry, you have no new mail to read.")) copy_->type("\r");
+                replying_ = 0;
+                if (number_shown(s)) t.clear();
+            } else {
+                unexpected("read", s);
+            }
+        }
+        unexpected("read without end", copy_->screen());
+    }
+    bool coin(int one_in) { return std::uniform_int_distribution<int>(1, one_in)(rng_) == 1; }
+    std::string message_number(const std::string& s) {
+        static const std::regex re("Message Number *: *([0-9]+)");
+        std::smatch m;
+        return std::regex_search(s, m, re) ? std::string(m[1]) : "?";
+    }
+
+    void reread() {
+        choose(1, 1);
+        int opened = 0;
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const std::string s = look();
+            if (has(s, "Read Mail from :") && has(s, "Sent By")) {
+                if (opened++ == 0)
+                    copy_->type("\r");
+                else
+                    copy_->type(kEsc);
+            } else if (menu_level(s) >= 0 && !has(s, " Bailing Out ")) {
+                return back_to_main(s);
+            } else if (has(s, "Do you want to print this mail? <Y> or <N> ") ||
+                       has(s, "Do you wish to print this mail ? <Y> or <N> ")) {
+                copy_->type("N\r");
+            } else if (!common(s)) {
+                unexpected("re-read", s);
+            }
+        }
+    }
+
+    void quick_note() {
+        choose(1, 2);
+        const std::string to = other_user();
+        const std::string text = "q" + tag();
+        bool typed = false, addressed = false;
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const std::string s = look();
+            if (typed && has(s, "Peases enter return to continue")) {
+                journal("note " + to + " " + text);
+                typed = false;
+                copy_->type("\r");
+            } else if (has(s, "Send Quick Mail to   : " + to)) {
+                copy_->type(text + "\r");
+                typed = true;
+            } else if (has(s, "Send Quick Mail to : ")) {
+                copy_->type(addressed ? kEsc : to + "\r");
+                addressed = true;
+            } else if (menu_level(s) >= 0 && !has(s, " Bailing Out ")) {
+                return back_to_main(s);
+            } else if (has(s, " oops, previous quickmail not yet read ")) {
+                copy_->type(" ");
+            } else if (!common(s)) {
+                unexpected("quick note", s);
+            }
+        }
+    }
+
+    void forward() {
+        choose(2, 3);
+        bool picked = false;
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const std::string s = look();
+            if (const std::optional<long> n = number_shown(s); n && !journaled_.count(*n)) {
+                journaled_.insert(*n);
+                journal("forwarded " + std::to_string(*n));
+                copy_->type(" ");
+            } else if (has(s, "Key          Name")) {
+                const int down = std::uniform_int_distribution<int>(0, 3)(rng_);
+                for (int d = 0; d < down; ++d) copy_->keys({term::key::Down});
+                copy_->type("\r");
+            } else if (has(s, "Do you wish to foward this mail ? <Y> or <N> ")) {
+                copy_->type("Y\r");
+            } else if (has(s, "Foward Mail to : ")) {
+                copy_->type("\r");
+            } else if (has(s, "Get mail to foward : ") && has(s, "Sent By")) {
+                copy_->type("\r");
+            } else if (has(s, "Get mail to foward : ")) {
+                copy_->type(picked ? kEsc : "\r");
+                picked = true;
+            } else if (has(s, "[March 2026]") || has(s, "Send foward mail on ")) {
+                copy_->type("\r");
+            } else if (menu_level(s) >= 0 && !has(s, " Bailing Out ")) {
+                return back_to_main(s);
+            } else if (!common(s)) {
+                unexpected("forward", s);
+            }
+        }
+        unexpected("forward without end", copy_->screen());
+    }
+
+    // Archives the mail read today; one time in two the archived mail is also marked deleted.
+    void archive() {
+        choose(6, 3);
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const std::string s = look();
+            if (has(s, "Delete mail from email.dbf that is archived ? ")) {
+                copy_->type(coin(2) ? "Y\r" : "N\r");
+            } else if (has(s, "PgUp for Next Month") || has(s, "<= Enter the Ending date")) {
+                copy_->type("\r");
+            } else if (menu_level(s) >= 0 && !has(s, " Bailing Out ")) {
+                return back_to_main(s);
+            } else if (!common(s)) {
+                unexpected("archive", s);
+            }
+        }
+        unexpected("archive without end", copy_->screen());
+    }
+
+    void pack() {
+        choose(7, 1);
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const std::string s = look();
+            if (has(s, "Pack databases ? <Y> or <N> : ")) {
+                copy_->type("Y\r");
+            } else if (menu_level(s) >= 0 && !has(s, " Bailing Out ") && !has(s, "Press return") &&
+                       !has(s, " packing done ") && !has(s, "not packed")) {
+                return back_to_main(s);
+            } else if (has(s, " packing done ") || has(s, "not packed") ||
+                       has(s, "were not packed") || has(s, "was not packed")) {
+                copy_->type("\r");
+            } else if (!common(s)) {
+                unexpected("pack", s);
+            }
+        }
+        unexpected("pack without end", copy_->screen());
+    }
+
+    fs::path dir_;
+    std::string user_;
+    unsigned seed_;
+    std::mt19937 rng_;
+    bool trace_;
+    int fd_ = -1;
+    int op_ = 0;
+    int serial_ = 0;
+    int replying_ = 0;
+    std::vector<std::string> users_;
+    std::set<long> journaled_;
+    std::optional<Copy> copy_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() == 3 && args[0] == "prepare") {
+            prepare(args[1], std::stoi(args[2]));
+            return 0;
+        }
+        if ((args.size() == 6 || args.size() == 7) && args[0] == "run") {
+            Driver d(args[1], args[2], static_cast<unsigned>(std::stoul(args[4])), args[5],
+                     args.size() == 7 && args[6] == "--trace");
+            d.run(std::stoi(args[3]));
+            return 0;
+        }
+    } catch (const Unexpected& e) {
+        std::cerr << "soak_driver: " << e.what() << "\n";
+        return 3;
+    } catch (const std::exception& e) {
+        std::cerr << "soak_driver: " << e.what() << "\n";
+        return 4;
+    }
+    std::cerr << "usage: soak_driver prepare DIR N | run DIR USER OPS SEED JOURNAL [--trace]\n";
+    return 2;
+}

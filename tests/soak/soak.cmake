@@ -1,0 +1,20 @@
+# Many copies on one directory: tests/soak/soak.py starts copies of tests/soak/driver.cpp as
+# separate processes on one mail directory (some killed with SIGKILL at random moments),
+# then checks the tables against the copies' journals with tests/soak/check.py and runs
+# `tavemail-setup check`. The short version runs here; `make soak` runs the long one.
+if(TARGET tavemail_app)
+    add_executable(soak_driver ${CMAKE_CURRENT_LIST_DIR}/driver.cpp)
+    target_link_libraries(soak_driver PRIVATE tavemail_app)
+    if(SYSTEM_PYTHON AND TARGET tavemail-setup)
+        add_test(NAME soak.short
+            COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/soak.py
+                    --driver $<TARGET_FILE:soak_driver> --setup $<TARGET_FILE:tavemail-setup>
+                    --copies 8 --ops 6 --seed 1)
+        add_test(NAME soak.crash_short
+            COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/soak.py
+                    --driver $<TARGET_FILE:soak_driver> --setup $<TARGET_FILE:tavemail-setup>
+                    --copies 8 --ops 6 --seed 2 --kills 6 --kill-during send,sendall,read,archive)
+        set_tests_properties(soak.short soak.crash_short PROPERTIES TIMEOUT 300
+            ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    endif()
+endif()

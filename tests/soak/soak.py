@@ -1,0 +1,174 @@
+#!/usr/bin/python3
+"""Many copies of the mail program on one directory, each a process of its own.
+
+    soak.py --driver SOAK_DRIVER --setup TAVEMAIL_SETUP [--copies 8] [--ops 6] [--seed 1]
+            [--kills 0] [--keep]
+
+Makes a mail directory with one user per copy (soak_driver prepare), then runs rounds. In
+each round every copy's user is signed on by a driver process of its own and performs --ops
+randomly chosen operations (seeded; see driver.cpp), all at once on the directory.
+
+Without --kills there is one round. With --kills K there are K rounds with a kill and a last
+round without: in each, one copy chosen by the seed is killed with SIGKILL at a random moment
+of an operation that writes (send, send to all, read with reply and delete, archive, pack): the
+script waits until that copy's journal says it began such an operation, then polls the
+journal a random number of times more and kills. Every other round the chosen copy runs
+alone, so that its pack is not refused for tables in use. After each round
+`tavemail-setup check` must be clean; when it is not after a kill (an interrupted index
+update), `tavemail-setup reindex` must repair it, and that is counted. The next round's copy
+of the killed user signs on and works as any other.
+
+At the end check.py checks the tables against every journal, and `tavemail-setup check` runs
+once more. Prints the figures; exit status 0 when nothing was lost.
+"""
+import argparse
+import collections
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WRITING = ("send", "sendall", "read", "archive", "pack")
+SAFETY_LIMIT = 240  # seconds any one copy may take; a real limit, never a pause
+
+
+def journal_lines(path):
+    try:
+        with open(path, encoding="latin-1") as f:
+            return f.read().split("\n")[:-1]
+    except FileNotFoundError:
+        return []
+
+
+def run_round(args, directory, journals, users, seed, victim, rng, figures):
+    procs = {}
+    for i, user in enumerate(users):
+        procs[user] = subprocess.Popen(
+            [args.driver, "run", directory, user, str(args.ops), str(seed * 100 + i),
+             journals[user]], stderr=subprocess.PIPE)
+    killed = False
+    if victim is not None:
+        start = len(journal_lines(journals[victim]))
+        extra = rng.randint(0, 400)
+        deadline = time.monotonic() + SAFETY_LIMIT
+        proc = procs[victim]
+        while proc.poll() is None and time.monotonic() < deadline:
+            lines = journal_lines(journals[victim])[start:]
+            if any(line[6:] in args.kill_during for line in lines if line.startswith("begin ")):
+                if extra == 0:
+                    proc.send_signal(signal.SIGKILL)
+                    killed = True
+                    break
+                extra -= 1
+            else:
+                time.sleep(0.001)  # polling the journal, not timing anything
+        proc.wait()
+        if killed:
+            begun = [l for l in journal_lines(journals[victim]) if l.startswith("begin ")]
+            figures["last_kill"] = begun[-1][6:] if begun else "sign-on"
+            figures["killed_in"][figures["last_kill"]] += 1
+            with open(journals[victim], "a", encoding="latin-1") as f:
+                f.write("\nkilled\n")  # ends a line the kill may have cut short
+            figures["kills"] += 1
+    failed = []
+    for user, proc in procs.items():
+        try:
+            _, err = proc.communicate(timeout=SAFETY_LIMIT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            _, err = proc.communicate()
+        if user == victim and killed:
+            continue
+        if proc.returncode != 0:
+            failed.append("%s exit %s:\n%s" % (user, proc.returncode,
+                                                err.decode("cp437", "replace")))
+    return failed
+
+
+def setup_check(args, directory):
+    done = subprocess.run([args.setup, "check", directory], capture_output=True, text=True)
+    return done.returncode == 0, done.stdout + done.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--setup", required=True)
+    parser.add_argument("--copies", type=int, default=8)
+    parser.add_argument("--ops", type=int, default=6)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--kills", type=int, default=0)
+    parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--kill-during", default=",".join(WRITING),
+                        help="the operations a kill may interrupt, separated by commas")
+    args = parser.parse_args()
+    args.kill_during = set(args.kill_during.split(","))
+
+    base = os.environ.get("TAVEMAIL_TEST_TMP") or tempfile.gettempdir()
+    os.makedirs(base, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="soak", dir=base)
+    directory = os.path.join(work, "mail")
+    rng = random.Random(args.seed)
+    figures = {"kills": 0, "damaged": 0, "rounds": 0, "last_kill": "",
+               "killed_in": collections.Counter(), "damaged_in": collections.Counter()}
+    status = 1
+    try:
+        subprocess.run([args.driver, "prepare", directory, str(args.copies)], check=True)
+        users = ["U%d" % (i + 1) for i in range(args.copies)]
+        journals = {u: os.path.join(work, u + ".journal") for u in users}
+        failures = []
+        for r in range(args.kills + 1):
+            victim = rng.choice(users) if r < args.kills else None
+            alone = victim is not None and r % 2 == 1
+            figures["rounds"] += 1
+            failures += run_round(args, directory, journals, [victim] if alone else users,
+                                  args.seed * 1000 + r, victim, rng, figures)
+            sound, report = setup_check(args, directory)
+            if not sound:
+                if victim is None:
+                    failures.append("tavemail-setup check after round %d:\n%s" % (r, report))
+                    break
+                figures["damaged"] += 1
+                figures["damaged_in"][figures["last_kill"]] += 1
+                print("round %d: the kill left damage, re-indexing:\n%s" % (r, report))
+                subprocess.run([args.setup, "reindex", directory], capture_output=True)
+                sound, report = setup_check(args, directory)
+                if not sound:
+                    failures.append("not repaired by reindex after round %d:\n%s" % (r, report))
+                    break
+            if failures:
+                break
+        checked = subprocess.run([sys.executable, os.path.join(HERE, "check.py"), "--kills",
+                                  str(figures["kills"]), directory] +
+                                 [journals[u] for u in users], capture_output=True, text=True)
+        print(checked.stdout + checked.stderr, end="")
+        print("copies %d, rounds %d, kills %d, kills that left index damage %d (repaired by "
+              "reindex)" % (args.copies, figures["rounds"], figures["kills"], figures["damaged"]))
+        if figures["kills"]:
+            print("kills during: %s; index damage after a kill during: %s" % (
+                dict(sorted(figures["killed_in"].items())),
+                dict(sorted(figures["damaged_in"].items()))))
+        for f in failures:
+            print("FAILED: " + f)
+        if checked.returncode == 0 and not failures:
+            sound, report = setup_check(args, directory)
+            if sound:
+                print("nothing lost")
+                status = 0
+            else:
+                print("FAILED: tavemail-setup check at the end:\n" + report)
+    finally:
+        if args.keep:
+            print("directory kept: " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
