@@ -647,6 +647,35 @@ std::uint32_t DbfFile::pack() {
     if (mode_ != OpenMode::Exclusive)
         throw Error(ErrorKind::Exclusive, name(), "pack needs the table opened exclusively");
     unlock_all();
+    // The packed table is written beside the old one and renamed over it, so a pack that is
+    // stopped at any point leaves either the old table or the new one, never a mixture.
+    const fs::path tmp = path_.parent_path() / ("." + path_.filename().string() + "." +
+                                                std::to_string(::getpid()) + ".pack");
+    ::unlink(tmp.c_str());
+    int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) throw Error(ErrorKind::Io, name(), "cannot create the packed table", errno);
+    struct Out {
+        int fd;
+        fs::path path;
+        bool done = false;
+        ~Out() {
+            if (done) return;
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+    } guard{out, tmp};
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) {
+        // Keep the table's permissions and group, which the shared directory relies on.
+        (void)::fchown(out, static_cast<uid_t>(-1), st.st_gid);
+        (void)::fchmod(out, st.st_mode & 07777);
+    }
+    if (::flock(out, LOCK_EX | LOCK_NB) != 0)
+        throw Error(ErrorKind::Io, name(), "cannot lock the packed table", errno);
+
+    std::string header(static_cast<size_t>(header_length_), '\0');
+    pread_full(fd_, header.data(), header.size(), 0, name());
+    pwrite_full(out, header.data(), header.size(), 0, name());
     const std::uint32_t n = record_count();
     const auto rl = static_cast<size_t>(record_length_);
     std::string block, keep;
@@ -655,24 +684,32 @@ std::uint32_t DbfFile::pack() {
         const std::uint32_t got = read_block(first, kPackBlock, block);
         if (got == 0) break;
         keep.clear();
-        std::uint32_t live = 0;
         for (std::uint32_t i = 0; i < got; ++i) {
             if (block[i * rl] == kDeletedFlag) continue;
             keep.append(block, i * rl, rl);
-            ++live;
         }
-        // Records only move towards the front, over records already read.
-        if (live > 0 && !(kept + 1 == first && live == got))
-            pwrite_full(fd_, keep.data(), keep.size(),
+        if (!keep.empty())
+            pwrite_full(out, keep.data(), keep.size(),
                         header_length_ + static_cast<off_t>(kept) * record_length_, name());
-        kept += live;
+        kept += static_cast<std::uint32_t>(keep.size() / rl);
         first += got;
     }
-    const off_t end = header_length_ + static_cast<off_t>(kept) * record_length_;
-    pwrite_full(fd_, &kEofMark, 1, end, name());
-    if (::ftruncate(fd_, end + 1) != 0)
-        throw Error(ErrorKind::Io, name(), "truncate failed", errno);
-    write_header(kept);
+    pwrite_full(out, &kEofMark, 1, header_length_ + static_cast<off_t>(kept) * record_length_,
+                name());
+    const int old = fd_;
+    fd_ = out;
+    try {
+        write_header(kept);
+    } catch (...) {
+        fd_ = old;
+        throw;
+    }
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+        fd_ = old;
+        throw Error(ErrorKind::Io, name(), "cannot put the packed table in place", errno);
+    }
+    guard.done = true;
+    ::close(old);
     known_count_ = kept;
     modified_ = false;
     return kept;

@@ -1,8 +1,7 @@
-// A new message and a forwarded copy are written in one go after their append: the mail index
-// changes exactly twice (the append enters the blank record's key, the one write moves it to
-// the message's key), so a copy stopped half-way leaves a blank record, never one with a
-// number and an addressee but only part of its fields. The index header's version counter,
-// which every index update increments, shows how often the index changed.
+// A new message and a forwarded copy are appended whole: the mail index changes exactly once
+// (the append enters the message's own key), so a copy stopped half-way leaves no blank record
+// and none with a number and an addressee but only part of its fields. The index header's
+// version counter, which every index update increments, shows how often the index changed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,7 +48,7 @@ TEST(OneWrite, NewMessageAndForwardedCopyChangeTheIndexOnlyByAppendAndOneWrite) 
         });
         if (forward) desk.at("     This is message number ", " ");
         desk.finish();
-        EXPECT_EQ(static_cast<std::uint16_t>(index_version(office) - before), 2);
+        EXPECT_EQ(static_cast<std::uint16_t>(index_version(office) - before), 1);
         const Record m = office.mail().at(0);
         EXPECT_EQ(Office::trim(m.at("ACTNUM")), "BOB");
         EXPECT_EQ(Office::trim(m.at("F1")), "first line");

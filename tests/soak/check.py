@@ -5,9 +5,8 @@
 
 Reads the tables with python3-dbfread (deleted records included) and the journal lines the
 driver wrote (see driver.cpp). Holds when:
-- no mail or archive record is blank or half written (a number, an addressee and a sender);
-  after N kills, up to N wholly blank records are counted instead (a copy killed between the
-  append of the blank record and the one write that fills it);
+- no mail or archive record is blank or half written (a number, an addressee and a sender),
+  also after kills: new records are appended whole;
 - no message number is in EMAIL twice (deleted records included), and the counter is above
   every number in EMAIL and EARCHIVE;
 - every message a copy was told was stored ("sent") is in EMAIL exactly once, to its
@@ -52,18 +51,12 @@ def main(directory, journals, kills):
         text = (record["MSGNUM"] or "").strip()
         return int(text) if text.isdigit() else None
 
-    blank_after_kill = 0
+    blank_after_kill = 0  # kept in the summary line: always 0 now
     for table, records in (("EMAIL", mail), ("EARCHIVE", archive)):
         for deleted, r in records:
             if number(r) is None or not (r["ACTNUM"] or "").strip() or not (
                     r["SENDNAME"] or "").strip():
-                if kills and not any(v for v in r.values()):
-                    # appended, and the copy killed before the one write that fills it
-                    blank_after_kill += 1
-                else:
-                    faults.append("%s: blank or half-written record %r" % (table, dict(r)))
-    if blank_after_kill > kills:
-        faults.append("%d blank records, more than the %d kills" % (blank_after_kill, kills))
+                faults.append("%s: blank or half-written record %r" % (table, dict(r)))
 
     in_mail = collections.defaultdict(list)
     for deleted, r in mail:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/temp_dir.h"
 #include "xbase/error.h"
 #include "xbase/workspace.h"
@@ -270,6 +272,41 @@ TEST_F(WorkAreaTest, AppendRecordWritesTheWholeRecordAndItsFinalKey) {
     b.attach_index(dir / "MAIL.NTX");
     ASSERT_TRUE(b.seek("ZOE"));
     EXPECT_EQ(b.num("SIZE"), 4);
+}
+
+}  // namespace
+}  // namespace xbase
+
+namespace xbase {
+namespace {
+
+// Pack writes the packed table beside the old one and renames it into place: the table keeps
+// its permissions, and nothing of the work is left in the directory.
+TEST_F(WorkAreaTest, PackReplacesTheTableWholeAndKeepsItsPermissions) {
+    for (int i = 1; i <= 4; ++i) add("ANN", i);
+    WorkArea& a = ws->select("MAIL");
+    a.go_to(2);
+    ASSERT_TRUE(a.lock());
+    a.delete_record();
+    a.unlock();
+    ws->close_all();
+    fs::permissions(dir / "MAIL.DBF", fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::group_write);
+    ws->set_exclusive(true);
+    WorkArea& x = ws->open("MAIL", "MAIL");
+    x.attach_index(dir / "MAIL.NTX");
+    EXPECT_EQ(x.pack(), 3u);
+    EXPECT_EQ(fs::status(dir / "MAIL.DBF").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::group_write);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIL.DBF", "MAIL.NTX"}));
+    x.go_top();
+    EXPECT_EQ(x.count({}), 3u);
+    x.index(1).verify();
 }
 
 }  // namespace
