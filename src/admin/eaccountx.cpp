@@ -32,9 +32,7 @@ bool read_form(App& app, const std::string& key, users::UserExtras& x) {
     users::name_address_rows(app, form);
     users::password_row(app, form, 12, "Password          : ");
     users::upper_row(app, form, 13, "Training Mode     : ", x.LTRAINING);
-    screen::EscLifted lifted(app.con);
-    form.read();
-    return app.con.last_key() != term::key::Esc;
+    return !screen::read_lifted(app.con, form);
 }
 
 }  // namespace

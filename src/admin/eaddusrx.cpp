@@ -33,9 +33,7 @@ bool read_key(App& app) {
     app.con.say(5, 2, "Add user Key      : ");
     term::Form form(app.con);
     form.get(5, 25, app.g.LACTNUM, "@!");
-    screen::EscLifted lifted(app.con);
-    form.read();
-    return app.con.last_key() != term::key::Esc && !rtrim(app.g.LACTNUM).empty();
+    return !screen::read_lifted(app.con, form) && !rtrim(app.g.LACTNUM).empty();
 }
 
 // The new user's form; false on Esc.
@@ -48,9 +46,7 @@ bool read_details(App& app) {
     users::name_address_rows(app, form);
     users::upper_row(app, form, 12, "Security Level    : ", app.entry.LSEC_LEVEL);
     users::password_row(app, form, 13, "Password          : ");
-    screen::EscLifted lifted(app.con);
-    form.read();
-    return app.con.last_key() != term::key::Esc;
+    return !screen::read_lifted(app.con, form);
 }
 
 void add_user(App& app, xbase::WorkArea& users) {

@@ -32,9 +32,7 @@ bool read_key(App& app) {
     app.con.say(5, 2, "Delete user  : ");
     term::Form form(app.con);
     form.get(5, 18, app.g.LACTNUM, "@!");
-    screen::EscLifted lifted(app.con);
-    form.read();
-    return app.con.last_key() != term::key::Esc;
+    return !screen::read_lifted(app.con, form);
 }
 
 void show_user(App& app, const xbase::WorkArea& users) {

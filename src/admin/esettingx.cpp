@@ -30,9 +30,7 @@ bool read_key(App& app) {
     app.con.say(5, 2, "User Key  : ");
     term::Form form(app.con);
     form.get(5, 15, app.g.LACTNUM, "@!");
-    screen::EscLifted lifted(app.con);
-    form.read();
-    return app.con.last_key() != term::key::Esc;
+    return !screen::read_lifted(app.con, form);
 }
 
 void take_fields(App& app, const xbase::WorkArea& users, users::UserExtras& x) {
@@ -86,9 +84,7 @@ bool read_form(App& app, const std::string& key, users::UserExtras& x) {
     users::upper_row(app, form, 17, "Group1            : ", x.LGROUP1);
     users::upper_row(app, form, 18, "Group2            : ", x.LGROUP2);
     users::upper_row(app, form, 19, "Group3            : ", x.LGROUP3);
-    screen::EscLifted lifted(app.con);
-    form.read();
-    return app.con.last_key() != term::key::Esc;
+    return !screen::read_lifted(app.con, form);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "reading/pick_lists.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
+#include "screen/esc.h"
 #include "screen/messages.h"
 #include "sending/compose.h"
 #include "sending/send_date.h"
@@ -54,7 +55,7 @@ bool read_key(App& app, const char* prompt, int field_column) {
     app.con.say(5, 2, prompt);
     term::Form form(app.con);
     form.get(5, field_column, app.g.LACTNUM, "@!");
-    return !read_lifted(app, form);
+    return !screen::read_lifted(app.con, form);
 }
 
 Source pick_source(App& app, int list) {

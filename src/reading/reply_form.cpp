@@ -1,5 +1,6 @@
 #include "reading/reply_form.h"
 
+#include "screen/esc.h"
 #include "screen/messages.h"
 #include "sending/compose.h"
 #include "term/form.h"
@@ -13,7 +14,7 @@ bool reply_body(App& app) {
     draw_body_frame(app, kReplyForm.body);
     term::Form form(app.con);
     add_body_fields(app, form, kReplyForm);
-    if (!read_lifted(app, form)) return true;
+    if (!screen::read_lifted(app.con, form)) return true;
     screen::BAIL_OUT(app.ctx);
     return false;
 }
@@ -22,7 +23,7 @@ bool edit_fields(App& app) {
     term::Form form(app.con);
     form.get(10, 20, app.entry.LSUBJECT, kEditForm.subject_pic);
     add_body_fields(app, form, kEditForm);
-    if (!read_lifted(app, form)) return true;
+    if (!screen::read_lifted(app.con, form)) return true;
     screen::BAIL_OUT(app.ctx);
     return false;
 }

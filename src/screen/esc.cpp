@@ -18,4 +18,13 @@ EscLifted::~EscLifted() {
     if (was_bound_) bind_esc_to_dummy(con_);
 }
 
+bool read_lifted(term::Console& con, term::Form& form) {
+    int key = 0;
+    {
+        EscLifted lifted(con);
+        key = form.read();
+    }
+    return key == term::key::Esc;
+}
+
 }  // namespace screen

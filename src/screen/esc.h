@@ -4,6 +4,7 @@
 #pragma once
 
 #include "term/console.h"
+#include "term/form.h"
 
 namespace screen {
 
@@ -24,5 +25,8 @@ class EscLifted {
     term::Console& con_;
     bool was_bound_;
 };
+
+// Reads `form` with the Esc binding lifted just around the read; true when Esc ended it.
+bool read_lifted(term::Console& con, term::Form& form);
 
 }  // namespace screen

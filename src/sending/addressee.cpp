@@ -3,6 +3,7 @@
 #include "app/text_util.h"
 #include "navigation/signon.h"
 #include "reading/pick_lists.h"
+#include "screen/esc.h"
 #include "term/form.h"
 
 namespace app {
@@ -12,7 +13,7 @@ bool choose_addressee(App& app, ComposeScreen& screen, std::string_view prompt, 
     app.con.say(5, 2, std::string(prompt));
     term::Form form(app.con);
     form.get(5, field_col, app.g.LACTNUM, "@!");
-    if (read_lifted(app, form)) {
+    if (::screen::read_lifted(app.con, form)) {
         screen.bail_out();
         return false;
     }

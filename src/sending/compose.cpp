@@ -42,15 +42,6 @@ std::string CREATED(App& app) {
     return app.entry.DESC[10];
 }
 
-bool read_lifted(App& app, term::Form& form) {
-    int key = 0;
-    {
-        screen::EscLifted lifted(app.con);
-        key = form.read();
-    }
-    return key == term::key::Esc;
-}
-
 void draw_body_frame(App& app, BodyKind kind) {
     term::Console& con = app.con;
     con.clear_rect(11, 1, 24, 79);
@@ -178,7 +169,7 @@ bool ComposeScreen::read_body() {
         form.get(10, 20, app_.entry.LSUBJECT, variant_.subject_pic);
     }
     add_body_fields(app_, form, variant_);
-    if (read_lifted(app_, form)) {
+    if (screen::read_lifted(app_.con, form)) {
         bail_out();
         return false;
     }

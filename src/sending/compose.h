@@ -19,7 +19,7 @@
 //                 (the one-line form: L5 on row 16, column 3); rows 23-24 are the prompt rows
 //
 // The abort convention: Esc is bound to DUMMY for the whole run; each READ of a compose form
-// lifts that binding just around itself (read_lifted), and afterwards the key that ended it
+// lifts that binding just around itself (screen::read_lifted), and afterwards the key that ended it
 // is tested. Esc bails out: BAIL_OUT (" Bailing Out ... Sending you back .... "), NORMAL_COL,
 // the entry region (rows 4-21, columns 1-79, saved when the screen was opened) put back; the
 // broadcast variants first put back the body box region. Nothing is written to a table by this
@@ -31,7 +31,7 @@
 // The send functions drive a ComposeScreen. Screens that show a message under a header of
 // their own (the response while reading new mail, the edit of unread mail) use the pieces:
 // draw_body_frame or open_body_box, add_body_fields with kReplyForm or kEditForm, and
-// read_lifted.
+// screen::read_lifted.
 #pragma once
 
 #include <optional>
@@ -116,10 +116,6 @@ struct GroupChoice {
 // Builds the creation stamp "date record created : " + today (mm/dd/yy) + " " + hh:mm:ss,
 // puts it in DESC11 (app.entry.DESC[10]) and returns it.
 std::string CREATED(App& app);
-
-// Lifts the Esc binding around form.read(), binds it again, and returns true when the READ
-// was ended with Esc.
-bool read_lifted(App& app, term::Form& form);
 
 // The body box pieces, for screens that show a message in the same frame.
 // draw_body_frame clears rows 11-24, columns 1-79, double-frames them, writes the ">" marks

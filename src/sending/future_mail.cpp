@@ -2,6 +2,7 @@
 
 #include "screen/boxes.h"
 #include "screen/conventions.h"
+#include "screen/esc.h"
 #include "screen/messages.h"
 #include "sending/addressee.h"
 #include "sending/new_mail.h"
@@ -21,7 +22,7 @@ std::string read_cycle(App& app) {
     term::Form form(app.con);
     form.get(17, 56, cycle, "",
              [](const std::string& c) { return c == "1" || c == "2" || c == "3" || c == "4"; });
-    read_lifted(app, form);
+    screen::read_lifted(app.con, form);
     return cycle;
 }
 
