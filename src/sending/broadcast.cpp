@@ -45,13 +45,7 @@ void send_broadcast(App& app, const Broadcast& kind) {
     find_user(app, app.session.LUSERNAME);
     screen.draw_card();
     const int key = screen.read_card(to_group ? &group : nullptr);
-    if (to_group && alltrim(group.CODE).empty()) {
-        app.con.set_colour(app.colours.ERROR_COLO);
-        app.ui.MSG = " oops, code is blank ";
-        screen::message_window(app.ctx, app.ui.MSG);
-        screen.bail_out();
-        return;
-    }
+    if (to_group && refuse_blank_code(app, screen, group)) return;
     if (key == term::key::Esc) {
         screen.bail_out();
         return;

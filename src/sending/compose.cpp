@@ -214,4 +214,13 @@ void ComposeScreen::leave() {
     app_.con.restore(entry_);
 }
 
+bool refuse_blank_code(App& app, ComposeScreen& screen, const GroupChoice& group) {
+    if (!alltrim(group.CODE).empty()) return false;
+    app.con.set_colour(app.colours.ERROR_COLO);
+    app.ui.MSG = " oops, code is blank ";
+    ::screen::message_window(app.ctx, app.ui.MSG);
+    screen.bail_out();
+    return true;
+}
+
 }  // namespace app

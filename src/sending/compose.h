@@ -191,4 +191,8 @@ class ComposeScreen {
     std::optional<term::SavedRegion> body_;
 };
 
+// A blank group code is refused: " oops, code is blank " in ERROR_COLO, then the screen bails
+// out. True when it was blank (the caller returns).
+bool refuse_blank_code(App& app, ComposeScreen& screen, const GroupChoice& group);
+
 }  // namespace app

@@ -19,13 +19,7 @@ void EQUICKGX(App& app) {
     screen.start_message();
     GroupChoice group;
     const int key = screen.read_card(&group);
-    if (alltrim(group.CODE).empty()) {
-        app.con.set_colour(app.colours.ERROR_COLO);
-        app.ui.MSG = " oops, code is blank ";
-        screen::message_window(app.ctx, app.ui.MSG);
-        screen.bail_out();
-        return;
-    }
+    if (refuse_blank_code(app, screen, group)) return;
     if (key == term::key::Esc) {
         screen.bail_out();
         return;
