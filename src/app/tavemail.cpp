@@ -33,6 +33,7 @@ decltype(auto) reported_as(const char* name, int line, Step step) {
 void run_wide_settings(App& app) {
     app.ws.set_hide_deleted(true);
     app.ws.set_exclusive(false);
+    app.ws.set_repair_note([&app](const std::string& note) { screen::LOG_REPAIR(app.ctx, note); });
     app.con.set_cursor_visible(true);
     screen::bind_esc_to_dummy(app.con);
     bind_help(app);

@@ -15,6 +15,14 @@ int open_log(const std::filesystem::path& file) {
     return ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
 }
 
+std::string log_entry(const std::string& first_line, const xbase::Date& today,
+                      const std::string& time_hhmmss, const std::string& user) {
+    std::string entry = first_line + "\r\n";
+    entry += "Date: " + today.mdy() + "   Time: " + time_hhmmss + "  User: " + user + "\r\n";
+    entry += std::string(80, '-') + "\r\n";
+    return entry;
+}
+
 }  // namespace
 
 std::string failure_text(FailureKind kind, const FailureReport& r) {
@@ -32,12 +40,15 @@ std::string failure_text(FailureKind kind, const FailureReport& r) {
     return text;
 }
 
+
 std::string error_log_entry(const std::string& failure_text, const xbase::Date& today,
                             const std::string& time_hhmmss, const std::string& user) {
-    std::string entry = "System Error: " + failure_text + "\r\n";
-    entry += "Date: " + today.mdy() + "   Time: " + time_hhmmss + "  User: " + user + "\r\n";
-    entry += std::string(80, '-') + "\r\n";
-    return entry;
+    return log_entry("System Error: " + failure_text, today, time_hhmmss, user);
+}
+
+std::string repair_log_entry(const std::string& what, const xbase::Date& today,
+                             const std::string& time_hhmmss, const std::string& user) {
+    return log_entry("Repaired: " + what, today, time_hhmmss, user);
 }
 
 bool append_error_log(const std::filesystem::path& file, const std::string& entry,

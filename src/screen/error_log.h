@@ -6,7 +6,9 @@
 // The failure text is "Proc " NAME " line " LINE ", " INFO, followed for undefined names by
 // " " + the name, and for open failures by " " + the file name + " (" + OS error code + ")".
 // The log is only ever appended to, never truncated; an entry goes out in one write so that
-// entries of several copies never interleave.
+// entries of several copies never interleave. A repair the program made on its own (an index
+// that a copy left part-way through an update, rebuilt) is logged alike, its first line
+// "Repaired: " and what was done, so that the administrator learns of it.
 #pragma once
 
 #include <filesystem>
@@ -24,6 +26,8 @@ std::string failure_text(FailureKind kind, const FailureReport& report);
 
 std::string error_log_entry(const std::string& failure_text, const xbase::Date& today,
                             const std::string& time_hhmmss, const std::string& user);
+std::string repair_log_entry(const std::string& what, const xbase::Date& today,
+                             const std::string& time_hhmmss, const std::string& user);
 
 // Appends the entry to the file, creating it when missing. When the open fails because too
 // many files are open (EMFILE, ENFILE), calls free_files (which stops the clock and closes all

@@ -84,6 +84,7 @@ Failure engine_failure(const xbase::Error& error, std::string name, int line, st
             return database_failure(std::move(name), line, "lock required");
         case xbase::ErrorKind::Corrupt:
         case xbase::ErrorKind::Format:
+        case xbase::ErrorKind::Unfinished:
             return database_failure(std::move(name), line, "index file corrupted");
         case xbase::ErrorKind::Expression: {
             FailureReport r;

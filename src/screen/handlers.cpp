@@ -64,6 +64,14 @@ void GOOFED(ScreenContext& ctx, const std::string& failure_text) {
     throw ProgramEnd(ProgramEnd::Reason::Fatal);
 }
 
+void LOG_REPAIR(ScreenContext& ctx, const std::string& what) {
+    term::Console& con = ctx.con;
+    const std::string user = ctx.env.host ? ctx.env.host->name() : std::string();
+    append_error_log(
+        ctx.env.dir / kErrorLogName,
+        repair_log_entry(what, today(con), hh_mm_ss(con.clock().time_of_day()), user), {});
+}
+
 xbase::Value EXPR_ERROR(ScreenContext& ctx, const FailureReport& report) {
     if (report.INFO == "zero divide") {
         if (report.MODEL.find('%') != std::string::npos) return report._1;

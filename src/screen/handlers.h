@@ -30,6 +30,10 @@ inline constexpr const char* kSystemErrorText =
 
 [[noreturn]] void GOOFED(ScreenContext& ctx, const std::string& failure_text);
 
+// Logs a repair the program made on its own ("Repaired: " entry in error.txt); the user's
+// screen is left alone, the work goes on.
+void LOG_REPAIR(ScreenContext& ctx, const std::string& what);
+
 xbase::Value EXPR_ERROR(ScreenContext& ctx, const FailureReport& report);
 [[noreturn]] void UNDEF_ERRO(ScreenContext& ctx, const FailureReport& report);
 [[noreturn]] void MISC_ERROR(ScreenContext& ctx, const FailureReport& report);

@@ -175,6 +175,7 @@ std::string detail(const xbase::Error& e) {
 bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
     Report r{out};
     xbase::Workspace ws(dir);
+    ws.set_repair_marked(false);
     for (const TableDef& t : store::kSharedTables) {
         std::string name(t.file);
         auto path = xbase::find_file(dir / name);

@@ -18,6 +18,8 @@ enum class ErrorKind {
     Field,       // a field name that the table does not have, or a value of the wrong type
     Exclusive,   // an operation that needs exclusive access was tried on a shared open
     Lock,        // a lock that the operation needs could not be taken in the bounded time
+    Unfinished,  // an index still carries the "being updated" mark of a copy that stopped
+                 // part-way through an update: it may be damaged and is to be rebuilt
 };
 
 class Error : public std::runtime_error {

@@ -38,7 +38,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, Loc
         throw;
     }
     f->path_ = path;
-    { Op op(*f->impl_, LockType::Shared); }
+    { Op op(*f->impl_, LockType::Shared, ntx::Store::Marked::Accept); }
     const ntx::Header& h = f->impl_->header();
     f->expression_ = h.expression;
     f->key_size_ = h.key_size;
@@ -50,10 +50,47 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, Loc
 NtxFile::~NtxFile() = default;
 
 void NtxFile::install(const fs::path& built, const std::function<void()>& confirm) {
-    Op op(*impl_, LockType::Exclusive);
+    // The file being replaced may carry the mark: that is why it is being replaced.
+    Op op(*impl_, LockType::Exclusive, ntx::Store::Marked::Accept);
     if (confirm) confirm();
     rename_file(built, path_);
     op.commit();
+}
+
+bool NtxFile::install_if_marked(const fs::path& built, const std::function<void()>& confirm) {
+    Op op(*impl_, LockType::Exclusive, ntx::Store::Marked::Accept);
+    if (!impl_->header().updating) return false;
+    if (confirm) confirm();
+    rename_file(built, path_);
+    op.commit();
+    return true;
+}
+
+NtxFile::Updating::Updating(NtxFile& index) : index_(&index) {
+    index.impl_->begin_update();
+}
+
+NtxFile::Updating::~Updating() {
+    if (index_ == nullptr) return;
+    try {
+        index_->impl_->end_update(false);
+    } catch (...) {
+    }
+}
+
+void NtxFile::Updating::finish() {
+    if (index_ == nullptr) return;
+    NtxFile* index = index_;
+    index_ = nullptr;
+    index->impl_->end_update(true);
+}
+
+void NtxFile::set_repair(std::function<void(const std::string& why)> repair) {
+    impl_->set_repair(std::move(repair));
+}
+
+void NtxFile::settle() {
+    Op op(*impl_, LockType::Shared);
 }
 
 std::optional<NtxEntry> NtxFile::first() {

@@ -15,6 +15,12 @@
 // update -- and re-reads the header's version counter; cached pages are dropped when the
 // counter moved. Every update increments the counter. So another copy's change is visible at
 // the next operation, and a reader never sees a page that is half-way through an update.
+//
+// An update that spans the table and its index (a record appended with its key, a record
+// whose key changes) runs inside an Updating guard: the index's header carries a "being
+// updated" mark meanwhile, and the guard holds the exclusive lock, so a mark found under a
+// lock was left by a copy that stopped part-way. Such an index is not trusted: every
+// operation first has it rebuilt by the repair hook, or fails with Error(Unfinished).
 #pragma once
 
 #include <cstdint>
@@ -42,7 +48,8 @@ class NtxFile {
   public:
     // Opens an existing index. Errors: Open, Format (bad signature, sizes out of range,
     // expression not NUL-terminated, file shorter than the header), Corrupt (root page
-    // outside the file), Busy as for DbfFile, Lock (index lock not granted).
+    // outside the file), Busy as for DbfFile, Lock (index lock not granted). An index left
+    // marked opens; its first operation repairs or refuses it.
     static std::unique_ptr<NtxFile> open(const fs::path& path, OpenMode mode,
                                          LockPolicy policy = {});
 
@@ -101,6 +108,32 @@ class NtxFile {
     bool remove(const NtxEntry& entry);  // false when the entry was not there
     void replace(const NtxEntry& old_entry, const NtxEntry& new_entry);
 
+    // The update guard: from construction to finish() this handle holds the exclusive index
+    // lock and the header carries the "being updated" mark; updates through this handle in
+    // between are part of it. A guard that ends without finish() (the update failed
+    // part-way) leaves the mark, so the index is rebuilt before anyone trusts it again.
+    // Construction fails as an update does (Lock, Unfinished); movable, not copyable.
+    class Updating {
+      public:
+        explicit Updating(NtxFile& index);
+        Updating(Updating&& other) noexcept : index_(other.index_) { other.index_ = nullptr; }
+        Updating(const Updating&) = delete;
+        Updating& operator=(const Updating&) = delete;
+        Updating& operator=(Updating&&) = delete;
+        ~Updating();
+        void finish();  // the index and the table are in step again: clears the mark
+
+      private:
+        NtxFile* index_;
+    };
+
+    // The repair hook: rebuilds this index from its table and installs it (install()); it is
+    // given the reason ("left part-way through an update by process N"). Run by an operation
+    // that finds the index marked, with no lock held.
+    void set_repair(std::function<void(const std::string& why)> repair);
+    // One shared lock: a marked index is repaired now (or Error(Unfinished) without a hook).
+    void settle();
+
     // Every entry in order, read under one shared lock (for checks and copies). Reads of a
     // damaged file end in Error(Corrupt) naming the file, never in a hang.
     std::vector<NtxEntry> all_entries();
@@ -110,6 +143,10 @@ class NtxFile {
     // rebuild it from the latest state. Other handles move to the new file at their next
     // operation, and this one does too.
     void install(const fs::path& built, const std::function<void()>& confirm = {});
+    // As install, for the repair of a marked index: only when, under the exclusive lock, the
+    // index still carries the mark (another copy may have rebuilt it meanwhile). Returns
+    // whether `built` was renamed into place; when not, it is left for the caller to erase.
+    bool install_if_marked(const fs::path& built, const std::function<void()>& confirm = {});
     // Structural check: page offsets inside the file, key counts within bounds, keys in
     // order across pages, equal depth of leaves, no page reached twice, no empty non-root
     // page, a sound free list. Throws Error(Corrupt) describing the first fault found.

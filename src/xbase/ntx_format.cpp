@@ -82,7 +82,17 @@ Header decode_header(std::string_view page, const std::string& file) {
     if (nul == std::string_view::npos) fail("key expression is not NUL-terminated");
     h.expression = std::string(expr.substr(0, nul));
     h.unique = page[kUniqueOffset] != 0;
+    h.updating = page.substr(kMarkOffset, kMarkTag.size()) == kMarkTag;
+    if (h.updating) h.updating_pid = get32(page, kMarkOffset + kMarkTag.size());
     return h;
+}
+
+std::string encode_mark(bool updating, std::uint32_t pid) {
+    std::string b(kMarkSize, '\0');
+    if (!updating) return b;
+    b.replace(0, kMarkTag.size(), kMarkTag);
+    put32(b, kMarkTag.size(), pid);
+    return b;
 }
 
 std::string encode_header(const Header& h) {
@@ -98,6 +108,7 @@ std::string encode_header(const Header& h) {
     put16(b, 20, static_cast<std::uint16_t>(h.half));
     b.replace(kExpressionOffset, h.expression.size(), h.expression);
     b[kUniqueOffset] = h.unique ? 1 : 0;
+    b.replace(kMarkOffset, kMarkSize, encode_mark(h.updating, h.updating_pid));
     return b;
 }
 

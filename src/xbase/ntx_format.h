@@ -6,7 +6,9 @@
 //   12 u16 item size (key size + 8)              14 u16 key size
 //   16 u16 decimals                              18 u16 maximum keys per page
 //   20 u16 half of the maximum                   22 key expression, 256 bytes, NUL-terminated
-//  278 u8 unique flag; the rest zero (551..1023 reserved for a future "being updated" mark)
+//  278 u8 unique flag; the rest zero, except while an update that spans table and index is
+//      under way: 551 "UPDATING", 559 u32 process id of the copy making it (the "being
+//      updated" mark; other xBase tools leave bytes 551..1023 alone)
 // Key page (1024 bytes at a multiple of 1024):
 //    0 u16 key count n, then a u16 table of (maximum + 1) item offsets within the page,
 //    then the item slots. Item i (i < n): u32 child page offset (0 in leaves), u32 record
@@ -30,6 +32,9 @@ inline constexpr int kMaxKeySize = 256;
 inline constexpr int kExpressionOffset = 22;
 inline constexpr int kExpressionSize = 256;
 inline constexpr int kUniqueOffset = 278;
+inline constexpr int kMarkOffset = 551;
+inline constexpr std::string_view kMarkTag = "UPDATING";
+inline constexpr int kMarkSize = 12;  // the tag and the process id
 inline constexpr std::uint16_t kSignature = 6;
 inline constexpr std::uint16_t kOldSignature = 3;
 
@@ -45,7 +50,12 @@ struct Header {
     int half = 0;
     std::string expression;
     bool unique = false;
+    bool updating = false;            // the "being updated" mark is set
+    std::uint32_t updating_pid = 0;  // by this process
 };
+
+// The mark's bytes (at kMarkOffset): the tag and the process id, or zeros to clear it.
+std::string encode_mark(bool updating, std::uint32_t pid);
 
 // The maximum keys per page the NTX writers use for a key size:
 // (1024 - 2) / (key size + 10) - 1, made even when odd and above 2.

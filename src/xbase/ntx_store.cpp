@@ -218,20 +218,55 @@ void Store::set_root(std::uint32_t offset) {
     header_.root = offset;
 }
 
-Store::Op::Op(Store& impl, LockType type) : impl_(impl), type_(type) {
-    if (!lock_range(impl_.fd_, kLockBase, 1, type, impl_.policy_, impl_.file_))
-        throw Error(ErrorKind::Lock, impl_.file_,
+void Store::take_lock(LockType type) {
+    if (!lock_range(fd_, kLockBase, 1, type, policy_, file_))
+        throw Error(ErrorKind::Lock, file_,
                     type == LockType::Shared ? "index lock (shared) not granted"
                                              : "index lock (exclusive) not granted");
     try {
-        impl_.dirty_ = false;
+        dirty_ = false;
         struct stat open_now {};
-        impl_.follow_replacement(type, open_now);
-        impl_.refresh(open_now);
+        follow_replacement(type, open_now);
+        refresh(open_now);
     } catch (...) {
-        unlock_range(impl_.fd_, kLockBase, 1);
+        unlock_range(fd_, kLockBase, 1);
         throw;
     }
+}
+
+std::string Store::mark_reason() const {
+    return "left part-way through an update by process " + std::to_string(header_.updating_pid);
+}
+
+void Store::acquire(LockType type, Marked marked) {
+    take_lock(type);
+    if (!header_.updating || marked == Marked::Accept) return;
+    const std::string why = mark_reason();
+    unlock_range(fd_, kLockBase, 1);
+    if (!repair_ || repairing_)
+        throw Error(ErrorKind::Unfinished, file_, why + "; it may be damaged: rebuild it");
+    repairing_ = true;
+    try {
+        repair_(why);
+    } catch (...) {
+        repairing_ = false;
+        throw;
+    }
+    repairing_ = false;
+    take_lock(type);
+    if (header_.updating) {
+        unlock_range(fd_, kLockBase, 1);
+        throw Error(ErrorKind::Unfinished, file_, mark_reason() + "; the rebuild did not take");
+    }
+}
+
+Store::Op::Op(Store& impl, LockType type, Marked marked) : impl_(impl), type_(type) {
+    if (impl_.in_update_) {
+        nested_ = true;
+        impl_.dirty_ = false;
+        return;
+    }
+    impl_.acquire(type, marked);
 }
 
 void Store::Op::commit() {
@@ -259,7 +294,44 @@ Store::Op::~Op() {
         impl_.cache_.clear();
         impl_.stamp_valid_ = false;
     }
-    unlock_range(impl_.fd_, kLockBase, 1);
+    if (!nested_) unlock_range(impl_.fd_, kLockBase, 1);
+}
+
+void Store::begin_update() {
+    if (in_update_) throw Error(ErrorKind::Field, file_, "an update of this index is under way");
+    acquire(LockType::Exclusive, Marked::Refuse);
+    try {
+        const auto pid = static_cast<std::uint32_t>(::getpid());
+        pwrite_all(ntx::encode_mark(true, pid), ntx::kMarkOffset);
+        header_.updating = true;
+        header_.updating_pid = pid;
+    } catch (...) {
+        stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
+        unlock_range(fd_, kLockBase, 1);
+        throw;
+    }
+    in_update_ = true;
+}
+
+void Store::end_update(bool finished) {
+    if (!in_update_) return;
+    in_update_ = false;
+    if (finished) {
+        try {
+            pwrite_all(ntx::encode_mark(false, 0), ntx::kMarkOffset);
+            header_.updating = false;
+            stamp_ = stat_stamp(header_.version);
+            size_ = stamp_.size;
+        } catch (...) {
+            stamp_valid_ = false;
+            unlock_range(fd_, kLockBase, 1);
+            throw;
+        }
+    } else {
+        cache_.clear();
+        stamp_valid_ = false;
+    }
+    unlock_range(fd_, kLockBase, 1);
 }
 
 }  // namespace xbase::ntx

@@ -7,6 +7,13 @@
 // alone would wrap after 65536 updates by other copies, the modification time covers that.
 // An exclusive Op that wrote pages increments the counter and writes the header fields when
 // it ends, also when it ends by an exception, so other copies never trust stale pages.
+//
+// An update bracket (begin_update .. end_update) holds the exclusive lock across several Ops
+// and a change of the table they belong with, and sets the header's "being updated" mark for
+// as long. Since the mark is only ever set by a holder of the exclusive lock, a mark that an
+// Op finds under its own lock was left by a copy that stopped part-way: the Op then runs the
+// repair hook (with no lock held) and starts again on the rebuilt file, or, without a hook,
+// fails with Error(Unfinished).
 #pragma once
 
 #include <sys/stat.h>
@@ -14,6 +21,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,9 +44,12 @@ class Store {
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
+    // Whether an Op accepts an index left marked (opening it, replacing it) or not.
+    enum class Marked { Refuse, Accept };
+
     class Op {
       public:
-        Op(Store& impl, LockType type);
+        Op(Store& impl, LockType type, Marked marked = Marked::Refuse);
         ~Op();
         Op(const Op&) = delete;
         Op& operator=(const Op&) = delete;
@@ -47,8 +58,21 @@ class Store {
       private:
         Store& impl_;
         LockType type_;
+        bool nested_ = false;  // inside an update bracket, whose lock it uses
         bool done_ = false;
     };
+
+    // The update bracket. begin_update takes the exclusive lock (repairing a marked index
+    // first) and sets the mark; end_update(true) clears it, end_update(false) leaves it for
+    // the next Op of any copy to repair. Both release the lock.
+    void begin_update();
+    void end_update(bool finished);
+    bool updating() const { return in_update_; }
+
+    // Rebuilds the index from its table and installs it; given the reason it was called.
+    void set_repair(std::function<void(const std::string& why)> repair) {
+        repair_ = std::move(repair);
+    }
 
     const std::string& file() const { return file_; }
     void set_open_mode(OpenMode mode) { mode_ = mode; }
@@ -78,6 +102,11 @@ class Store {
     // After taking the lock; `open_now` is the fstat of the descriptor, taken after any move
     // to a replacement file.
     void refresh(const struct stat& open_now);
+    // Takes the lock, moves to a replacement file and refreshes; a marked index is repaired
+    // (or refused) unless `marked` accepts it. Leaves the lock held on success only.
+    void acquire(LockType type, Marked marked);
+    void take_lock(LockType type);
+    std::string mark_reason() const;
     // When the path now names another file (an index rebuilt beside and renamed into place by
     // another copy), moves this handle to that file: opens it in the same mode, takes the
     // same lock on it, and drops everything cached from the old one. Called with the lock of
@@ -100,6 +129,9 @@ class Store {
     bool stamp_valid_ = false;
     Stamp stamp_;
     std::unordered_map<std::uint32_t, std::shared_ptr<const ntx::Page>> cache_;
+    bool in_update_ = false;
+    bool repairing_ = false;
+    std::function<void(const std::string&)> repair_;
 };
 
 }  // namespace ntx

@@ -56,8 +56,32 @@ void WorkArea::attach_index(const fs::path& path) {
                         " does not match its expression \"" + file->expression() + "\" (" +
                         std::to_string(key.width()) + ") on table " + dbf_->name());
     }
+    NtxFile* handle = file.get();
+    file->set_repair([this, handle](const std::string& why) { repair(*handle, why); });
     indexes_.push_back({std::move(file), std::move(key), path});
     if (order_ == 0) order_ = 1;
+    try {
+        handle->settle();
+    } catch (...) {
+        indexes_.pop_back();
+        if (indexes_.empty()) order_ = 0;
+        throw;
+    }
+}
+
+void WorkArea::repair(NtxFile& file, const std::string& why) {
+    if (!settings_.repair_marked)
+        throw Error(ErrorKind::Unfinished, file.path().filename().string(),
+                    why + "; it may be damaged: the next copy of the program to use it rebuilds "
+                          "it, or rebuild it now");
+    for (Index& ix : indexes_) {
+        if (ix.file.get() != &file) continue;
+        if (!rebuild(ix, true)) return;  // another copy rebuilt it first
+        if (settings_.on_repair)
+            settings_.on_repair(ix.path.filename().string() + " " + why + "; rebuilt from " +
+                                dbf_->name());
+        return;
+    }
 }
 
 // The keys of every record of the table, flat: key i-1 belongs to record i. With their order
@@ -140,27 +164,34 @@ void WorkArea::reindex() {
     // the exclusive index lock. Under the lock the table is scanned again: a copy that changed
     // a key or appended a record meanwhile has its change in the new index, because it was
     // rebuilt from that second scan when the two differ.
-    for (Index& ix : indexes_) {
-        fs::path tmp = beside(ix.path);
-        NtxFile& file = *ix.file;
-        auto build = [&](const KeyTable& t) {
-            remove_own(tmp);
-            NtxFile::build_sorted(tmp, file.expression(), file.key_size(), file.decimals(),
-                                  file.unique(), t.entries());
-        };
-        {
-            const KeyTable t = key_table(ix.key, file.unique());
-            build(t);
-            try {
-                file.install(tmp, [&] {
-                    if (!keys_unchanged(t, ix.key)) build(key_table(ix.key, file.unique()));
-                });
-            } catch (...) {
-                erase_file(tmp);
-                throw;
-            }
-        }
+    for (Index& ix : indexes_) rebuild(ix, false);
+}
+
+bool WorkArea::rebuild(Index& ix, bool only_if_marked) {
+    fs::path tmp = beside(ix.path);
+    NtxFile& file = *ix.file;
+    auto build = [&](const KeyTable& t) {
+        remove_own(tmp);
+        NtxFile::build_sorted(tmp, file.expression(), file.key_size(), file.decimals(),
+                              file.unique(), t.entries());
+    };
+    const KeyTable t = key_table(ix.key, file.unique());
+    build(t);
+    auto confirm = [&] {
+        if (!keys_unchanged(t, ix.key)) build(key_table(ix.key, file.unique()));
+    };
+    bool installed = true;
+    try {
+        if (only_if_marked)
+            installed = file.install_if_marked(tmp, confirm);
+        else
+            file.install(tmp, confirm);
+    } catch (...) {
+        erase_file(tmp);
+        throw;
     }
+    if (!installed) erase_file(tmp);
+    return installed;
 }
 
 void WorkArea::set_order(int order) {
@@ -431,13 +462,39 @@ void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& f
     bof_ = false;
     std::string rec = dbf_->blank_record();
     for (const auto& [name, v] : fields) dbf_->set(rec, field(name), v);
-    std::uint32_t n = dbf_->append(rec);
+    std::vector<NtxFile::Updating> updates = updating(all_indexes());
+    const std::uint32_t n = append_taken_back(updates, [&] { return dbf_->append(rec); });
     recno_ = n;
     buffer_ = rec;
     unsure_ = false;
     eof_ = false;
     at_.reset();
     for (Index& ix : indexes_) ix.file->insert({ix.key.key(buffer_), n});
+    for (NtxFile::Updating& u : updates) u.finish();
+}
+
+std::vector<size_t> WorkArea::all_indexes() const {
+    std::vector<size_t> all(indexes_.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+}
+
+std::vector<NtxFile::Updating> WorkArea::updating(const std::vector<size_t>& which) {
+    std::vector<NtxFile::Updating> updates;
+    updates.reserve(which.size());
+    for (size_t i : which) updates.emplace_back(*indexes_[i].file);
+    return updates;
+}
+
+std::uint32_t WorkArea::append_taken_back(std::vector<NtxFile::Updating>& updates,
+                                          const std::function<std::uint32_t()>& append) {
+    try {
+        return append();
+    } catch (...) {
+        // A failed append is taken back by the table: nothing was written, nothing to repair.
+        for (NtxFile::Updating& u : updates) u.finish();
+        throw;
+    }
 }
 
 std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) {
@@ -450,7 +507,9 @@ std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) 
         dbf_->check_record(r);
         block += r;
     }
-    const std::uint32_t first = dbf_->append_block(block);
+    std::vector<NtxFile::Updating> updates = updating(all_indexes());
+    const std::uint32_t first =
+        append_taken_back(updates, [&] { return dbf_->append_block(block); });
     for (Index& ix : indexes_) {
         std::vector<NtxEntry> entries;
         entries.reserve(records.size());
@@ -458,6 +517,7 @@ std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) 
             entries.push_back({ix.key.key(records[i]), first + static_cast<std::uint32_t>(i)});
         ix.file->insert_many(std::move(entries));
     }
+    for (NtxFile::Updating& u : updates) u.finish();
     const auto last = first + static_cast<std::uint32_t>(records.size() - 1);
     dbf_->read(last, buffer_);
     unsure_ = false;
@@ -471,7 +531,13 @@ void WorkArea::write_current(const std::string& before) {
     if (!locked()) throw Error(ErrorKind::Lock, dbf_->name(), "lock required");
     // The buffer was read afresh when the lock was taken (or written by this area since), so
     // the file holds `before`: only the changed bytes need writing. After a failed write the
-    // file may hold part of a change, and the next write is of the whole record.
+    // file may hold part of a change, and the next write is of the whole record. The indexes
+    // whose key changes are marked as being updated from before the record is written until
+    // their entries have moved; a failed write leaves them marked, to be rebuilt.
+    std::vector<size_t> moving;
+    for (size_t i = 0; i < indexes_.size(); ++i)
+        if (indexes_[i].key.key(before) != indexes_[i].key.key(buffer_)) moving.push_back(i);
+    std::vector<NtxFile::Updating> updates = updating(moving);
     try {
         if (unsure_) {
             dbf_->write(recno_, buffer_);
@@ -484,11 +550,11 @@ void WorkArea::write_current(const std::string& before) {
         throw;
     }
     at_.reset();  // the record's new key is its place now
-    for (Index& ix : indexes_) {
-        std::string old_key = ix.key.key(before);
-        std::string new_key = ix.key.key(buffer_);
-        if (old_key != new_key) ix.file->replace({old_key, recno_}, {new_key, recno_});
+    for (size_t i : moving) {
+        Index& ix = indexes_[i];
+        ix.file->replace({ix.key.key(before), recno_}, {ix.key.key(buffer_), recno_});
     }
+    for (NtxFile::Updating& u : updates) u.finish();
 }
 
 void WorkArea::replace(const std::vector<std::pair<std::string, Value>>& fields) {

@@ -7,7 +7,10 @@
 //   on the latest state of the record and never overwrites another copy's change.
 // - Past the last record (eof) the pointer is record_count() + 1 and every field reads blank.
 // - Every attached index is kept current: append inserts the new record's keys, a replace
-//   that changes a key moves its entry. Deleted records stay in the indexes.
+//   that changes a key moves its entry. Deleted records stay in the indexes. The indexes
+//   such a change touches carry the "being updated" mark from before the record is written
+//   until their keys are in, so a copy that stops in between leaves the mark, and the next
+//   work area to use the index rebuilds it (and tells AreaSettings::on_repair).
 // - Hidden records (deleted ones while the workspace hides them, and records the filter
 //   rejects) are skipped by go_top, go_bottom, skip, seek and count; go_to ignores them.
 #pragma once
@@ -42,6 +45,12 @@ struct Selection {
 // Run-wide switches shared by every work area of a workspace.
 struct AreaSettings {
     bool hide_deleted = false;
+    // Whether an index found left part-way through an update is rebuilt (else its use fails
+    // with Error(Unfinished), for checks that must not change what they look at).
+    bool repair_marked = true;
+    // Told of every index rebuilt because a copy stopped part-way through updating it (a
+    // sentence naming the index, what was found and the table it was rebuilt from).
+    std::function<void(const std::string& note)> on_repair;
 };
 
 class WorkArea {
@@ -149,6 +158,14 @@ class WorkArea {
     void set_eof();
     bool visible() const;  // current record passes deleted-hiding and filter
     void write_current(const std::string& before);
+    // From the table, written beside and installed; with only_if_marked, only while the index
+    // still carries the mark (returns whether it was installed).
+    bool rebuild(Index& ix, bool only_if_marked);
+    void repair(NtxFile& file, const std::string& why);
+    std::vector<size_t> all_indexes() const;
+    std::vector<NtxFile::Updating> updating(const std::vector<size_t>& which);
+    std::uint32_t append_taken_back(std::vector<NtxFile::Updating>& updates,
+                                    const std::function<std::uint32_t()>& append);
     std::optional<NtxEntry> entry_of_current() const;
     void settle_forward();  // move forward to the first visible record
     void settle_backward();

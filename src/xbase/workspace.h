@@ -43,6 +43,12 @@ class Workspace {
     bool exclusive() const { return exclusive_; }
     void set_hide_deleted(bool on) { settings_.hide_deleted = on; }
     bool hide_deleted() const { return settings_.hide_deleted; }
+    // Told of every index the work areas rebuild after finding it left part-way through an
+    // update (see AreaSettings).
+    void set_repair_marked(bool on) { settings_.repair_marked = on; }
+    void set_repair_note(std::function<void(const std::string& note)> note) {
+        settings_.on_repair = std::move(note);
+    }
     void flush_all();
 
     // Saving and restoring the current alias and its index order.

@@ -67,6 +67,37 @@ TEST(StartUp, ExistingIndexIsUsedUnchanged) {
     EXPECT_EQ(file_text(dir / "EMAIL.NTX"), before);
 }
 
+// A copy that stopped between writing a record and its key left the mark in the index header
+// (bytes 551.., "UPDATING" and its process id): the next copy rebuilds the index and says so
+// in the error log.
+TEST(StartUp, AnIndexLeftPartWayThroughAnUpdateIsRebuiltAndLogged) {
+    MailDir dir;
+    {
+        xbase::Workspace ws(dir.path());
+        xbase::WorkArea& mail = ws.open("EMAIL.DBF", "EMAIL");  // no index attached
+        mail.append_record({{"ACTNUM", xbase::Value::of_text("BOSS")}});
+        ws.close_all();
+    }
+    {
+        std::fstream ntx(dir / "EMAIL.NTX", std::ios::in | std::ios::out | std::ios::binary);
+        ntx.seekp(551);
+        ntx.write("UPDATING\x92\x10\0\0", 12);  // process 4242
+    }
+    RunningCopy copy(dir.path(), "DESK7");
+    copy.pass_opening();
+    copy.at(" Please enter your sign on name. ", "");
+    const std::string log = file_text(dir / "error.txt");
+    EXPECT_EQ(log.substr(0, log.find("\r\n")),
+              "Repaired: EMAIL.NTX left part-way through an update by process 4242; rebuilt "
+              "from EMAIL.DBF")
+        << log;
+    EXPECT_NE(log.find("User: DESK7"), std::string::npos) << log;
+    auto ntx = xbase::NtxFile::open(dir / "EMAIL.NTX", xbase::OpenMode::Shared);
+    EXPECT_NO_THROW(ntx->verify());
+    xbase::Workspace ws(dir.path());
+    EXPECT_EQ(ntx->all_entries().size(), ws.open("EMAIL.DBF", "EMAIL").record_count());
+}
+
 TEST(StartUp, OpeningScreenGoesOnAfterTenSecondsWithoutAKey) {
     MailDir dir;
     RunningCopy copy(dir.path());

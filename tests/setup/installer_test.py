@@ -106,6 +106,22 @@ class Installer(unittest.TestCase):
         mail = list(dbfread.DBF(os.path.join(self.dir, "EMAIL.DBF")))
         self.assertEqual(mail[0]["SUBJECT"], "hello")
 
+    def test_an_index_left_part_way_through_an_update_is_reported_and_left_alone(self):
+        self.init()
+        ntx = os.path.join(self.dir, "EMAIL.NTX")
+        with open(ntx, "r+b") as f:
+            f.seek(551)
+            f.write(b"UPDATING" + (4242).to_bytes(4, "little"))
+        with open(ntx, "rb") as f:
+            before = f.read()
+        r = self.check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("EMAIL.NTX: left part-way through an update by process 4242", r.stdout)
+        with open(ntx, "rb") as f:
+            self.assertEqual(f.read(), before)  # a check changes nothing
+        self.assertEqual(run("reindex", self.dir).returncode, 0)
+        self.assertEqual(self.check().returncode, 0)
+
     def test_damage_is_reported_in_one_line_naming_the_file(self):
         self.init()
         ntx = os.path.join(self.dir, "EUSR1.NTX")

@@ -13,7 +13,7 @@ if(TARGET tavemail_app)
         add_test(NAME soak.crash_short
             COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/soak.py
                     --driver $<TARGET_FILE:soak_driver> --setup $<TARGET_FILE:tavemail-setup>
-                    --copies 8 --ops 6 --seed 2 --kills 6 --kill-during send,sendall,read,archive)
+                    --copies 8 --ops 6 --seed 2 --kills 8)
         set_tests_properties(soak.short soak.crash_short PROPERTIES TIMEOUT 300
             ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
     endif()

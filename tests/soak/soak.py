@@ -14,9 +14,11 @@ of an operation that writes (send, send to all, read with reply and delete, arch
 script waits until that copy's journal says it began such an operation, then polls the
 journal a random number of times more and kills. Every other round the chosen copy runs
 alone, so that its pack is not refused for tables in use. After each round
-`tavemail-setup check` must be clean; when it is not after a kill (an interrupted index
-update), `tavemail-setup reindex` must repair it, and that is counted. The next round's copy
-of the killed user signs on and works as any other.
+`tavemail-setup check` must be clean, except after a kill for indexes that carry the "being
+updated" mark (the kill interrupted an update of table and index): those are counted, and the
+next round's copies must rebuild them on their own and say so in error.txt, so that the check
+after that round is clean. Damage that the mark does not announce is a failure. The next
+round's copy of the killed user signs on and works as any other.
 
 At the end check.py checks the tables against every journal, and `tavemail-setup check` runs
 once more. Prints the figures; exit status 0 when nothing was lost.
@@ -90,6 +92,24 @@ def run_round(args, directory, journals, users, seed, victim, rng, figures):
     return failed
 
 
+MARK_TEXT = "left part-way through an update"
+
+
+def is_problem(line):
+    # tavemail-setup check prints "FILE: ok, ...", "FILE: warning: ...", advice to reindex, a
+    # summary, and "FILE: what is wrong" for each problem.
+    name, sep, what = line.partition(": ")
+    return (sep and " " not in name and not what.startswith(("ok,", "warning:", "run '")))
+
+
+def repair_notes(directory):
+    try:
+        with open(os.path.join(directory, "error.txt"), encoding="latin-1") as f:
+            return sum(1 for line in f if line.startswith("Repaired: ") and MARK_TEXT in line)
+    except FileNotFoundError:
+        return 0
+
+
 def setup_check(args, directory):
     done = subprocess.run([args.setup, "check", directory], capture_output=True, text=True)
     return done.returncode == 0, done.stdout + done.stderr
@@ -114,8 +134,8 @@ def main():
     work = tempfile.mkdtemp(prefix="soak", dir=base)
     directory = os.path.join(work, "mail")
     rng = random.Random(args.seed)
-    figures = {"kills": 0, "damaged": 0, "rounds": 0, "last_kill": "",
-               "killed_in": collections.Counter(), "damaged_in": collections.Counter()}
+    figures = {"kills": 0, "marked": 0, "rounds": 0, "last_kill": "",
+               "killed_in": collections.Counter(), "marked_in": collections.Counter()}
     status = 1
     try:
         subprocess.run([args.driver, "prepare", directory, str(args.copies)], check=True)
@@ -130,29 +150,33 @@ def main():
                                   args.seed * 1000 + r, victim, rng, figures)
             sound, report = setup_check(args, directory)
             if not sound:
-                if victim is None:
-                    failures.append("tavemail-setup check after round %d:\n%s" % (r, report))
+                problems = [line for line in report.splitlines() if is_problem(line)]
+                unmarked = [line for line in problems if MARK_TEXT not in line]
+                if victim is None or unmarked:
+                    failures.append("tavemail-setup check after round %d (a kill during %s):\n%s"
+                                    % (r, figures["last_kill"] if victim else "none", report))
                     break
-                figures["damaged"] += 1
-                figures["damaged_in"][figures["last_kill"]] += 1
-                print("round %d: the kill left damage, re-indexing:\n%s" % (r, report))
-                subprocess.run([args.setup, "reindex", directory], capture_output=True)
-                sound, report = setup_check(args, directory)
-                if not sound:
-                    failures.append("not repaired by reindex after round %d:\n%s" % (r, report))
-                    break
+                figures["marked"] += len(problems)
+                figures["marked_in"][figures["last_kill"]] += len(problems)
+                print("round %d: the kill left %d index(es) marked as being updated" %
+                      (r, len(problems)))
             if failures:
                 break
         checked = subprocess.run([sys.executable, os.path.join(HERE, "check.py"), "--kills",
                                   str(figures["kills"]), directory] +
                                  [journals[u] for u in users], capture_output=True, text=True)
         print(checked.stdout + checked.stderr, end="")
-        print("copies %d, rounds %d, kills %d, kills that left index damage %d (repaired by "
-              "reindex)" % (args.copies, figures["rounds"], figures["kills"], figures["damaged"]))
+        repaired = repair_notes(directory)
+        print("copies %d, rounds %d, kills %d, indexes left marked by a kill %d, rebuilt by the "
+              "next copies %d (error.txt)" % (args.copies, figures["rounds"], figures["kills"],
+                                              figures["marked"], repaired))
         if figures["kills"]:
-            print("kills during: %s; index damage after a kill during: %s" % (
+            print("kills during: %s; marked indexes after a kill during: %s" % (
                 dict(sorted(figures["killed_in"].items())),
-                dict(sorted(figures["damaged_in"].items()))))
+                dict(sorted(figures["marked_in"].items()))))
+        if repaired < figures["marked"]:
+            failures.append("%d marked indexes but only %d repairs logged in error.txt" %
+                            (figures["marked"], repaired))
         for f in failures:
             print("FAILED: " + f)
         if checked.returncode == 0 and not failures:
