@@ -40,7 +40,6 @@ std::string failure_text(FailureKind kind, const FailureReport& r) {
     return text;
 }
 
-
 std::string error_log_entry(const std::string& failure_text, const xbase::Date& today,
                             const std::string& time_hhmmss, const std::string& user) {
     return log_entry("System Error: " + failure_text, today, time_hhmmss, user);

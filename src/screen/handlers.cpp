@@ -67,9 +67,9 @@ void GOOFED(ScreenContext& ctx, const std::string& failure_text) {
 void LOG_REPAIR(ScreenContext& ctx, const std::string& what) {
     term::Console& con = ctx.con;
     const std::string user = ctx.env.host ? ctx.env.host->name() : std::string();
-    append_error_log(
-        ctx.env.dir / kErrorLogName,
-        repair_log_entry(what, today(con), hh_mm_ss(con.clock().time_of_day()), user), {});
+    append_error_log(ctx.env.dir / kErrorLogName,
+                     repair_log_entry(what, today(con), hh_mm_ss(con.clock().time_of_day()), user),
+                     {});
 }
 
 xbase::Value EXPR_ERROR(ScreenContext& ctx, const FailureReport& report) {

@@ -50,7 +50,7 @@ struct Header {
     int half = 0;
     std::string expression;
     bool unique = false;
-    bool updating = false;            // the "being updated" mark is set
+    bool updating = false;           // the "being updated" mark is set
     std::uint32_t updating_pid = 0;  // by this process
 };
 

@@ -72,8 +72,9 @@ void WorkArea::attach_index(const fs::path& path) {
 void WorkArea::repair(NtxFile& file, const std::string& why) {
     if (!settings_.repair_marked)
         throw Error(ErrorKind::Unfinished, file.path().filename().string(),
-                    why + "; it may be damaged: the next copy of the program to use it rebuilds "
-                          "it, or rebuild it now");
+                    why +
+                        "; it may be damaged: the next copy of the program to use it rebuilds "
+                        "it, or rebuild it now");
     for (Index& ix : indexes_) {
         if (ix.file.get() != &file) continue;
         if (!rebuild(ix, true)) return;  // another copy rebuilt it first

@@ -91,9 +91,11 @@ TEST_F(UpdateMarkTest, AnIndexLeftMarkedIsRefusedWithoutRepairAndRebuiltByTheNex
 
     // Looked at alone, or by a check that must not change it: refused, never trusted.
     auto bare = NtxFile::open(dir / "MAIL.NTX", OpenMode::Shared);
-    for (auto use : std::vector<std::function<void()>>{[&] { bare->first(); },
-                                                       [&] { bare->verify(); },
-                                                       [&] { bare->insert({std::string(16, 'A'), 1}); }}) {
+    for (auto use :
+         std::vector<std::function<void()>>{[&] { bare->first(); }, [&] { bare->verify(); },
+                                            [&] {
+                                                bare->insert({std::string(16, 'A'), 1});
+                                            }}) {
         try {
             use();
             ADD_FAILURE() << "a marked index was used";
