@@ -110,8 +110,6 @@ void check_records(const TableDef& t, xbase::WorkArea& a, Report& r) {
                                       " text lines, holds " + std::to_string(a.record_count()));
 }
 
-std::string detail(const xbase::Error& e);
-
 void check_index(const TableDef& t, const std::filesystem::path& dir, xbase::WorkArea& a,
                  Report& r) {
     std::string name(t.index_file);
@@ -157,17 +155,9 @@ void check_index(const TableDef& t, const std::filesystem::path& dir, xbase::Wor
         else
             r.out << name << ": run 'tavemail-setup reindex' to rebuild it\n";
     } catch (const xbase::Error& e) {
-        r.problem(name, detail(e));
+        r.problem(name, e.detail());
         r.out << name << ": run 'tavemail-setup reindex' to rebuild it\n";
     }
-}
-
-// An engine error without the file name it starts with (the report names the file).
-std::string detail(const xbase::Error& e) {
-    std::string what = e.what();
-    std::string prefix = e.file() + ": ";
-    if (!e.file().empty() && what.rfind(prefix, 0) == 0) what.erase(0, prefix.size());
-    return what;
 }
 
 }  // namespace
@@ -195,7 +185,7 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
             if (!t.index_file.empty()) check_index(t, dir, a, r);
             ws.close(t.alias);
         } catch (const xbase::Error& e) {
-            r.problem(name, detail(e));
+            r.problem(name, e.detail());
         }
     }
     for (const PermissionWarning& w : permission_warnings(dir)) r.warning(w.file, w.what);

@@ -33,6 +33,16 @@ class Error : public std::runtime_error {
     ErrorKind kind() const { return kind_; }
     const std::string& file() const { return file_; }
     int os_error() const { return os_error_; }
+    // What went wrong, without the file name that what() begins with.
+    std::string detail() const {
+        const std::string all = what();
+        return file_.empty() ? all : all.substr(file_.size() + 2);
+    }
+    // The same error, told of `file` (a file written under a passing name, reported under the
+    // name it was being written for).
+    Error about(std::string file) const {
+        return Error(kind_, std::move(file), detail(), os_error_);
+    }
 
   private:
     ErrorKind kind_;

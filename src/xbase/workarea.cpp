@@ -693,8 +693,8 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
 
     fs::path tmp = beside(target);
     remove_own(tmp);
-    DbfFile::create_new(tmp, specs_of(dbf_->fields()));
     try {
+        DbfFile::create_new(tmp, specs_of(dbf_->fields()));
         // The new file is this handle's alone (exclusive, not yet under its name): the
         // records go in as whole blocks, one write and one header update per block.
         auto out = DbfFile::open(tmp, OpenMode::Exclusive, dbf_->lock_policy());
@@ -705,6 +705,12 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
             out->append_block(block);
         }
         out->flush();
+    } catch (const Error& e) {
+        // Reported under the work table's own name: the passing name means nothing to anyone.
+        erase_file(tmp);
+        if (fs::path(e.file()).filename() == tmp.filename())
+            throw e.about(target.filename().string());
+        throw;
     } catch (...) {
         erase_file(tmp);
         throw;

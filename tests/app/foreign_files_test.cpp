@@ -83,8 +83,9 @@ TEST(ForeignFiles, ADirectoryMadeReadOnlyMidRunStopsTheWorkTableWithALogEntry) {
     EXPECT_EQ(copy.finish(), 1);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
     const std::string log = file_text(dir / "error.txt");
-    EXPECT_NE(log.find("Proc EREADX line 0, open error "), std::string::npos) << log;
-    EXPECT_NE(log.find("BOSS!!!!"), std::string::npos) << log;
+    // Named as the work table, not by the passing name it is written under.
+    EXPECT_NE(log.find("Proc EREADX line 0, open error BOSS!!!!."), std::string::npos) << log;
+    EXPECT_EQ(log.find(".new"), std::string::npos) << log;
     EXPECT_NE(log.find(" (13)\r\n"), std::string::npos) << log;
 }
 

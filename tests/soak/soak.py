@@ -167,9 +167,10 @@ def main():
                                  [journals[u] for u in users], capture_output=True, text=True)
         print(checked.stdout + checked.stderr, end="")
         repaired = repair_notes(directory)
-        print("copies %d, rounds %d, kills %d, indexes left marked by a kill %d, rebuilt by the "
-              "next copies %d (error.txt)" % (args.copies, figures["rounds"], figures["kills"],
-                                              figures["marked"], repaired))
+        print("copies %d, rounds %d, kills %d, indexes a kill left marked as being updated: %d "
+              "found by the check after the round, %d rebuilt by the copies (Repaired: entries "
+              "in error.txt)" % (args.copies, figures["rounds"], figures["kills"],
+                                 figures["marked"], repaired))
         if figures["kills"]:
             print("kills during: %s; marked indexes after a kill during: %s" % (
                 dict(sorted(figures["killed_in"].items())),
