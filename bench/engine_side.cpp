@@ -23,9 +23,9 @@ namespace {
 namespace m = store::mail;
 namespace u = store::user;
 
-std::string rtrim(std::string_view s) {
+std::string_view rtrim(std::string_view s) {
     size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
 }
 
 std::string pad(std::string_view s, size_t width) {
@@ -70,7 +70,7 @@ std::uint32_t new_mail_selection(xbase::Workspace& ws, const std::string& me, xb
     if (ws.find("TMP")) ws.close("TMP");
     xbase::WorkArea& mail = ws.select(store::kMail.alias);
     mail.set_order(1);
-    auto addressed_to = [&](const xbase::WorkArea& a) { return rtrim(a.str(m::ACTNUM)) == me; };
+    auto addressed_to = [&](const xbase::WorkArea& a) { return rtrim(a.text(m::ACTNUM)) == me; };
     xbase::Selection sel;
     sel.for_cond = [&](const xbase::WorkArea& a) {
         return addressed_to(a) && a.date(m::RDATE).blank() && a.date(m::EDATE) <= today;
@@ -99,7 +99,7 @@ std::uint32_t sender_selection(xbase::Workspace& ws, const std::string& me) {
     mail.set_order(1);
     xbase::Selection sel;
     sel.for_cond = [&](const xbase::WorkArea& a) {
-        return rtrim(a.str(m::SENDNAME)) == me && a.date(m::RDATE).blank();
+        return rtrim(a.text(m::SENDNAME)) == me && a.date(m::RDATE).blank();
     };
     std::uint32_t n = mail.copy_sorted(ws.table_path(tmpx), m::ACTNUM, sel);
     xbase::WorkArea& work = ws.open(tmpx, "TMP");

@@ -2,9 +2,13 @@
 
 namespace app {
 
-std::string rtrim(std::string_view s) {
+std::string_view rtrim_view(std::string_view s) {
     size_t end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+    return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+}
+
+std::string rtrim(std::string_view s) {
+    return std::string(rtrim_view(s));
 }
 
 std::string alltrim(std::string_view s) {

@@ -13,11 +13,12 @@ struct Who {
     xbase::Date today;
 };
 
+// The conditions look at the fields where they lie (a scan visits every record of the table).
 bool addressed_to(const xbase::WorkArea& a, const Who& w) {
-    return rtrim(a.str(store::mail::ACTNUM)) == w.me;
+    return rtrim_view(a.text(store::mail::ACTNUM)) == w.me;
 }
 bool sent_by(const xbase::WorkArea& a, const Who& w) {
-    return rtrim(a.str(store::mail::SENDNAME)) == w.me;
+    return rtrim_view(a.text(store::mail::SENDNAME)) == w.me;
 }
 bool unread(const xbase::WorkArea& a) {
     return a.date(store::mail::RDATE).blank();

@@ -280,6 +280,7 @@ void Store::Op::commit() {
     ntx::put32(b, 2, h.root);
     ntx::put32(b, 6, h.free_page);
     impl_.pwrite_all(b, 2);
+    if (impl_.in_update_) return;  // the bracket takes the stamp when it clears the mark
     impl_.stamp_ = impl_.stat_stamp(h.version);
     impl_.size_ = impl_.stamp_.size;
 }

@@ -236,7 +236,7 @@ void WorkArea::set_eof() {
 
 bool WorkArea::visible() const {
     if (eof_) return true;
-    if (settings_.hide_deleted && buffer_[0] == kDeletedFlag) return false;
+    if (settings_.hide_deleted && current()[0] == kDeletedFlag) return false;
     if (filter_ && !filter_(*this)) return false;
     return true;
 }
@@ -407,33 +407,37 @@ const Field& WorkArea::field(std::string_view name) const {
 }
 
 Value WorkArea::value(std::string_view name) const {
-    return dbf_->get(buffer_, field(name));
+    return dbf_->get(current(), field(name));
 }
 
 std::string WorkArea::str(std::string_view name) const {
     const Field& f = field(name);
-    return std::string(field_bytes(f, buffer_));
+    return std::string(field_bytes(f, current()));
+}
+
+std::string_view WorkArea::text(std::string_view name) const {
+    return field_bytes(field(name), current());
 }
 
 Date WorkArea::date(std::string_view name) const {
     const Field& f = field(name);
     if (f.type != FieldType::Date)
         throw Error(ErrorKind::Field, dbf_->name(), "field " + f.name + " is not a date");
-    return dbf_->get(buffer_, f).date;
+    return dbf_->get(current(), f).date;
 }
 
 double WorkArea::num(std::string_view name) const {
     const Field& f = field(name);
     if (f.type != FieldType::Numeric)
         throw Error(ErrorKind::Field, dbf_->name(), "field " + f.name + " is not numeric");
-    return dbf_->get(buffer_, f).number;
+    return dbf_->get(current(), f).number;
 }
 
 bool WorkArea::logical(std::string_view name) const {
     const Field& f = field(name);
     if (f.type != FieldType::Logical)
         throw Error(ErrorKind::Field, dbf_->name(), "field " + f.name + " is not logical");
-    return dbf_->get(buffer_, f).logical;
+    return dbf_->get(current(), f).logical;
 }
 
 // --- changes -------------------------------------------------------------------------------
@@ -611,7 +615,7 @@ void WorkArea::recall() {
 }
 
 bool WorkArea::deleted() const {
-    return !eof_ && buffer_[0] == kDeletedFlag;
+    return !eof_ && current()[0] == kDeletedFlag;
 }
 
 // --- whole-table operations ----------------------------------------------------------------
@@ -619,20 +623,28 @@ bool WorkArea::deleted() const {
 void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
     if (!sel.rest && !sel.while_cond) {
         // The whole table: the visiting order does not change the set, so read it in blocks.
+        // Each record is looked at where it lies in the block (a view, not a copy); the
+        // conditions and `take` only read it.
         std::uint32_t total = dbf_->record_count();
         std::string block;
         const auto len = static_cast<size_t>(dbf_->record_length());
+        struct EndView {
+            WorkArea& a;
+            ~EndView() { a.viewing_ = false; }
+        } end_view{*this};
+        at_.reset();
         for (std::uint32_t first = 1; first <= total; first += kScanBlock) {
             std::uint32_t got =
                 dbf_->read_block(first, std::min(kScanBlock, total - first + 1), block);
             if (got == 0) break;
+            eof_ = false;
+            viewing_ = true;
             for (std::uint32_t i = 0; i < got; ++i) {
-                buffer_.assign(block.data() + i * len, len);
-                unsure_ = false;
+                view_ = std::string_view(block.data() + i * len, len);
                 recno_ = first + i;
-                eof_ = false;
                 if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();
             }
+            viewing_ = false;
         }
         set_eof();
         return;
@@ -685,7 +697,7 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
                                     const Selection& sel) {
     const Field& key_field = field(sort_field);
     std::vector<std::string> records;
-    scan(sel, [&] { records.push_back(buffer_); });
+    scan(sel, [&] { records.emplace_back(current()); });
     std::stable_sort(records.begin(), records.end(),
                      [&](const std::string& a, const std::string& b) {
                          return field_bytes(key_field, a) < field_bytes(key_field, b);

@@ -97,10 +97,13 @@ class WorkArea {
     // Field values of the current record (Error(Field) for an unknown name).
     Value value(std::string_view field) const;
     std::string str(std::string_view field) const;  // character field, full width
+    // A field's bytes as they stand in the current record, without a copy: valid until the
+    // next move or change (for conditions that look at many records).
+    std::string_view text(std::string_view field) const;
     Date date(std::string_view field) const;
     double num(std::string_view field) const;
     bool logical(std::string_view field) const;
-    const std::string& record() const { return buffer_; }
+    std::string_view record() const { return current(); }
     const Field& field(std::string_view name) const;
 
     // Record lock of the current record (by the table's lock policy); taking it re-reads the
@@ -183,6 +186,10 @@ class WorkArea {
     int order_ = 0;
     std::function<bool(const WorkArea&)> filter_;
     std::string buffer_;
+    // While a whole-table scan looks at a block, the current record is view_, inside it.
+    std::string_view view_;
+    bool viewing_ = false;
+    std::string_view current() const { return viewing_ ? view_ : std::string_view(buffer_); }
     std::uint32_t recno_ = 0;
     bool eof_ = true, bof_ = false, found_ = false;
     bool unsure_ = false;  // a write failed: the file may not hold the buffer's old state
