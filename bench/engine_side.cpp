@@ -41,16 +41,16 @@ std::string tmpx_of(const std::string& me) {
     return t;
 }
 
-void create_office(xbase::Workspace& ws, std::uint32_t counter_start) {
+void create_office(xbase::Workspace& ws, std::uint32_t counter_start, int users) {
     const xbase::Date today(kTodayYear, kTodayMonth, kTodayDay);
     for (const store::TableDef& t : store::kSharedTables)
         xbase::DbfFile::create(ws.table_path(t.file), store::fields_of(t), true, today);
     {
-        xbase::WorkArea& users = ws.open(store::kUsers.file, store::kUsers.alias);
+        xbase::WorkArea& table = ws.open(store::kUsers.file, store::kUsers.alias);
         std::vector<std::string> rows;
-        for (int i = 0; i < kUsers; ++i) rows.push_back(dbf_record(user_row(i).texts));
-        users.append_records(rows);
-        users.build_index(ws.index_path(store::kUsers.index_file), store::kUsers.index_key);
+        for (int i = 0; i < users; ++i) rows.push_back(dbf_record(user_row(i).texts));
+        table.append_records(rows);
+        table.build_index(ws.index_path(store::kUsers.index_file), store::kUsers.index_key);
     }
     {
         xbase::WorkArea& counter = ws.open(store::kCounter.file, store::kCounter.alias);
@@ -177,7 +177,7 @@ int run_engine(const SideOptions& o) {
     const std::uint32_t counter_start = o.messages % 900'000 + 1;
     {
         xbase::Workspace ws(o.dir);
-        create_office(ws, counter_start);
+        create_office(ws, counter_start, o.users);
     }
     xbase::Workspace ws(o.dir);
     ws.set_hide_deleted(true);
@@ -193,7 +193,7 @@ int run_engine(const SideOptions& o) {
 
     // 1. Bulk load: appends with index maintenance, in batches of records.
     {
-        MessageGenerator gen(42);
+        MessageGenerator gen(42, o.users);
         constexpr std::uint32_t kBatch = 512;
         std::vector<std::string> batch;
         double total = 0;
@@ -223,8 +223,9 @@ int run_engine(const SideOptions& o) {
         std::uint64_t rows = 0, visited = 0;
         Stopwatch t;
         for (int i = 0; i < o.selections; ++i)
-            rows +=
-                new_mail_selection(ws, user_name(static_cast<int>(rng() % kUsers)), today, visited);
+            rows += new_mail_selection(
+                ws, user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users))), today,
+                visited);
         emit("select", t.seconds());
         emit("rss_after_select", static_cast<double>(peak_rss_kib()));
         emit("select_visited", static_cast<double>(visited));
@@ -237,8 +238,10 @@ int run_engine(const SideOptions& o) {
         std::uint32_t sent = 0;
         Stopwatch t;
         for (std::uint32_t i = 0; i < o.sends; ++i) {
-            const std::string from = user_name(static_cast<int>(rng() % kUsers));
-            const std::string to = user_name(static_cast<int>(rng() % kUsers));
+            const std::string from =
+                user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users)));
+            const std::string to =
+                user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users)));
             sent += send_one(ws, from, to, body, today, one_replace) ? 1 : 0;
         }
         emit(one_replace ? "send" : "send1", t.seconds());
@@ -250,7 +253,8 @@ int run_engine(const SideOptions& o) {
         std::uint64_t rows = 0;
         Stopwatch t;
         for (int i = 0; i < o.sender_scans; ++i)
-            rows += sender_selection(ws, user_name(static_cast<int>(rng() % kUsers)));
+            rows += sender_selection(
+                ws, user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users))));
         emit("scan", t.seconds() / o.sender_scans);
         emit("scan_rows", static_cast<double>(rows));
         double raw = raw_read_seconds(ws.table_path(store::kMail.file).string());

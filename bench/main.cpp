@@ -1,13 +1,14 @@
 // tavemail-bench: the table engine against SQLite on the same synthetic office.
 //
-//   tavemail-bench [--messages N] [--sends N] [--scaling] [--dir DIR] [--keep]
+//   tavemail-bench [--messages N] [--users N] [--sends N] [--scaling] [--dir DIR] [--keep]
 //
 // Every side runs in its own freshly started process (this program again, with --side), on
 // its own fresh directory, so each starts cold and its peak resident memory is its own. The
 // engine writes through to the operating system without fsync; SQLite runs in WAL mode with
 // synchronous=OFF for the headline ratio and once more with synchronous=NORMAL. --scaling
-// runs everything again at ten times the messages and shows how the per-unit cost of the
-// selections and the sends grew.
+// runs everything again at ten times the messages, once with the same users and once with ten
+// times the users (so that each user's own mail stays the same), and shows how the per-unit
+// cost of the selections and the sends grew.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,9 +51,10 @@ struct Args {
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr,
-                 "usage: tavemail-bench [--messages N] [--sends N] [--selections N] [--scaling] "
-                 "[--dir DIR] [--keep]\n");
+    std::fprintf(
+        stderr,
+        "usage: tavemail-bench [--messages N] [--users N] [--sends N] [--selections N] [--scaling] "
+        "[--dir DIR] [--keep]\n");
     std::exit(2);
 }
 
@@ -68,6 +70,8 @@ Args parse(int argc, char** argv) {
             a.side.messages = static_cast<std::uint32_t>(std::stoul(value()));
         else if (k == "--sends")
             a.side.sends = static_cast<std::uint32_t>(std::stoul(value()));
+        else if (k == "--users")
+            a.side.users = std::stoi(value());
         else if (k == "--selections")
             a.side.selections = std::stoi(value());
         else if (k == "--scaling")
@@ -86,6 +90,7 @@ Args parse(int argc, char** argv) {
             usage();
     }
     if (a.side.messages == 0 || a.side.messages > 20'000'000) usage();
+    if (a.side.users < 1 || a.side.users > 99'999) usage();  // names USER00001.. fit 10
     return a;
 }
 
@@ -111,7 +116,9 @@ Figures run_side(const std::string& side, const std::string& dir, const SideOpti
                                          "--sends",
                                          std::to_string(o.sends),
                                          "--selections",
-                                         std::to_string(o.selections)};
+                                         std::to_string(o.selections),
+                                         "--users",
+                                         std::to_string(o.users)};
         if (normal) args.push_back("--normal");
         std::vector<char*> argv;
         for (auto& s : args) argv.push_back(s.data());
@@ -139,15 +146,17 @@ Figures run_side(const std::string& side, const std::string& dir, const SideOpti
 
 struct Run {
     std::uint32_t messages;
+    int users;
     Figures engine, sqlite_off, sqlite_normal;
 };
 
-Run run_size(const Args& a, std::uint32_t messages) {
+Run run_size(const Args& a, std::uint32_t messages, int users) {
     SideOptions o = a.side;
     o.messages = messages;
-    const std::string base = a.dir + "/" + std::to_string(messages);
-    std::fprintf(stderr, "bench: %u messages: engine ...\n", messages);
-    Run r{messages, run_side("engine", base + "/engine", o, false), {}, {}};
+    o.users = users;
+    const std::string base = a.dir + "/" + std::to_string(messages) + "-" + std::to_string(users);
+    std::fprintf(stderr, "bench: %u messages, %d users: engine ...\n", messages, users);
+    Run r{messages, users, run_side("engine", base + "/engine", o, false), {}, {}};
     std::fprintf(stderr, "bench: %u messages: sqlite synchronous=OFF ...\n", messages);
     r.sqlite_off = run_side("sqlite", base + "/sqlite-off", o, false);
     std::fprintf(stderr, "bench: %u messages: sqlite synchronous=NORMAL ...\n", messages);
@@ -157,7 +166,7 @@ Run run_size(const Args& a, std::uint32_t messages) {
 }
 
 void print_run(const Run& r, const SideOptions& o) {
-    std::printf("\n%u messages, %d users, %d selections, %u sends\n", r.messages, 1000,
+    std::printf("\n%u messages, %d users, %d selections, %u sends\n", r.messages, r.users,
                 o.selections, o.sends);
     std::printf("%-34s %11s %11s %8s %13s\n", "operation", "engine s", "sqlite s", "ratio",
                 "sqlite NORMAL");
@@ -169,7 +178,7 @@ void print_run(const Run& r, const SideOptions& o) {
                         {"reindex", "2 rebuild the mail index"},
                         {"select", "3 read-new-mail selections"},
                         {"send", "4 single sends"},
-                        {"send1", "4b sends, field by field"},
+                        {"send1", "4b sends, field by field (old way)"},
                         {"scan", "5 edit selection (per scan)"},
                         {"delete", "6a delete 10%"},
                         {"pack", "6b pack / VACUUM"}};
@@ -202,8 +211,8 @@ void print_run(const Run& r, const SideOptions& o) {
     std::printf("peak resident memory: engine %.1f MB, sqlite %.1f MB\n",
                 get(r.engine, "peak_rss_kib") / 1024, get(r.sqlite_off, "peak_rss_kib") / 1024);
     std::string slower;
-    for (const Row& row : rows)
-        if (get(r.engine, row.key) > get(r.sqlite_off, row.key))
+    for (const Row& row : rows)  // the program's operations; 4b is there for comparison
+        if (std::string(row.key) != "send1" && get(r.engine, row.key) > get(r.sqlite_off, row.key))
             slower += std::string(" ") + row.key;
     std::printf("targets: slower than sqlite:%s; full scan %s 2x; memory %s 32 MB\n",
                 slower.empty() ? " none" : slower.c_str(),
@@ -235,19 +244,27 @@ int main(int argc, char** argv) {
                 if (!a.keep) std::filesystem::remove_all(a.dir, ec);
             }
         } cleanup{a};
-        std::vector<Run> runs{run_size(a, a.side.messages)};
-        if (a.scaling) runs.push_back(run_size(a, a.side.messages * 10));
+        // Scaling: ten times the mail with the same users (each user's own mail grows tenfold
+        // too), and ten times the mail with ten times the users (each user's own mail stays).
+        const std::uint32_t n = a.side.messages;
+        const int users = a.side.users;
+        std::vector<Run> runs{run_size(a, n, users)};
+        if (a.scaling) {
+            runs.push_back(run_size(a, n * 10, users));
+            runs.push_back(run_size(a, n * 10, users * 10));
+        }
         for (const Run& r : runs) print_run(r, a.side);
-        if (runs.size() == 2) {
-            auto unit = [](const Run& r, const char* k) { return r.engine.at(k); };
+        for (size_t i = 1; i < runs.size(); ++i) {
+            const Run &small = runs[0], &big = runs[i];
+            auto per = [](const Figures& f, const char* k) { return f.at(k); };
             std::printf(
-                "\nscaling %u -> %u messages (per-unit cost, engine): selection x%.2f, "
-                "send x%.2f; sqlite: selection x%.2f, send x%.2f\n",
-                runs[0].messages, runs[1].messages,
-                unit(runs[1], "select") / unit(runs[0], "select"),
-                unit(runs[1], "send") / unit(runs[0], "send"),
-                runs[1].sqlite_off.at("select") / runs[0].sqlite_off.at("select"),
-                runs[1].sqlite_off.at("send") / runs[0].sqlite_off.at("send"));
+                "\nscaling %u -> %u messages, %d -> %d users (per-unit cost): engine selection "
+                "x%.2f, send x%.2f; sqlite selection x%.2f, send x%.2f\n",
+                small.messages, big.messages, small.users, big.users,
+                per(big.engine, "select") / per(small.engine, "select"),
+                per(big.engine, "send") / per(small.engine, "send"),
+                per(big.sqlite_off, "select") / per(small.sqlite_off, "select"),
+                per(big.sqlite_off, "send") / per(small.sqlite_off, "send"));
         }
         return 0;
     } catch (const std::exception& e) {

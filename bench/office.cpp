@@ -65,13 +65,13 @@ UserRow user_row(int i) {
     return r;
 }
 
-MessageGenerator::MessageGenerator(std::uint64_t seed)
-    : rng_(seed), fields_(store::mail_fields()) {}
+MessageGenerator::MessageGenerator(std::uint64_t seed, int users)
+    : rng_(seed), users_(users), fields_(store::mail_fields()) {}
 
 std::vector<std::string> MessageGenerator::next(std::uint32_t number) {
     namespace m = store::mail;
-    const int to = static_cast<int>(rng_() % kUsers);
-    const int from = static_cast<int>(rng_() % kUsers);
+    const int to = static_cast<int>(rng_() % static_cast<unsigned>(users_));
+    const int from = static_cast<int>(rng_() % static_cast<unsigned>(users_));
     const xbase::Date today(kTodayYear, kTodayMonth, kTodayDay);
     // 5% dated up to a month ahead (future mail), the rest within two years back.
     const bool future = rng_() % 20 == 0;

@@ -1,4 +1,5 @@
-// The synthetic office both sides of the benchmark load: 1,000 users and N mail records,
+// The synthetic office both sides of the benchmark load: 1,000 users (or --users) and N mail
+// records,
 // generated deterministically from a seed, so that the engine and SQLite get the same data.
 //
 // A message is the list of its field texts in the order of the mail layout
@@ -16,11 +17,11 @@
 
 namespace bench {
 
-inline constexpr int kUsers = 1000;
+inline constexpr int kDefaultUsers = 1000;
 // The benchmark's "today": every EDATE lies within two years before it, a few after it.
 inline constexpr int kTodayYear = 2026, kTodayMonth = 12, kTodayDay = 1;
 
-std::string user_name(int i);  // "USER0001" .. "USER1000", 0-based i
+std::string user_name(int i);  // "USER0001" .. "USER1000" (.. "USER10000"), 0-based i
 
 struct UserRow {
     std::vector<std::string> texts;  // store::user_fields() order, each at its width
@@ -29,7 +30,7 @@ UserRow user_row(int i);
 
 class MessageGenerator {
   public:
-    explicit MessageGenerator(std::uint64_t seed);
+    MessageGenerator(std::uint64_t seed, int users);
     // The texts of message `number` (1-based, its MSGNUM is number modulo 999,999 + 1 so
     // that it stays within six positions).
     std::vector<std::string> next(std::uint32_t number);
@@ -37,6 +38,7 @@ class MessageGenerator {
 
   private:
     std::mt19937_64 rng_;
+    int users_;
     std::vector<xbase::FieldSpec> fields_;
 };
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "office.h"
+
 namespace bench {
 
 class Stopwatch {
@@ -31,6 +33,7 @@ struct SideOptions {
     std::string dir;  // a fresh directory for this side's files
     std::uint32_t messages = 100'000;
     std::uint32_t sends = 10'000;
+    int users = kDefaultUsers;
     int selections = 100;             // read-new-mail selections, random users
     int sender_scans = 10;            // edit selections by sender (full scans)
     bool synchronous_normal = false;  // SQLite only

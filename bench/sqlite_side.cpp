@@ -113,7 +113,7 @@ int run_sqlite(const SideOptions& o) {
     {
         db.exec("BEGIN");
         Stmt ins(db, "INSERT INTO emailusr VALUES (" + placeholders(user.size()) + ")");
-        for (int i = 0; i < kUsers; ++i) {
+        for (int i = 0; i < o.users; ++i) {
             UserRow r = user_row(i);
             for (size_t c = 0; c < r.texts.size(); ++c)
                 ins.text(static_cast<int>(c + 1), r.texts[c]);
@@ -125,7 +125,7 @@ int run_sqlite(const SideOptions& o) {
 
     // 1. Bulk load: inserts in one transaction, the index maintained as they go.
     {
-        MessageGenerator gen(42);
+        MessageGenerator gen(42, o.users);
         Stmt ins(db, insert_mail);
         double total = 0;
         db.exec("BEGIN");
@@ -155,7 +155,9 @@ int run_sqlite(const SideOptions& o) {
                   "RDATE = ?2 AND EDATE <= ?3 ORDER BY ACTNUM");
         Stopwatch t;
         for (int i = 0; i < o.selections; ++i) {
-            make.text(1, xbase::fit_text(user_name(static_cast<int>(rng() % kUsers)), 10))
+            make.text(1,
+                      xbase::fit_text(
+                          user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users))), 10))
                 .text(2, blank_date)
                 .text(3, today.dtos());
             make.run();
@@ -184,9 +186,10 @@ int run_sqlite(const SideOptions& o) {
         std::uint32_t sent = 0;
         Stopwatch t;
         for (std::uint32_t i = 0; i < o.sends; ++i) {
-            const std::string from =
-                xbase::fit_text(user_name(static_cast<int>(rng() % kUsers)), 10);
-            const std::string to = xbase::fit_text(user_name(static_cast<int>(rng() % kUsers)), 10);
+            const std::string from = xbase::fit_text(
+                user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users))), 10);
+            const std::string to = xbase::fit_text(
+                user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users))), 10);
             db.exec("BEGIN IMMEDIATE");
             next.step();
             const sqlite3_int64 number = next.column_int(0);
@@ -233,7 +236,9 @@ int run_sqlite(const SideOptions& o) {
                   "RDATE = ?2 ORDER BY ACTNUM");
         Stopwatch t;
         for (int i = 0; i < o.sender_scans; ++i) {
-            make.text(1, xbase::fit_text(user_name(static_cast<int>(rng() % kUsers)), 10))
+            make.text(1,
+                      xbase::fit_text(
+                          user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users))), 10))
                 .text(2, blank_date);
             make.run();
             db.exec("CREATE INDEX temp.tmp_key ON tmp (ACTNUM, MSGNUM)");
