@@ -5,8 +5,9 @@
 // run on a sorted set; after every few steps the index must verify and hold exactly the set,
 // and at the end first/next, last/prev and seek must agree with it.
 //   byte 0    layout          byte 1   entries built in bulk (mod 64)
-//   then 2 bytes a step: op (low 3 bits: 0-2 insert, 3-4 remove, 5-6 replace to the entry of
-//   the high bits, 7 check) and the entry (key and record number)
+//   then 2 bytes a step: op (low 3 bits: 0-2 insert, made inside an update bracket when bit 3
+//   is set; 3-4 remove, 5-6 replace to the entry of the high bits, 7 check) and the entry
+//   (key and record number)
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -86,7 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
             case 0:
             case 1:
             case 2:
-                f->insert(e);
+                if (data[at] & 8) {
+                    NtxFile::Updating u(*f);  // the mark set, the lock held across the insert
+                    f->insert(e);
+                    u.finish();
+                } else {
+                    f->insert(e);
+                }
                 model.insert(e);
                 break;
             case 3:

@@ -54,7 +54,10 @@ void NtxFile::install(const fs::path& built, const std::function<void()>& confir
     Op op(*impl_, LockType::Exclusive, ntx::Store::Marked::Accept);
     if (confirm) confirm();
     rename_file(built, path_);
+    // The old file's counter moves too: that is how other handles learn to look for the new.
+    impl_->touch();
     op.commit();
+    impl_->forget();  // and this handle moves to the new file at its next operation
 }
 
 bool NtxFile::install_if_marked(const fs::path& built, const std::function<void()>& confirm) {
@@ -62,7 +65,9 @@ bool NtxFile::install_if_marked(const fs::path& built, const std::function<void(
     if (!impl_->header().updating) return false;
     if (confirm) confirm();
     rename_file(built, path_);
+    impl_->touch();
     op.commit();
+    impl_->forget();
     return true;
 }
 

@@ -106,34 +106,40 @@ void Store::check_offset(std::uint32_t offset, const char* what) const {
                         " outside the file (" + std::to_string(size_) + " bytes)");
 }
 
-void Store::refresh(const struct stat& open_now) {
-    Stamp now{0, open_now.st_size, open_now.st_mtim};
+std::uint16_t Store::read_version() const {
+    std::string b;
+    pread_all(b, 0, 4);
+    return ntx::get16(b, 2);
+}
+
+Store::Stamp Store::stamp_of(const struct stat& st, std::uint16_t version) {
+    return {version, st.st_size, st.st_mtim};
+}
+
+void Store::refresh(const struct stat& open_now, std::uint16_t version) {
+    const Stamp now = stamp_of(open_now, version);
     if (now.size < kPage)
         throw Error(ErrorKind::Format, file_,
                     "file too short for an index header (" + std::to_string(now.size) + " bytes)");
-    std::string b;
-    pread_all(b, 0, 4);
-    now.version = ntx::get16(b, 2);
     if (!stamp_valid_ || !(now == stamp_)) {
         cache_.clear();
+        std::string b;
         pread_all(b, 0, kPage);
         ntx::Header h = ntx::decode_header(b, file_);
         if (h.key_size != header_.key_size || h.max_keys != header_.max_keys)
             throw Error(ErrorKind::Format, file_, "index layout changed while open");
         header_ = h;
-        stamp_ = now;
+        stamp_ = {h.version, now.size, now.mtime};
         stamp_valid_ = true;
     }
     size_ = now.size;
     check_offset(header_.root, "root page");
 }
 
-void Store::follow_replacement(LockType type, struct stat& open_now) {
+bool Store::follow_replacement(LockType type, struct stat& open_now) {
     struct stat named {};
-    if (::fstat(fd_, &open_now) != 0)
-        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
-    if (::stat(file_.c_str(), &named) != 0) return;
-    if (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino) return;
+    if (::stat(file_.c_str(), &named) != 0) return false;
+    if (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino) return false;
     int fd = open_index_fd(file_, mode_);
     if (!lock_range(fd, kLockBase, 1, type, policy_, file_)) {
         ::close(fd);
@@ -146,6 +152,7 @@ void Store::follow_replacement(LockType type, struct stat& open_now) {
     stamp_valid_ = false;
     if (::fstat(fd_, &open_now) != 0)
         throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+    return true;
 }
 
 void Store::make_room() {
@@ -166,7 +173,7 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     return p;
 }
 
-void Store::write_page(std::uint32_t offset, const ntx::Page& p) {
+void Store::write_page(std::uint32_t offset, ntx::Page p) {
     if (offset < kPage || offset % kPage != 0)
         throw Error(ErrorKind::Corrupt, file_,
                     "write to bad page offset " + std::to_string(offset));
@@ -174,7 +181,7 @@ void Store::write_page(std::uint32_t offset, const ntx::Page& p) {
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
     make_room();
-    cache_[offset] = std::make_shared<const ntx::Page>(p);
+    cache_[offset] = std::make_shared<const ntx::Page>(std::move(p));
 }
 
 std::uint32_t Store::allocate() {
@@ -208,7 +215,7 @@ std::uint32_t Store::allocate() {
 void Store::release(std::uint32_t offset) {
     ntx::Page p;
     p.children.push_back(header_.free_page);
-    write_page(offset, p);
+    write_page(offset, std::move(p));
     cache_.erase(offset);
     header_.free_page = offset;
 }
@@ -225,9 +232,17 @@ void Store::take_lock(LockType type) {
                                              : "index lock (exclusive) not granted");
     try {
         dirty_ = false;
+        // A file that is replaced has its version counter moved by the installer first, so
+        // while the stamp is the one seen last the path still names this file: no need to
+        // look it up again.
         struct stat open_now {};
-        follow_replacement(type, open_now);
-        refresh(open_now);
+        if (::fstat(fd_, &open_now) != 0)
+            throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+        std::uint16_t version = read_version();
+        if (!stamp_valid_ || !(stamp_of(open_now, version) == stamp_)) {
+            if (follow_replacement(type, open_now)) version = read_version();
+        }
+        refresh(open_now, version);
     } catch (...) {
         unlock_range(fd_, kLockBase, 1);
         throw;

@@ -84,10 +84,18 @@ class Store {
     // A page by offset, from the cache or the file. Error(Corrupt) when the offset is not a
     // page of the file or the page does not decode.
     std::shared_ptr<const ntx::Page> page(std::uint32_t offset);
-    void write_page(std::uint32_t offset, const ntx::Page& p);
+    // Writes the page and keeps it (moved in) as the cached copy.
+    void write_page(std::uint32_t offset, ntx::Page p);
     std::uint32_t allocate();            // a free page, or a new one at the end
     void release(std::uint32_t offset);  // onto the free list
     void set_root(std::uint32_t offset);
+    // Marks the next commit as a change, so that it moves the version counter.
+    void touch() { dirty_ = true; }
+    // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
+    void forget() {
+        stamp_valid_ = false;
+        cache_.clear();
+    }
 
   private:
     struct Stamp {
@@ -101,18 +109,20 @@ class Store {
     };
     // After taking the lock; `open_now` is the fstat of the descriptor, taken after any move
     // to a replacement file.
-    void refresh(const struct stat& open_now);
+    void refresh(const struct stat& open_now, std::uint16_t version);
+    std::uint16_t read_version() const;
+    static Stamp stamp_of(const struct stat& st, std::uint16_t version);
     // Takes the lock, moves to a replacement file and refreshes; a marked index is repaired
     // (or refused) unless `marked` accepts it. Leaves the lock held on success only.
     void acquire(LockType type, Marked marked);
     void take_lock(LockType type);
     std::string mark_reason() const;
-    // When the path now names another file (an index rebuilt beside and renamed into place by
-    // another copy), moves this handle to that file: opens it in the same mode, takes the
-    // same lock on it, and drops everything cached from the old one. Called with the lock of
-    // type `type` held on the current descriptor.
-    // Leaves the fstat of the (possibly new) descriptor in `open_now`.
-    void follow_replacement(LockType type, struct stat& open_now);
+    // When the path now names another file than `open_now` (an index rebuilt beside and
+    // renamed into place by another copy), moves this handle to that file: opens it in the
+    // same mode, takes the same lock on it, and drops everything cached from the old one.
+    // Called with the lock of type `type` held on the current descriptor. Returns whether it
+    // moved, leaving the fstat of the new descriptor in `open_now`.
+    bool follow_replacement(LockType type, struct stat& open_now);
     void make_room();  // before a page is added to the cache
     void check_offset(std::uint32_t offset, const char* what) const;
     void pread_all(std::string& buf, off_t at, size_t n) const;

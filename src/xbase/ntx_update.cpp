@@ -84,25 +84,25 @@ void insert_locked(Store& s, const NtxEntry& e) {
         cur.entries.resize(static_cast<size_t>(mid));
         cur.children.resize(static_cast<size_t>(mid) + 1);
         std::uint32_t right_off = s.allocate();
-        s.write_page(right_off, right);
-        s.write_page(off, cur);
+        s.write_page(right_off, std::move(right));
+        s.write_page(off, std::move(cur));
         if (level == 0) {
             Page root;
             root.entries.push_back(std::move(up));
             root.children = {off, right_off};
             std::uint32_t root_off = s.allocate();
-            s.write_page(root_off, root);
+            s.write_page(root_off, std::move(root));
             s.set_root(root_off);
             return;
         }
         --level;
         const Step& parent = path[static_cast<size_t>(level)];
         off = parent.page;
-        cur = *s.page(off);
+        cur = *s.page(off);  // cur was moved into the cache above
         insert_at(cur.entries, parent.index, std::move(up));
         insert_at(cur.children, parent.index + 1, right_off);
     }
-    s.write_page(off, cur);
+    s.write_page(off, std::move(cur));
 }
 
 // Restores the minimum fill from path[level] upwards, then collapses an empty branch root.

@@ -1,29 +1,23 @@
 // The maintenance functions under test: a mail directory (app_test::MailDir: the installation's
 // tables, the users, the indexes) with mail added and records read back through a workspace
 // that is opened for each call and closed again, so that nothing of the test itself holds a
-// table open when a copy asks to open it exclusively; and a desk: one copy prepared as the
-// start-up prepares it (deleted records hidden, colours, Esc bound to DUMMY, the tables open
-// shared with their indexes), signed on as an administrator, that runs functions on its own
-// thread against a live headless terminal: wait until idle, look at the screen, type.
+// table open when a copy asks to open it exclusively; and a desk (support/desk.h) signed on
+// as an administrator.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "app/mail_dir.h"
-#include "screen/colours.h"
-#include "screen/esc.h"
 #include "store/layout.h"
-#include "term/headless.h"
+#include "support/desk.h"
 #include "xbase/workspace.h"
 
 namespace maint_test {
@@ -157,65 +151,12 @@ inline std::string mail_key(int number) {
     return std::string("ANN") + std::string(7, ' ') + std::string(6 - num.size(), ' ') + num;
 }
 
-class Desk {
+// A desk signed on as an administrator, on this office's date.
+class Desk : public testing_support::Desk {
   public:
     explicit Desk(const Office& office, const std::string& key = "BOSS",
                   const std::string& name = "The Boss")
-        : hc_(term::HeadlessTerminal::Mode::Live, true, kToday, {10, 15, 30}),
-          app_(app::Platform{hc_.console, office.path()}) {
-        app_.ws.set_hide_deleted(true);
-        screen::SET_COLOR(app_.colours, hc_.console);
-        screen::bind_esc_to_dummy(hc_.console);
-        for (const store::TableDef& t : store::kSharedTables) {
-            xbase::WorkArea& a = app_.ws.open(t.file, t.alias);
-            if (!t.index_file.empty()) a.attach_index(app_.ws.index_path(t.index_file));
-            a.go_top();
-        }
-        app_.ui.BAILSPEED = 0;  // every message window waits for a key
-        app_.session.LUSERNAME = key;
-        app_.session.LUNAME = name;
-        app_.session.TFLAG = "goahead";
-    }
-
-    // Starts `program` on the copy's own thread (once in a desk's life).
-    void run(std::function<void(app::App&)> program) {
-        thread_.emplace(hc_.terminal, hc_.console, [this, program] {
-            program(app_);
-            returned_ = true;
-        });
-    }
-    std::string screen() {
-        EXPECT_TRUE(hc_.terminal.wait_idle()) << "the copy never came to rest";
-        return hc_.terminal.text();
-    }
-    std::string row(int r) {
-        screen();
-        return hc_.terminal.row(r);
-    }
-    bool shows(const std::string& text) { return screen().find(text) != std::string::npos; }
-    // Requires `text` on the idle screen, then types `keys`.
-    void at(const std::string& text, const std::string& keys) {
-        const std::string now = screen();
-        ASSERT_NE(now.find(text), std::string::npos) << "not on screen: " << text << "\n" << now;
-        hc_.terminal.type(keys);
-    }
-    void type(const std::string& keys) { hc_.terminal.type(keys); }
-    void type_return() { type("\r"); }
-    // Waits until the program has returned; rethrows what it threw.
-    void finish() {
-        EXPECT_TRUE(hc_.terminal.wait_idle());
-        ASSERT_TRUE(returned_) << "still running:\n" << hc_.terminal.text();
-        thread_->join();
-        thread_.reset();
-    }
-
-    app::App& app() { return app_; }
-
-  private:
-    term::HeadlessConsole hc_;
-    app::App app_;
-    std::atomic<bool> returned_ = false;
-    std::optional<term::CopyThread> thread_;
+        : testing_support::Desk(office.path(), key, name, kToday) {}
 };
 
 // Keys of the calendar: move the highlight n days back or on, and take the day.

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "screen/colours.h"
-#include "screen/esc.h"
 #include "store/layout.h"
+#include "support/desk.h"
 #include "support/temp_dir.h"
 #include "term/headless.h"
 #include "xbase/workspace.h"
@@ -27,12 +26,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 class Office {
   public:
     Office() {
-        for (const store::TableDef& t : store::kSharedTables)
-            xbase::DbfFile::create(dir_ / std::string(t.file), store::fields_of(t));
-        for (const store::TableDef& t : store::kSharedTables) {
-            xbase::WorkArea& a = ws_.open(t.file, t.alias);
-            if (!t.index_file.empty()) a.build_index(dir_ / std::string(t.index_file), t.index_key);
-        }
+        create_shared_tables(dir_.path(), ws_);
         add(store::kSetup, {{"OK", "OK"}, {"NOVELL", "NO"}, {"BAILSPEED", "1"}});
     }
 
@@ -116,14 +110,7 @@ struct Copy {
     Copy(const Office& office, const std::string& key, const std::string& name,
          term::HeadlessTerminal::Mode mode = term::HeadlessTerminal::Mode::Script)
         : hc(mode), app(app::Platform{hc.console, office.path()}) {
-        app.ws.set_hide_deleted(true);
-        screen::SET_COLOR(app.colours, hc.console);
-        screen::bind_esc_to_dummy(hc.console);
-        for (const store::TableDef& t : store::kSharedTables) {
-            xbase::WorkArea& a = app.ws.open(t.file, t.alias);
-            if (!t.index_file.empty()) a.attach_index(office.path() / std::string(t.index_file));
-            a.go_top();
-        }
+        prepare_as_started(app, hc.console);
         app.session.LUSERNAME = key;
         app.session.LUNAME = name;
         app.ui.BAILSPEED = 1;  // message windows close by themselves (virtual time)

@@ -6,27 +6,20 @@
 // address, groups, training mode and note slot. It reads the tables back through a workspace
 // of its own, as another copy would.
 //
-// Desk is one copy signed on as a given user, prepared as the start-up prepares it (deleted
-// records hidden, colours, Esc bound to DUMMY, the tables open with their indexes), that runs
-// one or more functions on its own thread against a live headless terminal: the test waits
-// until the copy is idle, looks at the screen and types, like a person.
+// Desk is one copy signed on as a given user (support/desk.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
-#include "screen/colours.h"
-#include "screen/esc.h"
 #include "store/layout.h"
+#include "support/desk.h"
 #include "support/temp_dir.h"
-#include "term/headless.h"
 #include "xbase/workspace.h"
 
 namespace sending_test {
@@ -52,12 +45,7 @@ inline constexpr term::CivilDate kToday{2026, 3, 9};
 class Office {
   public:
     explicit Office(const OfficeOptions& options = {}) {
-        for (const store::TableDef& t : store::kSharedTables)
-            xbase::DbfFile::create(dir_.path() / std::string(t.file), store::fields_of(t));
-        for (const store::TableDef& t : store::kSharedTables) {
-            xbase::WorkArea& a = ws_.open(t.file, t.alias);
-            if (!t.index_file.empty()) a.build_index(dir_ / std::string(t.index_file), t.index_key);
-        }
+        testing_support::create_shared_tables(dir_.path(), ws_);
         append(store::kCounter, [&](xbase::WorkArea& a) {
             a.replace(store::counter::NXTMSGNUM, options.first_number);
         });
@@ -158,70 +146,11 @@ class Office {
     xbase::Workspace ws_{dir_.path()};
 };
 
-class Desk {
+// A desk on this office's date.
+class Desk : public testing_support::Desk {
   public:
     Desk(Office& office, const std::string& key, const std::string& name)
-        : hc_(term::HeadlessTerminal::Mode::Live, true, kToday, {10, 15, 30}),
-          app_(app::Platform{hc_.console, office.path()}) {
-        app_.ws.set_hide_deleted(true);
-        screen::SET_COLOR(app_.colours, hc_.console);
-        screen::bind_esc_to_dummy(hc_.console);
-        for (const store::TableDef& t : store::kSharedTables) {
-            xbase::WorkArea& a = app_.ws.open(t.file, t.alias);
-            if (!t.index_file.empty()) a.attach_index(office / std::string(t.index_file));
-            a.go_top();
-        }
-        app_.ws.select(store::kSetup.alias).go_top();
-        app_.ui.BAILSPEED = app_.ws.select(store::kSetup.alias).num(store::setup::BAILSPEED);
-        app_.session.LUSERNAME = key;
-        app_.session.LUNAME = name;
-        app_.session.TFLAG = "goahead";
-    }
-
-    // Starts `program` on the copy's own thread.
-    void run(std::function<void(app::App&)> program) {
-        thread_.emplace(hc_.terminal, hc_.console, [this, program] {
-            program(app_);
-            returned_ = true;
-        });
-    }
-    // Waits until the copy is idle and returns the screen as shown.
-    std::string screen() {
-        EXPECT_TRUE(hc_.terminal.wait_idle()) << "the copy never came to rest";
-        return hc_.terminal.text();
-    }
-    std::string row(int r) {
-        screen();
-        return hc_.terminal.row(r);
-    }
-    bool shows(const std::string& text) { return screen().find(text) != std::string::npos; }
-    // Requires `text` on the idle screen, then types `keys` ("\r" Return, "\x1b" Esc,
-    // "\x03" PgDn).
-    void at(const std::string& text, const std::string& keys) {
-        const std::string now = screen();
-        ASSERT_NE(now.find(text), std::string::npos) << "not on screen: " << text << "\n" << now;
-        hc_.terminal.type(keys);
-    }
-    void type(const std::string& keys) { hc_.terminal.type(keys); }
-    // Waits until the program has returned; rethrows what it threw.
-    void finish() {
-        EXPECT_TRUE(hc_.terminal.wait_idle());
-        ASSERT_TRUE(done()) << "still running:\n" << hc_.terminal.text();
-        thread_->join();
-    }
-    bool done() {
-        hc_.terminal.wait_idle();
-        return returned_;
-    }
-
-    app::App& app() { return app_; }
-    term::HeadlessTerminal& terminal() { return hc_.terminal; }
-
-  private:
-    term::HeadlessConsole hc_;
-    app::App app_;
-    std::atomic<bool> returned_ = false;
-    std::optional<term::CopyThread> thread_;
+        : testing_support::Desk(office.path(), key, name, kToday) {}
 };
 
 }  // namespace sending_test
