@@ -23,8 +23,6 @@ namespace {
 
 namespace u = store::user;
 
-constexpr const char* kReturn = "Please enter Return to continue";
-
 bool read_form(App& app, const std::string& key, users::UserExtras& x) {
     screen::CLEAR_IT(app.ctx, 4, 1, 14, 58, 1);
     app.con.say(5, 2, "User Key          :  " + key);
@@ -77,11 +75,7 @@ void EACCOUNTX(App& app) {
                               .list());
         },
         /*marked_is_gone=*/true);
-    if (outcome == users::UserChange::InUse) users::say_in_use(app);
-    if (outcome == users::UserChange::Gone) users::say_gone(app);
-    app.con.set_colour(app.colours.AUTHOR_COL);
-    screen::return_to_continue(app.ctx, kReturn);
-    app.con.restore(ss1);
+    users::end_edit(app, outcome, ss1);
 }
 
 }  // namespace app

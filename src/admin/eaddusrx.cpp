@@ -26,8 +26,6 @@ namespace {
 
 namespace u = store::user;
 
-constexpr const char* kReturn = "Please enter Return to continue";
-
 // Reads the key name at row 5; false on Esc or an empty key name.
 bool read_key(App& app) {
     app.con.say(5, 2, "Add user Key      : ");
@@ -100,7 +98,7 @@ void EADDUSRX(App& app) {
         const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);
         users::say(app, "This person has been added.");
         app.con.set_colour(app.colours.AUTHOR_COL);
-        screen::return_to_continue(app.ctx, kReturn);
+        screen::return_to_continue(app.ctx, users::kReturn);
         app.con.restore(ss1);
     }
 }

@@ -25,8 +25,6 @@ namespace {
 
 namespace u = store::user;
 
-constexpr const char* kReturn = "Please enter Return to continue";
-
 bool read_key(App& app) {
     app.g.LACTNUM = std::string(10, ' ');
     app.con.say(5, 2, "Delete user  : ");
@@ -63,8 +61,7 @@ void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
         /*marked_is_gone=*/false,
         // Another station may have done the same meanwhile: then the record stays as it is.
         [&] { return users.deleted() == recall; });
-    if (outcome == users::UserChange::InUse) return users::say_in_use(app);
-    if (outcome == users::UserChange::Gone) return users::say_gone(app);
+    if (users::say_not_changed(app, outcome)) return;
     users::say(app, recall ? " This person has been recalled." : "This person has been deleted.");
 }
 
@@ -112,7 +109,7 @@ void EDELUSRX(App& app) {
             if (answer == screen::YesNo::Yes) mark(app, users, recno, marked);
         }
         app.con.set_colour(app.colours.AUTHOR_COL);
-        screen::return_to_continue(app.ctx, kReturn);
+        screen::return_to_continue(app.ctx, users::kReturn);
         app.con.restore(ss1);
     }
 }

@@ -24,8 +24,6 @@ namespace {
 
 namespace u = store::user;
 
-constexpr const char* kReturn = "Please enter Return to continue";
-
 bool read_key(App& app) {
     app.con.say(5, 2, "User Key  : ");
     term::Form form(app.con);
@@ -121,11 +119,7 @@ void ESETTINGX(App& app) {
         }
         const users::UserChange outcome = users::change_user(
             users, recno, [&] { put_fields(app, users, extras); }, /*marked_is_gone=*/true);
-        if (outcome == users::UserChange::InUse) users::say_in_use(app);
-        if (outcome == users::UserChange::Gone) users::say_gone(app);
-        app.con.set_colour(app.colours.AUTHOR_COL);
-        screen::return_to_continue(app.ctx, kReturn);
-        app.con.restore(ss1);
+        users::end_edit(app, outcome, ss1);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "admin/user_form.h"
 
 #include "app/text_util.h"
+#include "screen/conventions.h"
 #include "screen/messages.h"
 
 namespace app::users {
@@ -91,6 +92,19 @@ void say_in_use(App& app) {
 
 void say_gone(App& app) {
     say_error(app, " This user is no longer in the table: not changed.");
+}
+
+bool say_not_changed(App& app, UserChange outcome) {
+    if (outcome == UserChange::InUse) say_in_use(app);
+    if (outcome == UserChange::Gone) say_gone(app);
+    return outcome == UserChange::InUse || outcome == UserChange::Gone;
+}
+
+void end_edit(App& app, UserChange outcome, const term::SavedRegion& before) {
+    say_not_changed(app, outcome);
+    app.con.set_colour(app.colours.AUTHOR_COL);
+    screen::return_to_continue(app.ctx, kReturn);
+    app.con.restore(before);
 }
 
 void say(App& app, const std::string& text) {

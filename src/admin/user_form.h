@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "admin/user_change.h"
 #include "app/app.h"
 #include "term/form.h"
 
@@ -28,6 +29,8 @@ inline constexpr const char* kAddedBy = "Added by ";
 inline constexpr const char* kDeletedBy = "Deleted by ";
 inline constexpr const char* kRecalledBy = "Recalled by ";
 inline constexpr const char* kEditedOn = "Edited on  : ";
+// The prompt after a user function's message (with a capital R, unlike the general one).
+inline constexpr const char* kReturn = "Please enter Return to continue";
 
 // The form variables that only the user forms have (the others are app.entry's).
 struct UserExtras {
@@ -66,6 +69,11 @@ void say_error(App& app, const std::string& text);
 void say_in_use(App& app);
 // The same for a record deleted (or packed away) at another station after it was shown.
 void say_gone(App& app);
+// The message for a change that was not made (InUse, Gone); returns whether one was said.
+bool say_not_changed(App& app, UserChange outcome);
+// The end of an editor's change: the message when it was not made, the Return prompt, and
+// the screen as it was before the form (`before`).
+void end_edit(App& app, UserChange outcome, const term::SavedRegion& before);
 // `text` in the standard message window (SAY_MSG, AUTHOR_COL).
 void say(App& app, const std::string& text);
 
