@@ -19,6 +19,20 @@ namespace xbase {
 using ntx::entry_less;
 using Op = ntx::Store::Op;
 
+namespace {
+
+// Renames `built` over `path`, the file `store` has open, under the exclusive lock of `op`.
+// The old file's counter moves first: that is how other handles learn to look the path up
+// again. When it cannot be written, nothing is renamed.
+void replace_with(ntx::Store& store, Op& op, const fs::path& built, const fs::path& path) {
+    store.touch();
+    op.commit();
+    rename_file(built, path);
+    store.forget();  // this handle moves to the new file at its next operation
+}
+
+}  // namespace
+
 std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, LockPolicy policy) {
     const fs::path path = find_file(asked).value_or(asked);
     const std::string file = path.string();
@@ -53,21 +67,14 @@ void NtxFile::install(const fs::path& built, const std::function<void()>& confir
     // The file being replaced may carry the mark: that is why it is being replaced.
     Op op(*impl_, LockType::Exclusive, ntx::Store::Marked::Accept);
     if (confirm) confirm();
-    rename_file(built, path_);
-    // The old file's counter moves too: that is how other handles learn to look for the new.
-    impl_->touch();
-    op.commit();
-    impl_->forget();  // and this handle moves to the new file at its next operation
+    replace_with(*impl_, op, built, path_);
 }
 
 bool NtxFile::install_if_marked(const fs::path& built, const std::function<void()>& confirm) {
     Op op(*impl_, LockType::Exclusive, ntx::Store::Marked::Accept);
     if (!impl_->header().updating) return false;
     if (confirm) confirm();
-    rename_file(built, path_);
-    impl_->touch();
-    op.commit();
-    impl_->forget();
+    replace_with(*impl_, op, built, path_);
     return true;
 }
 
