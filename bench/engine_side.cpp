@@ -63,6 +63,14 @@ void create_office(xbase::Workspace& ws, std::uint32_t counter_start, int users)
     ws.close_all();
 }
 
+// The work table goes when it has been used, as the program erases it at sign-off (and as
+// the SQLite side drops its temporary table), so the directory keeps its working size.
+void drop_work_table(xbase::Workspace& ws, const std::string& tmpx) {
+    ws.close("TMP");
+    ws.erase(tmpx + ".DBF");
+    ws.erase(tmpx + ".NTX");
+}
+
 // The program's read-new-mail selection for `me` (build_work_table with NewMail).
 std::uint32_t new_mail_selection(xbase::Workspace& ws, const std::string& me, xbase::Date today,
                                  std::uint64_t& visited) {
@@ -86,7 +94,7 @@ std::uint32_t new_mail_selection(xbase::Workspace& ws, const std::string& me, xb
     work.build_index(ws.index_path(tmpx), "(TMP->actnum+TMP->MSGNUM)");
     work.set_order(1);
     work.go_top();
-    ws.close("TMP");
+    drop_work_table(ws, tmpx);
     ws.select(store::kMail.alias).set_order(1);
     return n;
 }
@@ -105,7 +113,7 @@ std::uint32_t sender_selection(xbase::Workspace& ws, const std::string& me) {
     xbase::WorkArea& work = ws.open(tmpx, "TMP");
     work.build_index(ws.index_path(tmpx), "(TMP->actnum+TMP->MSGNUM)");
     work.go_top();
-    ws.close("TMP");
+    drop_work_table(ws, tmpx);
     ws.select(store::kMail.alias).set_order(1);
     return n;
 }

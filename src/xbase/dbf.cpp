@@ -1,8 +1,10 @@
 #include "xbase/dbf.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +179,32 @@ std::string build_header(const std::vector<Field>& fields, Date today) {
     put_u16(h, 10, static_cast<unsigned>(record_length));
     h[h.size() - 1] = static_cast<char>(kTerminator);
     return h;
+}
+
+// Writes every part in order from offset 0, IOV_MAX parts at a time, resuming after short
+// writes.
+void pwritev_full(int fd, std::vector<iovec>& parts, const std::string& label) {
+    off_t at = 0;
+    size_t first = 0;
+    while (first < parts.size()) {
+        const int n = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
+        ssize_t put = ::pwritev(fd, parts.data() + first, n, at);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) throw Error(ErrorKind::Io, label, "cannot write table", put < 0 ? errno : 0);
+        at += put;
+        for (auto left = static_cast<size_t>(put); left > 0;) {
+            iovec& v = parts[first];
+            if (left >= v.iov_len) {
+                left -= v.iov_len;
+                ++first;
+            } else {
+                v.iov_base = static_cast<char*>(v.iov_base) + left;
+                v.iov_len -= left;
+                left = 0;
+            }
+        }
+        while (first < parts.size() && parts[first].iov_len == 0) ++first;
+    }
 }
 
 void write_new_file(const fs::path& p, const std::string& bytes, bool exclusive_create,
@@ -369,11 +397,45 @@ void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, 
 }
 
 void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& specs, Date today) {
+    create_new(path, specs, {}, today);
+}
+
+void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& specs,
+                         const std::vector<std::string>& records, Date today) {
     const std::string label = path.filename().string();
-    std::string bytes =
-        build_header(validate_specs(specs, label), today.blank() ? system_today() : today);
-    bytes += kEofMark;
-    write_new_file(path, bytes, true, label);
+    const std::vector<Field> fields = validate_specs(specs, label);
+    std::string header = build_header(fields, today.blank() ? system_today() : today);
+    const size_t length = get_u16(reinterpret_cast<const unsigned char*>(header.data()) + 10);
+    if (records.size() > UINT32_MAX)
+        throw Error(ErrorKind::Field, label, "too many records for one table");
+    for (const std::string& r : records)
+        if (r.size() != length)
+            throw Error(ErrorKind::Field, label,
+                        "record of " + std::to_string(r.size()) + " bytes for a table of " +
+                            std::to_string(length) + "-byte records");
+    put_u32(header, 4, static_cast<std::uint32_t>(records.size()));
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw Error(ErrorKind::Open, label, "cannot create table", errno);
+    try {
+        // Header, records and end-of-file mark in as few writes as the vector allows.
+        const std::string eof(1, static_cast<char>(kEofMark));
+        std::vector<iovec> parts;
+        parts.reserve(records.size() + 2);
+        parts.push_back({header.data(), header.size()});
+        for (const std::string& r : records)
+            parts.push_back({const_cast<char*>(r.data()), r.size()});
+        parts.push_back({const_cast<char*>(eof.data()), 1});
+        pwritev_full(fd, parts, label);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(path.c_str());
+        throw Error(ErrorKind::Io, label, "cannot write table", e);
+    }
 }
 
 DbfFile::~DbfFile() {

@@ -77,6 +77,11 @@ class DbfFile {
     // itself, such as a file written beside its target before it is renamed into place.
     static void create_new(const fs::path& path, const std::vector<FieldSpec>& fields,
                            Date today = Date());
+    // The same, holding `records` (each record_length() bytes, deletion flag first),
+    // written with the header and the end-of-file mark as the file is made: a table that no
+    // other handle can have open yet needs neither locks nor a header update afterwards.
+    static void create_new(const fs::path& path, const std::vector<FieldSpec>& fields,
+                           const std::vector<std::string>& records, Date today = Date());
 
     ~DbfFile();
     DbfFile(const DbfFile&) = delete;

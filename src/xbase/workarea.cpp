@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t kScanBlock = 256;  // records read per system call in full scans
 constexpr size_t kRunEntries = 256;        // most index entries read per lock in index-order scans
-constexpr size_t kCopyBlockBytes = 1 << 20;  // bytes written per system call by copy_sorted
 
 fs::path beside(const fs::path& target) {
     return target.parent_path() /
@@ -706,17 +705,8 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
     fs::path tmp = beside(target);
     remove_own(tmp);
     try {
-        DbfFile::create_new(tmp, specs_of(dbf_->fields()));
-        // The new file is this handle's alone (exclusive, not yet under its name): the
-        // records go in as whole blocks, one write and one header update per block.
-        auto out = DbfFile::open(tmp, OpenMode::Exclusive, dbf_->lock_policy());
-        std::string block;
-        for (size_t i = 0; i < records.size();) {
-            block.clear();
-            for (; i < records.size() && block.size() < kCopyBlockBytes; ++i) block += records[i];
-            out->append_block(block);
-        }
-        out->flush();
+        // The new file is this handle's alone until it is renamed: made whole in one go.
+        DbfFile::create_new(tmp, specs_of(dbf_->fields()), records);
     } catch (const Error& e) {
         // Reported under the work table's own name: the passing name means nothing to anyone.
         erase_file(tmp);
