@@ -181,6 +181,10 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
     make_room();
+    // A page that grew by an insert carries spare capacity; the cache keeps only what it
+    // holds (the entries move, their keys are not copied).
+    p.entries.shrink_to_fit();
+    p.children.shrink_to_fit();
     cache_[offset] = std::make_shared<const ntx::Page>(std::move(p));
 }
 
