@@ -1,9 +1,12 @@
 // tavemail-bench: the table engine against SQLite on the same synthetic office.
 //
-//   tavemail-bench [--messages N] [--users N] [--sends N] [--scaling] [--dir DIR] [--keep]
+//   tavemail-bench [--messages N] [--users N] [--sends N] [--rounds N] [--scaling] [--dir DIR]
+//                  [--keep]
 //
 // Every side runs in its own freshly started process (this program again, with --side), on
 // its own fresh directory, so each starts cold and its peak resident memory is its own. The
+// sides run --rounds times (2), one after the other in turn, and the best time of each
+// operation counts, so that a machine busier for a while does not decide a ratio. The
 // engine writes through to the operating system without fsync; SQLite runs in WAL mode with
 // synchronous=OFF for the headline ratio and once more with synchronous=NORMAL. --scaling
 // runs everything again at ten times the messages, once with the same users and once with ten
@@ -47,14 +50,15 @@ struct Args {
     std::string side_name;  // set in a child
     std::string dir;
     bool scaling = false;
+    int rounds = 2;  // each side run this many times, alternately; the best figures count
     bool keep = false;
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(
-        stderr,
-        "usage: tavemail-bench [--messages N] [--users N] [--sends N] [--selections N] [--scaling] "
-        "[--dir DIR] [--keep]\n");
+    std::fprintf(stderr,
+                 "usage: tavemail-bench [--messages N] [--users N] [--sends N] [--selections N] "
+                 "[--rounds N] [--scaling] "
+                 "[--dir DIR] [--keep]\n");
     std::exit(2);
 }
 
@@ -74,6 +78,8 @@ Args parse(int argc, char** argv) {
             a.side.users = std::stoi(value());
         else if (k == "--selections")
             a.side.selections = std::stoi(value());
+        else if (k == "--rounds")
+            a.rounds = std::stoi(value());
         else if (k == "--scaling")
             a.scaling = true;
         else if (k == "--dir")
@@ -90,6 +96,7 @@ Args parse(int argc, char** argv) {
             usage();
     }
     if (a.side.messages == 0 || a.side.messages > 20'000'000) usage();
+    if (a.rounds < 1 || a.rounds > 20) usage();
     if (a.side.users < 1 || a.side.users > 99'999) usage();  // names USER00001.. fit 10
     return a;
 }
@@ -147,27 +154,45 @@ Figures run_side(const std::string& side, const std::string& dir, const SideOpti
 struct Run {
     std::uint32_t messages;
     int users;
+    int rounds;
     Figures engine, sqlite_off, sqlite_normal;
 };
+
+// The best of several figures of one side: the least time (or count) of each, the most
+// memory. Sides run alternately, so a machine that is busier for a while slows both alike.
+void keep_best(Figures& best, const Figures& f) {
+    for (const auto& [k, v] : f) {
+        auto it = best.find(k);
+        const bool memory = k.rfind("rss", 0) == 0 || k.rfind("peak_rss", 0) == 0;
+        if (it == best.end())
+            best[k] = v;
+        else
+            it->second = memory ? std::max(it->second, v) : std::min(it->second, v);
+    }
+}
 
 Run run_size(const Args& a, std::uint32_t messages, int users) {
     SideOptions o = a.side;
     o.messages = messages;
     o.users = users;
     const std::string base = a.dir + "/" + std::to_string(messages) + "-" + std::to_string(users);
-    std::fprintf(stderr, "bench: %u messages, %d users: engine ...\n", messages, users);
-    Run r{messages, users, run_side("engine", base + "/engine", o, false), {}, {}};
-    std::fprintf(stderr, "bench: %u messages: sqlite synchronous=OFF ...\n", messages);
-    r.sqlite_off = run_side("sqlite", base + "/sqlite-off", o, false);
-    std::fprintf(stderr, "bench: %u messages: sqlite synchronous=NORMAL ...\n", messages);
-    r.sqlite_normal = run_side("sqlite", base + "/sqlite-normal", o, true);
+    Run r{messages, users, a.rounds, {}, {}, {}};
+    for (int round = 1; round <= a.rounds; ++round) {
+        std::fprintf(stderr, "bench: %u messages, %d users, round %d of %d: engine ...\n", messages,
+                     users, round, a.rounds);
+        keep_best(r.engine, run_side("engine", base + "/engine", o, false));
+        std::fprintf(stderr, "bench:   sqlite synchronous=OFF ...\n");
+        keep_best(r.sqlite_off, run_side("sqlite", base + "/sqlite-off", o, false));
+        std::fprintf(stderr, "bench:   sqlite synchronous=NORMAL ...\n");
+        keep_best(r.sqlite_normal, run_side("sqlite", base + "/sqlite-normal", o, true));
+    }
     if (!a.keep) fs::remove_all(base);
     return r;
 }
 
 void print_run(const Run& r, const SideOptions& o) {
-    std::printf("\n%u messages, %d users, %d selections, %u sends\n", r.messages, r.users,
-                o.selections, o.sends);
+    std::printf("\n%u messages, %d users, %d selections, %u sends; best of %d rounds\n", r.messages,
+                r.users, o.selections, o.sends, r.rounds);
     std::printf("%-34s %11s %11s %8s %13s\n", "operation", "engine s", "sqlite s", "ratio",
                 "sqlite NORMAL");
     struct Row {

@@ -21,52 +21,18 @@ import time
 
 import dbfread
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import tmux_pane  # noqa: E402
+
 TAVEMAIL = os.path.abspath(sys.argv[1])
 SETUP = os.path.abspath(sys.argv[2])
-SOCKET = "tavemail-signal-%d" % os.getpid()
-TRIES = 800          # polls before giving up
-POLL_PAUSE = 0.025   # between polls
+SERVER = tmux_pane.Server("signal", os.getpid())
+TRIES = 800  # polls before giving up
+POLL_PAUSE = tmux_pane.POLL_PAUSE
 
 
-def tmux(*args, check=True):
-    r = subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args], capture_output=True,
-                       text=True)
-    if check and r.returncode != 0:
-        sys.exit("FAIL: tmux %s: %s" % (" ".join(args[:2]), r.stderr.strip()))
-    return r.stdout
-
-
-class Pane:
-    def __init__(self, name, work):
-        self.name = name
-        command = ["new-session", "-d", "-x", "80", "-y", "25", "-s", name,
-                   "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + work, "TERM=tmux-256color",
-                   "LANG=C.UTF-8", "PS1=$ ", "/bin/sh"]
-        for _ in range(5):  # a server that dies while starting is started again
-            r = subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *command],
-                               capture_output=True, text=True)
-            if r.returncode == 0:
-                break
-            tmux("kill-server", check=False)
-        else:
-            sys.exit("FAIL: tmux new-session: " + r.stderr.strip())
-        tmux("set-option", "-g", "-t", name, "escape-time", "0", check=False)
-
-    def text(self):
-        return tmux("capture-pane", "-p", "-t", self.name, check=False)
-
-    def wait_for(self, text, what):
-        for _ in range(TRIES):
-            if text in self.text():
-                return
-            time.sleep(POLL_PAUSE)
-        sys.exit("FAIL: %s: %r never appeared; the pane shows:\n%s" % (what, text, self.text()))
-
-    def keys(self, *names):
-        tmux("send-keys", "-t", self.name, *names)
-
-    def typed(self, text):
-        tmux("send-keys", "-t", self.name, "-l", text)
+def Pane(name, work):
+    return tmux_pane.Pane(SERVER, name, work, tries=TRIES)
 
 
 def check(condition, message):
@@ -148,10 +114,10 @@ def main():
         pid = start_and_sign_on(pane, work, mail, burst=True)
         # The window made too small and large again: the request for a larger window, then
         # the main menu redrawn as it was.
-        tmux("resize-window", "-t", "hup", "-x", "60", "-y", "20", check=False)
-        if tmux("display-message", "-p", "-t", "hup", "#{window_width}").strip() == "60":
+        pane.resize(60, 20)
+        if pane.display("#{window_width}") == "60":
             pane.wait_for("Please make this window larger", "too-small notice")
-            tmux("resize-window", "-t", "hup", "-x", "80", "-y", "25")
+            pane.resize(80, 25)
             pane.wait_for("Key Name : BOSS", "main menu redrawn after the resize")
             print("resize checked")
         os.kill(pid, signal.SIGHUP)
@@ -189,11 +155,11 @@ def main():
         mail = make_office(work, "gone")
         pane = Pane("gone", work)
         pid = start_and_sign_on(pane, work, mail)
-        tmux("kill-session", "-t", "gone")
+        SERVER.run("kill-session", "-t", "gone")
         check_closed_down("terminal gone", mail, pid)
         print("tmux signal test passed")
     finally:
-        tmux("kill-server", check=False)
+        SERVER.kill()
         shutil.rmtree(work, ignore_errors=True)
 
 

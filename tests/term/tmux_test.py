@@ -12,62 +12,16 @@ number of tries; nothing is timed.
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import tmux_pane  # noqa: E402
+
 DEMO = os.path.abspath(sys.argv[1])
-SOCKET = "tavemail-term-%d" % os.getpid()
-TARGET = "demo"
-TRIES = 400          # polls of the pane before giving up
-POLL_PAUSE = 0.025   # between polls
-
-
-def tmux(*args, check=True):
-    r = subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args], capture_output=True,
-                       text=True)
-    if check and r.returncode != 0:
-        sys.exit("FAIL: tmux %s: %s" % (" ".join(args[:2]), r.stderr.strip()))
-    return r.stdout
-
-
-def pane(escapes=False):
-    args = ["capture-pane", "-p", "-t", TARGET]
-    if escapes:
-        args.insert(2, "-e")
-    return tmux(*args)
-
-
-def wait_for(texts, what=None):
-    """Polls until every text is in the pane (a screen may be caught half drawn)."""
-    if isinstance(texts, str):
-        texts = [texts]
-    for _ in range(TRIES):
-        screen = pane()
-        if all(t in screen for t in texts):
-            return screen
-        time.sleep(POLL_PAUSE)
-    missing = [t for t in texts if t not in pane()]
-    sys.exit("FAIL: %s: %r never appeared; the pane shows:\n%s" % (what or "wait", missing, pane()))
-
-
-def shell(line):
-    tmux("send-keys", "-t", TARGET, "-l", line)
-    tmux("send-keys", "-t", TARGET, "Enter")
-
-
-def keys(*names):
-    tmux("send-keys", "-t", TARGET, *names)
-
-
-def alternate_on():
-    return tmux("display-message", "-p", "-t", TARGET, "#{alternate_on}").strip()
-
-
-def check(condition, message):
-    if not condition:
-        sys.exit("FAIL: " + message + "\n" + pane())
+TRIES = 400  # polls before giving up
+POLL_PAUSE = tmux_pane.POLL_PAUSE
 
 
 def main():
@@ -76,28 +30,18 @@ def main():
     print("tmux test passed")
 
 
-def start_session(work, term):
-    """Starts the tmux server and its session; a server that dies while starting (tmux says
-    "server exited unexpectedly" now and then on a loaded machine) is started again."""
-    command = ["new-session", "-d", "-x", "80", "-y", "25", "-s", TARGET,
-               "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + work, "TERM=" + term,
-               "LANG=C.UTF-8", "PS1=$ ", "/bin/sh"]
-    for _ in range(5):
-        r = subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *command],
-                           capture_output=True, text=True)
-        if r.returncode == 0:
-            return
-        tmux("kill-server", check=False)
-    sys.exit("FAIL: tmux new-session: " + r.stderr.strip())
-
-
 def scenario(term):
     base = os.environ.get("TAVEMAIL_TEST_TMP") or "/tmp"
     os.makedirs(base, exist_ok=True)
     work = tempfile.mkdtemp(prefix="term-tmux-", dir=base)
+    server = tmux_pane.Server("term", os.getpid())
     try:
-        start_session(work, term)
-        tmux("set-option", "-g", "-t", TARGET, "escape-time", "0", check=False)
+        pane = tmux_pane.Pane(server, "demo", work, term, tries=TRIES)
+        wait_for, keys, shell, check = pane.wait_for, pane.keys, pane.shell, pane.check
+
+        def alternate_on():
+            return pane.display("#{alternate_on}")
+
         shell("cd '%s'" % work)
         shell("stty -g > before.txt; echo READY")
         wait_for("READY", "shell start")
@@ -107,18 +51,18 @@ def scenario(term):
         # Title, double frame, border-string frame with fill, single frame, the form.
         wait_for(["TERM DEMO", "\u2554\u2550", "\u2550\u255d", "+-------", "|.filled box...",
                   "\u250c\u2500", "\u2502 \u2500 single \u2500", "NUMBER:"], "demo screen")
-        coloured = pane(escapes=True)
+        coloured = pane.text(escapes=True)
         check("44m" in coloured or "48;5;4m" in coloured, "no blue background in the pane")
         check(alternate_on() == "1", "demo is not on the alternate screen")
 
         # The one-second tick draws the time of day into the model while the form waits.
         for _ in range(TRIES):
-            clock_cells = pane().splitlines()[1][68:76]
+            clock_cells = pane.text().splitlines()[1][68:76]
             if re.fullmatch(r"\d\d:\d\d:\d\d", clock_cells):
                 break
             time.sleep(POLL_PAUSE)
         else:
-            sys.exit("FAIL: the tick never drew the time\n" + pane())
+            sys.exit("FAIL: the tick never drew the time\n" + pane.text())
 
         # Both fields in one burst, with characters that are no text: a heart and an arrow
         # (the code page's pictures of PgDn and Esc) and a euro sign (no byte at all).
@@ -134,16 +78,16 @@ def scenario(term):
         wait_for(want, "key codes")
 
         # A window too small for the screen asks to be made larger; back at 80 x 25 it redraws.
-        tmux("resize-window", "-t", TARGET, "-x", "60", "-y", "20", check=False)
-        resized = tmux("display-message", "-p", "-t", TARGET, "#{window_width}").strip() == "60"
+        pane.resize(60, 20)
+        resized = pane.display("#{window_width}") == "60"
         if resized:
             wait_for("Please make this window larger", "too-small notice")
-            tmux("resize-window", "-t", TARGET, "-x", "80", "-y", "25")
+            pane.resize(80, 25)
             wait_for(want, "redraw after resize")
 
         keys("q")
         wait_for("EXIT=0", "normal end")
-        check("DEMO DONE" in pane(), "demo did not end normally")
+        check("DEMO DONE" in pane.text(), "demo did not end normally")
         check(alternate_on() == "0", "alternate screen not left after a normal end")
         shell("cmp before.txt after1.txt && echo SAME1")
         wait_for("SAME1", "terminal modes after a normal end")
@@ -180,7 +124,7 @@ def scenario(term):
         shell("cmp before.txt after3.txt && echo SAME3")
         wait_for("SAME3", "terminal modes after a second SIGTERM")
     finally:
-        tmux("kill-server", check=False)
+        server.kill()
         shutil.rmtree(work, ignore_errors=True)
 
 
