@@ -271,7 +271,29 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
         } release{fd};
         parse();
     }
+    if (t->header_behind_) t->catch_up_header();
     return t;
+}
+
+void DbfFile::catch_up_header() {
+    // A copy that stopped between writing a record and the header's count leaves the count
+    // behind the file. Such a record counts here (the count comes from the size), but other
+    // dBASE readers go by the header: it is put right, under the append lock so that no
+    // append is half-way, when that lock is free at once (else its holder writes the header
+    // itself). Best effort: a table this handle may not write keeps its header.
+    if (mode_ == OpenMode::Shared &&
+        !try_lock_range(fd_, kLockBase, 1, LockType::Exclusive, name()))
+        return;
+    try {
+        unsigned char count[4];
+        const std::uint32_t held = record_count();
+        if (pread_full(fd_, reinterpret_cast<char*>(count), 4, 4, name()) == 4 &&
+            get_u32(count) < held)
+            write_header(held);
+    } catch (const Error&) {
+    }
+    if (mode_ == OpenMode::Shared) unlock_range(fd_, kLockBase, 1);
+    header_behind_ = false;
 }
 
 void DbfFile::parse_header(std::uint64_t size) {
@@ -359,6 +381,7 @@ void DbfFile::parse_header(std::uint64_t size) {
     for (const Field& f : fields_) by_name_.emplace(f.name, &f);
     header_length_ = static_cast<int>(hl);
     record_length_ = static_cast<int>(rl);
+    header_behind_ = header_count < held;
 }
 
 void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, bool replace,

@@ -174,6 +174,7 @@ class DbfFile {
     DbfFile() = default;
     void parse_header(std::uint64_t file_size);
     void write_header(std::uint32_t count);
+    void catch_up_header();     // a header count left behind the file is written
     void take_back(off_t end);  // undoes a failed append (the file cut back to `end`)
     void release_file_range();
 
@@ -186,6 +187,7 @@ class DbfFile {
     std::unordered_map<std::string_view, const Field*> by_name_;
     int header_length_ = 0;
     int record_length_ = 0;
+    bool header_behind_ = false;  // the header counted fewer records than the file held
     std::set<std::uint32_t> locked_;
     std::uint32_t known_count_ = 0;  // the largest record count seen (see has_record)
     bool file_locked_ = false;

@@ -157,6 +157,41 @@ TEST(DbfShared, AppendedRecordIsLockedAndSeenByOthersAtOnce) {
     EXPECT_EQ(b->append(b->blank_record()), 3u);
 }
 
+// A copy that stopped between a record and the header's count left the count one behind:
+// the next open puts it right for other dBASE readers, except while another handle holds the
+// append lock (that appender writes the header itself).
+TEST(DbfShared, AHeaderCountLeftBehindIsPutRightByTheNextOpen) {
+    TempDir dir;
+    const fs::path p = make_sample(dir, "T.DBF", 3);
+    auto header_count = [&] {
+        unsigned char b[8] = {};
+        int fd = ::open(p.c_str(), O_RDONLY);
+        EXPECT_EQ(::pread(fd, b, 8, 0), 8);
+        ::close(fd);
+        return static_cast<unsigned>(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
+    };
+    auto set_count = [&](unsigned char n) {
+        int fd = ::open(p.c_str(), O_WRONLY);
+        const unsigned char b[4] = {n, 0, 0, 0};
+        EXPECT_EQ(::pwrite(fd, b, 4, 4), 4);
+        ::close(fd);
+    };
+    set_count(2);
+    {
+        auto holder = open_shared(p);  // put right here, then made stale again
+        EXPECT_EQ(header_count(), 3u);
+        set_count(2);
+        ASSERT_TRUE(try_lock_range(holder->fd(), kLockBase, 1, LockType::Exclusive, "T.DBF"));
+        auto t = open_shared(p);
+        EXPECT_EQ(t->record_count(), 3u);
+        EXPECT_EQ(header_count(), 2u);  // an append may be half-way: left to its appender
+        unlock_range(holder->fd(), kLockBase, 1);
+    }
+    auto t = open_shared(p);
+    EXPECT_EQ(header_count(), 3u);
+    EXPECT_EQ(t->record_count(), 3u);
+}
+
 TEST(DbfShared, HeldAppendLockRefusesAppend) {
     TempDir dir;
     const fs::path p = make_sample(dir, "T.DBF", 1);
