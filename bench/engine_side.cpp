@@ -215,6 +215,7 @@ int run_engine(const SideOptions& o) {
             }
         }
         emit("load", total);
+        settle_writes();
         emit("rss_after_load", static_cast<double>(peak_rss_kib()));
     }
     // 2. Re-index.
@@ -223,6 +224,7 @@ int run_engine(const SideOptions& o) {
         Stopwatch t;
         mail->reindex();
         emit("reindex", t.seconds());
+        settle_writes();
         emit("rss_after_reindex", static_cast<double>(peak_rss_kib()));
     }
     // 3. Read-new-mail selections.
@@ -238,6 +240,7 @@ int run_engine(const SideOptions& o) {
         emit("rss_after_select", static_cast<double>(peak_rss_kib()));
         emit("select_visited", static_cast<double>(visited));
         emit("select_rows", static_cast<double>(rows));
+        settle_writes();
     }
     // 4. Single sends: as the program makes them (one replace), and field by field.
     for (bool one_replace : {false, true}) {
@@ -254,6 +257,7 @@ int run_engine(const SideOptions& o) {
         }
         emit(one_replace ? "send" : "send1", t.seconds());
         emit(one_replace ? "sent" : "sent1", sent);
+        settle_writes();
     }
     // 5. Edit selections by sender: full scans.
     {

@@ -2,6 +2,8 @@
 // standard output, and the helpers both sides time with.
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -24,6 +26,13 @@ class Stopwatch {
 inline void emit(const std::string& name, double value) {
     std::printf("%s %.9g\n", name.c_str(), value);
     std::fflush(stdout);
+}
+
+// Writes everything written so far out to the disk, untimed, between the timed steps: the
+// write-back of a step's data would otherwise fall into a later step's time, by chance, and
+// most into steps that create and remove files (the engine's work tables).
+inline void settle_writes() {
+    ::sync();
 }
 
 // Peak resident memory of this process in KiB (VmHWM of /proc/self/status).

@@ -139,12 +139,14 @@ int run_sqlite(const SideOptions& o) {
         Stopwatch t;
         db.exec("COMMIT");
         emit("load", total + t.seconds());
+        settle_writes();
     }
     // 2. Re-index.
     {
         Stopwatch t;
         db.exec("REINDEX email_key");
         emit("reindex", t.seconds());
+        settle_writes();
     }
     const std::string blank_date(8, ' ');
     // 3. Read-new-mail selections into a temporary table with its index.
@@ -165,6 +167,7 @@ int run_sqlite(const SideOptions& o) {
             db.exec("DROP TABLE tmp");
         }
         emit("select", t.seconds());
+        settle_writes();
     }
     // 4. Single sends, each its own transaction.
     {
@@ -225,6 +228,7 @@ int run_sqlite(const SideOptions& o) {
             db.exec("COMMIT");
         }
         emit("send", t.seconds());
+        settle_writes();
         emit("send1", t.seconds());  // one INSERT already writes all fields at once
         emit("sent", sent);
     }
