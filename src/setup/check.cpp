@@ -165,7 +165,7 @@ void check_index(const TableDef& t, const std::filesystem::path& dir, xbase::Wor
 bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
     Report r{out};
     xbase::Workspace ws(dir);
-    ws.set_repair_marked(false);
+    ws.set_repairs(false);
     for (const TableDef& t : store::kSharedTables) {
         std::string name(t.file);
         auto path = xbase::find_file(dir / name);

@@ -228,7 +228,8 @@ void write_new_file(const fs::path& p, const std::string& bytes, bool exclusive_
 
 }  // namespace
 
-std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, LockPolicy policy) {
+std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, LockPolicy policy,
+                                       bool repair) {
     const std::string label = path.filename().string();
     auto found = find_file(path);
     if (!found) throw Error(ErrorKind::Open, label, "cannot open table", ENOENT);
@@ -271,7 +272,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
         } release{fd};
         parse();
     }
-    if (t->header_behind_) t->catch_up_header();
+    if (t->header_behind_ && repair) t->catch_up_header();
     return t;
 }
 

@@ -59,8 +59,10 @@ class DbfFile {
     // Errors: Open (os_error set), Busy (exclusive open while another handle has it open,
     // or a shared open while another has it exclusively), Format (not a DBF, an unsupported
     // field type, sizes that disagree with the file). The message names the file and field.
+    // A header count left behind the file by a stopped append is put right unless `repair`
+    // is false (for checks that must not change what they look at).
     static std::unique_ptr<DbfFile> open(const fs::path& path, OpenMode mode,
-                                         LockPolicy policy = {});
+                                         LockPolicy policy = {}, bool repair = true);
 
     // Writes a new empty table. Fails with Error(Open) when the file already exists and
     // `replace` is false. With replace, the new file is written beside the target and renamed

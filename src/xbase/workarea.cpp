@@ -69,7 +69,7 @@ void WorkArea::attach_index(const fs::path& path) {
 }
 
 void WorkArea::repair(NtxFile& file, const std::string& why) {
-    if (!settings_.repair_marked)
+    if (!settings_.repairs)
         throw Error(ErrorKind::Unfinished, file.path().filename().string(),
                     why +
                         "; it may be damaged: the next copy of the program to use it rebuilds "

@@ -45,9 +45,10 @@ struct Selection {
 // Run-wide switches shared by every work area of a workspace.
 struct AreaSettings {
     bool hide_deleted = false;
-    // Whether an index found left part-way through an update is rebuilt (else its use fails
-    // with Error(Unfinished), for checks that must not change what they look at).
-    bool repair_marked = true;
+    // Whether what a stopped copy left is put right: an index found left part-way through an
+    // update is rebuilt (else its use fails with Error(Unfinished)), a table's header count
+    // left behind the file is written. Off for checks that must not change what they see.
+    bool repairs = true;
     // Told of every index rebuilt because a copy stopped part-way through updating it (a
     // sentence naming the index, what was found and the table it was rebuilt from).
     std::function<void(const std::string& note)> on_repair;

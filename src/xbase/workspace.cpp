@@ -52,7 +52,7 @@ WorkArea& Workspace::open(std::string_view table, std::string_view alias) {
     std::string key = upper(alias);
     close(key);
     auto dbf = DbfFile::open(table_path(table), exclusive_ ? OpenMode::Exclusive : OpenMode::Shared,
-                             policy_);
+                             policy_, settings_.repairs);
     auto area = std::make_unique<WorkArea>(key, std::move(dbf), settings_);
     WorkArea& ref = *area;
     areas_[key] = std::move(area);

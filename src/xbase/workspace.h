@@ -45,7 +45,7 @@ class Workspace {
     bool hide_deleted() const { return settings_.hide_deleted; }
     // Told of every index the work areas rebuild after finding it left part-way through an
     // update (see AreaSettings).
-    void set_repair_marked(bool on) { settings_.repair_marked = on; }
+    void set_repairs(bool on) { settings_.repairs = on; }
     void set_repair_note(std::function<void(const std::string& note)> note) {
         settings_.on_repair = std::move(note);
     }

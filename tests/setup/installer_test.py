@@ -106,21 +106,28 @@ class Installer(unittest.TestCase):
         mail = list(dbfread.DBF(os.path.join(self.dir, "EMAIL.DBF")))
         self.assertEqual(mail[0]["SUBJECT"], "hello")
 
-    def test_an_index_left_part_way_through_an_update_is_reported_and_left_alone(self):
+    def test_what_a_stopped_copy_left_is_reported_and_left_alone(self):
+        # An index marked as being updated, and a header count one behind the file.
         self.init()
         ntx = os.path.join(self.dir, "EMAIL.NTX")
         with open(ntx, "r+b") as f:
             f.seek(551)
             f.write(b"UPDATING" + (4242).to_bytes(4, "little"))
-        with open(ntx, "rb") as f:
-            before = f.read()
+        users = os.path.join(self.dir, "EMAILUSR.DBF")
+        with open(users, "r+b") as f:
+            f.seek(4)
+            f.write((0).to_bytes(4, "little"))
+        before = {p: open(p, "rb").read() for p in (ntx, users)}
         r = self.check()
         self.assertEqual(r.returncode, 1)
         self.assertIn("EMAIL.NTX: left part-way through an update by process 4242", r.stdout)
-        with open(ntx, "rb") as f:
-            self.assertEqual(f.read(), before)  # a check changes nothing
-        self.assertEqual(run("reindex", self.dir).returncode, 0)
-        self.assertEqual(self.check().returncode, 0)
+        self.assertIn("EMAILUSR.DBF: the header says 0 records, the file holds 1", r.stdout)
+        for p, content in before.items():  # a check changes nothing
+            with open(p, "rb") as f:
+                self.assertEqual(f.read(), content, p)
+        self.assertEqual(run("reindex", self.dir).returncode, 0)  # its opens put both right
+        r = self.check()
+        self.assertEqual(r.returncode, 0, r.stdout)
 
     def test_damage_is_reported_in_one_line_naming_the_file(self):
         self.init()

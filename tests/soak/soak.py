@@ -15,9 +15,10 @@ script waits until that copy's journal says it began such an operation, then pol
 journal a random number of times more and kills. Every other round the chosen copy runs
 alone, so that its pack is not refused for tables in use. After each round
 `tavemail-setup check` must be clean, except after a kill for indexes that carry the "being
-updated" mark (the kill interrupted an update of table and index): those are counted, and the
-next round's copies must rebuild them on their own and say so in error.txt, so that the check
-after that round is clean. Damage that the mark does not announce is a failure. The next
+updated" mark (the kill interrupted an update of table and index) and a header count one
+behind its table (the kill fell between a record and its header): those are counted, and the
+next round's copies must put them right on their own (an index rebuilt is said in
+error.txt), so that the check after that round is clean. Damage that the mark does not announce is a failure. The next
 round's copy of the killed user signs on and works as any other.
 
 At the end check.py checks the tables against every journal, and `tavemail-setup check` runs
@@ -27,6 +28,7 @@ import argparse
 import collections
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -95,6 +97,16 @@ def run_round(args, directory, journals, users, seed, victim, rng, figures):
 MARK_TEXT = "left part-way through an update"
 
 
+def left_by_a_stop(line):
+    """What a copy stopped part-way leaves for the next copy to put right: an index marked as
+    being updated, or a table whose header counts one record less than the file holds (the
+    copy stopped between writing a record and the header)."""
+    if MARK_TEXT in line:
+        return True
+    m = re.search(r": the header says (\d+) records, the file holds (\d+)$", line)
+    return bool(m) and int(m.group(2)) == int(m.group(1)) + 1
+
+
 def is_problem(line):
     # tavemail-setup check prints "FILE: ok, ...", "FILE: warning: ...", advice to reindex, a
     # summary, and "FILE: what is wrong" for each problem.
@@ -134,7 +146,7 @@ def main():
     work = tempfile.mkdtemp(prefix="soak", dir=base)
     directory = os.path.join(work, "mail")
     rng = random.Random(args.seed)
-    figures = {"kills": 0, "marked": 0, "rounds": 0, "last_kill": "",
+    figures = {"kills": 0, "marked": 0, "headers": 0, "rounds": 0, "last_kill": "",
                "killed_in": collections.Counter(), "marked_in": collections.Counter()}
     status = 1
     try:
@@ -151,15 +163,17 @@ def main():
             sound, report = setup_check(args, directory)
             if not sound:
                 problems = [line for line in report.splitlines() if is_problem(line)]
-                unmarked = [line for line in problems if MARK_TEXT not in line]
+                unmarked = [line for line in problems if not left_by_a_stop(line)]
                 if victim is None or unmarked:
                     failures.append("tavemail-setup check after round %d (a kill during %s):\n%s"
                                     % (r, figures["last_kill"] if victim else "none", report))
                     break
-                figures["marked"] += len(problems)
-                figures["marked_in"][figures["last_kill"]] += len(problems)
-                print("round %d: the kill left %d index(es) marked as being updated" %
-                      (r, len(problems)))
+                marked = sum(1 for line in problems if MARK_TEXT in line)
+                figures["marked"] += marked
+                figures["marked_in"][figures["last_kill"]] += marked
+                figures["headers"] += len(problems) - marked
+                print("round %d: the kill left %d index(es) marked as being updated, %d header "
+                      "count(s) behind" % (r, marked, len(problems) - marked))
             if failures:
                 break
         checked = subprocess.run([sys.executable, os.path.join(HERE, "check.py"), "--kills",
@@ -169,8 +183,9 @@ def main():
         repaired = repair_notes(directory)
         print("copies %d, rounds %d, kills %d, indexes a kill left marked as being updated: %d "
               "found by the check after the round, %d rebuilt by the copies (Repaired: entries "
-              "in error.txt)" % (args.copies, figures["rounds"], figures["kills"],
-                                 figures["marked"], repaired))
+              "in error.txt); header counts a kill left behind: %d" % (
+                  args.copies, figures["rounds"], figures["kills"], figures["marked"], repaired,
+                  figures["headers"]))
         if figures["kills"]:
             print("kills during: %s; marked indexes after a kill during: %s" % (
                 dict(sorted(figures["killed_in"].items())),

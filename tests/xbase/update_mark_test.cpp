@@ -108,7 +108,7 @@ TEST_F(UpdateMarkTest, AnIndexLeftMarkedIsRefusedWithoutRepairAndRebuiltByTheNex
     }
     {
         Workspace check(dir.path());
-        check.set_repair_marked(false);
+        check.set_repairs(false);
         WorkArea& a = check.open("mail", "MAIL");
         EXPECT_THROW(a.attach_index(dir / "MAIL.NTX"), Error);
     }
