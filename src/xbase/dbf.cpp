@@ -207,13 +207,14 @@ void pwritev_full(int fd, std::vector<iovec>& parts, const std::string& label) {
     }
 }
 
-void write_new_file(const fs::path& p, const std::string& bytes, bool exclusive_create,
+// Makes the file `p` from `parts`, in order; a file that could not be written whole is removed.
+void write_new_file(const fs::path& p, std::vector<iovec> parts, bool exclusive_create,
                     const std::string& label) {
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive_create ? O_EXCL : O_TRUNC);
     int fd = ::open(p.c_str(), flags, 0666);
     if (fd < 0) throw Error(ErrorKind::Open, label, "cannot create table", errno);
     try {
-        pwrite_full(fd, bytes.data(), bytes.size(), 0, label);
+        pwritev_full(fd, parts, label);
     } catch (...) {
         ::close(fd);
         ::unlink(p.c_str());
@@ -224,6 +225,11 @@ void write_new_file(const fs::path& p, const std::string& bytes, bool exclusive_
         ::unlink(p.c_str());
         throw Error(ErrorKind::Io, label, "cannot write table", e);
     }
+}
+
+void write_new_file(const fs::path& p, const std::string& bytes, bool exclusive_create,
+                    const std::string& label) {
+    write_new_file(p, {{const_cast<char*>(bytes.data()), bytes.size()}}, exclusive_create, label);
 }
 
 }  // namespace
@@ -438,28 +444,14 @@ void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& spe
                         "record of " + std::to_string(r.size()) + " bytes for a table of " +
                             std::to_string(length) + "-byte records");
     put_u32(header, 4, static_cast<std::uint32_t>(records.size()));
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw Error(ErrorKind::Open, label, "cannot create table", errno);
-    try {
-        // Header, records and end-of-file mark in as few writes as the vector allows.
-        const std::string eof(1, static_cast<char>(kEofMark));
-        std::vector<iovec> parts;
-        parts.reserve(records.size() + 2);
-        parts.push_back({header.data(), header.size()});
-        for (const std::string& r : records)
-            parts.push_back({const_cast<char*>(r.data()), r.size()});
-        parts.push_back({const_cast<char*>(eof.data()), 1});
-        pwritev_full(fd, parts, label);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(path.c_str());
-        throw Error(ErrorKind::Io, label, "cannot write table", e);
-    }
+    // Header, records and end-of-file mark in as few writes as the vector allows.
+    const std::string eof(1, static_cast<char>(kEofMark));
+    std::vector<iovec> parts;
+    parts.reserve(records.size() + 2);
+    parts.push_back({header.data(), header.size()});
+    for (const std::string& r : records) parts.push_back({const_cast<char*>(r.data()), r.size()});
+    parts.push_back({const_cast<char*>(eof.data()), 1});
+    write_new_file(path, std::move(parts), true, label);
 }
 
 DbfFile::~DbfFile() {
