@@ -97,6 +97,11 @@ void NtxFile::Updating::finish() {
     index->impl_->end_update(true);
 }
 
+void NtxFile::mark_unfinished() {
+    impl_->begin_update();
+    impl_->end_update(false);
+}
+
 void NtxFile::set_repair(std::function<void(const std::string& why)> repair) {
     impl_->set_repair(std::move(repair));
 }

@@ -127,6 +127,11 @@ class NtxFile {
         NtxFile* index_;
     };
 
+    // Sets the mark and leaves it: for a change of the table after which the whole index is
+    // rebuilt and installed (pack), so that a stop before the new index is in leaves this one
+    // marked, and so rebuilt by the next user. Errors as Updating.
+    void mark_unfinished();
+
     // The repair hook: rebuilds this index from its table and installs it (install()); it is
     // given the reason ("left part-way through an update by process N"). Run by an operation
     // that finds the index marked, with no lock held.

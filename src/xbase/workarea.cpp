@@ -724,6 +724,9 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
 std::uint32_t WorkArea::pack() {
     if (dbf_->mode() != OpenMode::Exclusive)
         throw Error(ErrorKind::Exclusive, dbf_->name(), "exclusive required");
+    // The record numbers change: until every index is rebuilt from the packed table, each
+    // carries the mark, so a pack stopped half-way leaves indexes that the next user rebuilds.
+    for (Index& ix : indexes_) ix.file->mark_unfinished();
     std::uint32_t n = dbf_->pack();
     reindex();
     go_top();

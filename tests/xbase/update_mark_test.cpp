@@ -42,8 +42,10 @@ class UpdateMarkTest : public ::testing::Test {
         a.unlock();
     }
 
-    std::unique_ptr<Workspace> open(std::vector<std::string>* notes = nullptr) {
+    std::unique_ptr<Workspace> open(std::vector<std::string>* notes = nullptr,
+                                    bool exclusive = false) {
         auto ws = std::make_unique<Workspace>(dir.path(), kPatient);
+        ws->set_exclusive(exclusive);
         if (notes) ws->set_repair_note([notes](const std::string& n) { notes->push_back(n); });
         ws->open("mail", "MAIL").attach_index(dir / "MAIL.NTX");
         return ws;
@@ -140,8 +142,9 @@ TEST_F(UpdateMarkTest, TheNextCopyToOpenAMarkedIndexRebuildsItAtOnce) {
     EXPECT_TRUE(a.seek("ZED"));
 }
 
-// Copies killed at arbitrary moments of appending records and changing keys: whatever the
-// moment, the next copy to open the table finds every record in the index exactly once.
+// Copies killed at arbitrary moments of appending records, changing keys and (every other
+// round, with the table open exclusively) deleting and packing: whatever the moment, the next
+// copy to open the table finds every record in the index exactly once.
 TEST_F(UpdateMarkTest, CopiesKilledWhileWritingNeverLeaveAnIndexSilentlyWrong) {
     std::minstd_rand rng(20261221);
     int repaired = 0;
@@ -153,13 +156,18 @@ TEST_F(UpdateMarkTest, CopiesKilledWhileWritingNeverLeaveAnIndexSilentlyWrong) {
         std::fflush(nullptr);
         const auto seed = static_cast<unsigned>(rng());
         pid_t pid = ::fork();
+        const bool packing = round % 2 == 1;
         if (pid == 0) {
             std::minstd_rand own(seed);
-            auto ws = open();
+            auto ws = open(nullptr, packing);
             WorkArea& a = ws->select("MAIL");
             char c;
             for (int i = 0; ::read(go[0], &c, 1) == 1; ++i) {
-                if (i % 3 == 2) {
+                if (packing && i % 4 == 3) {
+                    a.go_to(1 + static_cast<std::uint32_t>(own() % a.record_count()));
+                    a.delete_record();
+                    a.pack();
+                } else if (i % 3 == 2) {
                     a.go_to(1 + static_cast<std::uint32_t>(own() % a.record_count()));
                     if (a.lock()) {
                         a.replace("ACTNUM", Value::of_text(own() % 2 ? "AB" : "CD"));
