@@ -48,14 +48,8 @@ void EACCOUNTX(App& app) {
     const std::uint32_t recno = users.recno();
     const std::string key = users.str(u::USERNAME);
 
-    EntryBuffers& e = app.entry;
     users::UserExtras x;
-    e.LBNAME = users.str(u::UNAME);
-    e.LBSTREET = users.str(u::USTREET);
-    e.LBCITY = users.str(u::UCITY);
-    e.LBSTATE = users.str(u::USTATE);
-    e.LBZIP = users.str(u::UZIP);
-    e.LPASSWORD = users.str(u::PASSWORD);
+    users::take_name_address(app, users);
     x.LTRAINING = users.str(u::TRAINING);
     if (!read_form(app, key, x)) return screen::BAIL_OUT(app.ctx);
 
@@ -63,13 +57,7 @@ void EACCOUNTX(App& app) {
     const users::UserChange outcome = users::change_user(
         users, recno,
         [&] {
-            users.replace(store::FieldValues()
-                              .text(u::UNAME, e.LBNAME)
-                              .text(u::USTREET, e.LBSTREET)
-                              .text(u::UCITY, e.LBCITY)
-                              .text(u::USTATE, e.LBSTATE)
-                              .text(u::UZIP, e.LBZIP)
-                              .text(u::PASSWORD, e.LPASSWORD)
+            users.replace(users::name_address_values(app)
                               .text(u::TRAINING, x.LTRAINING)
                               .text(u::ATTN, users::edit_stamp(app))
                               .list());

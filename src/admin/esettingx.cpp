@@ -33,12 +33,7 @@ bool read_key(App& app) {
 
 void take_fields(App& app, const xbase::WorkArea& users, users::UserExtras& x) {
     EntryBuffers& e = app.entry;
-    e.LBNAME = users.str(u::UNAME);
-    e.LBSTREET = users.str(u::USTREET);
-    e.LBCITY = users.str(u::UCITY);
-    e.LBSTATE = users.str(u::USTATE);
-    e.LBZIP = users.str(u::UZIP);
-    e.LPASSWORD = users.str(u::PASSWORD);
+    users::take_name_address(app, users);
     e.LSEC_LEVEL = users.str(u::SEC_LEVEL);
     e.LWONLINE = users.str(u::WONLINE);
     e.LNEWMAIL = users.str(u::NEWMAIL);
@@ -50,13 +45,7 @@ void take_fields(App& app, const xbase::WorkArea& users, users::UserExtras& x) {
 
 void put_fields(App& app, xbase::WorkArea& users, const users::UserExtras& x) {
     const EntryBuffers& e = app.entry;
-    users.replace(store::FieldValues()
-                      .text(u::UNAME, e.LBNAME)
-                      .text(u::USTREET, e.LBSTREET)
-                      .text(u::UCITY, e.LBCITY)
-                      .text(u::USTATE, e.LBSTATE)
-                      .text(u::UZIP, e.LBZIP)
-                      .text(u::PASSWORD, e.LPASSWORD)
+    users.replace(users::name_address_values(app)
                       .text(u::SEC_LEVEL, e.LSEC_LEVEL)
                       .text(u::WONLINE, e.LWONLINE)
                       .text(u::NEWMAIL, e.LNEWMAIL)

@@ -44,18 +44,8 @@ store::FieldValues fields_of(App& app, const xbase::WorkArea& mail, const xbase:
                              const std::string& number, const ForwardSource& s,
                              const ForwardStamp& stamp, const xbase::Date& delivery) {
     // One write for the whole record (later entries win: the stamp overwrites its copied slot).
-    store::FieldValues f;
-    f.text(m::MSGNUM, number)
-        .text(m::ACTNUM, user.str(u::USERNAME))
-        .text(m::BNAME, user.str(u::UNAME))
-        .text(m::BSTREET, user.str(u::USTREET))
-        .text(m::BCITY, user.str(u::UCITY))
-        .text(m::BZIP, user.str(u::UZIP))
-        .text(m::BSTATE, user.str(u::USTATE))
-        .text(m::SENDNAME, rtrim(app.session.LUSERNAME))
-        .text(m::SENDNAMEX, app.session.LUNAME)
-        .text(m::FLAGS, s.LFLAGS)
-        .text(m::ATTN1, s.LATTN1);
+    store::FieldValues f = addressed_fields(app, user, number);
+    f.text(m::FLAGS, s.LFLAGS).text(m::ATTN1, s.LATTN1);
     for (int i = 1; i <= 10; ++i) f.text(m::body(i), s.L[i - 1]).text(m::audit(i), s.DESC[i - 1]);
     f.text(m::audit(stamp.slot), stamp.label + app.today().mdy() + " " + app.time_now())
         .text(m::audit(11), CREATED(app))

@@ -3,6 +3,7 @@
 #include "app/text_util.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
+#include "store/layout.h"
 
 namespace app::users {
 
@@ -92,6 +93,30 @@ void say_in_use(App& app) {
 
 void say_gone(App& app) {
     say_error(app, " This user is no longer in the table: not changed.");
+}
+
+void take_name_address(App& app, const xbase::WorkArea& users) {
+    namespace u = store::user;
+    EntryBuffers& e = app.entry;
+    e.LBNAME = users.str(u::UNAME);
+    e.LBSTREET = users.str(u::USTREET);
+    e.LBCITY = users.str(u::UCITY);
+    e.LBSTATE = users.str(u::USTATE);
+    e.LBZIP = users.str(u::UZIP);
+    e.LPASSWORD = users.str(u::PASSWORD);
+}
+
+store::FieldValues name_address_values(const App& app) {
+    namespace u = store::user;
+    const EntryBuffers& e = app.entry;
+    store::FieldValues f;
+    f.text(u::UNAME, e.LBNAME)
+        .text(u::USTREET, e.LBSTREET)
+        .text(u::UCITY, e.LBCITY)
+        .text(u::USTATE, e.LBSTATE)
+        .text(u::UZIP, e.LBZIP)
+        .text(u::PASSWORD, e.LPASSWORD);
+    return f;
 }
 
 bool say_not_changed(App& app, UserChange outcome) {

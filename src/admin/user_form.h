@@ -21,6 +21,7 @@
 
 #include "admin/user_change.h"
 #include "app/app.h"
+#include "store/field_values.h"
 #include "term/form.h"
 
 namespace app::users {
@@ -44,6 +45,11 @@ struct UserExtras {
 std::string action_stamp(const App& app, std::string_view action);
 // "Edited on  : " + date + " " + time.
 std::string edit_stamp(const App& app);
+
+// The name, address and password of the current user record into LBNAME .. LBZIP and
+// LPASSWORD, and those buffers as the fields to write back (UNAME .. UZIP, PASSWORD).
+void take_name_address(App& app, const xbase::WorkArea& users);
+store::FieldValues name_address_values(const App& app);
 
 // Writes the labels of rows 7-11 and adds their entry fields (picture none) to `form`.
 void name_address_rows(App& app, term::Form& form);

@@ -26,11 +26,8 @@ std::optional<std::string> take_message_number(App& app, const char* refusal) {
     return number;
 }
 
-void write_mail_record(App& app, const std::string& number, const MailExtras& extras) {
-    xbase::WorkArea& user = app.ws.select(store::kUsers.alias);
-    xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-    // All fields go into the record in one write, so no copy (and no crash) ever sees a
-    // message half-written.
+store::FieldValues addressed_fields(const App& app, const xbase::WorkArea& user,
+                                    const std::string& number) {
     store::FieldValues f;
     f.text(m::MSGNUM, number)
         .text(m::ACTNUM, user.str(u::USERNAME))
@@ -41,6 +38,15 @@ void write_mail_record(App& app, const std::string& number, const MailExtras& ex
         .text(m::BSTATE, user.str(u::USTATE))
         .text(m::SENDNAME, rtrim(app.session.LUSERNAME))
         .text(m::SENDNAMEX, app.session.LUNAME);
+    return f;
+}
+
+void write_mail_record(App& app, const std::string& number, const MailExtras& extras) {
+    xbase::WorkArea& user = app.ws.select(store::kUsers.alias);
+    xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
+    // All fields go into the record in one write, so no copy (and no crash) ever sees a
+    // message half-written.
+    store::FieldValues f = addressed_fields(app, user, number);
     for (int i = 1; i <= 10; ++i) f.text(m::body(i), app.entry.L[i - 1]);
     if (!extras.ATTN1.empty()) f.text(m::ATTN1, extras.ATTN1);
     f.date(m::EDATE, extras.EDATE).text(m::ETIME_, app.time_now());

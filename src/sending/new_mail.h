@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "store/field_values.h"
 #include "xbase/date.h"
 
 namespace app {
@@ -42,6 +43,11 @@ std::optional<std::string> take_message_number(App& app, const char* refusal = k
 // Appends, fills and unlocks the mail record for the current EMAILUSR record. Selects EMAIL
 // while it writes and EMAILUSR again afterwards.
 void write_mail_record(App& app, const std::string& number, const MailExtras& extras);
+
+// The fields every new message starts with: its number, the addressee's key name, name and
+// address from `user` (an EMAILUSR record), and the signed-on user as the sender.
+store::FieldValues addressed_fields(const App& app, const xbase::WorkArea& user,
+                                    const std::string& number);
 
 void show_message_number(App& app, const std::string& number);
 
