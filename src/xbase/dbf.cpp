@@ -86,9 +86,9 @@ void pwrite_full(int fd, const char* buf, size_t n, off_t off, const std::string
     }
 }
 
-std::uint64_t file_size(int fd, const std::string& file) {
+std::uint64_t file_size(const Freshness& fresh, int fd, const std::string& file) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw Error(ErrorKind::Io, file, "fstat failed", errno);
+    if (!fresh.status(fd, st)) throw Error(ErrorKind::Io, file, "fstat failed", errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -246,19 +246,18 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
     t->path_ = *found;
     t->mode_ = mode;
     t->policy_ = policy;
-    const int how = mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH;
-    while (::flock(fd, how | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK)
-            throw Error(ErrorKind::Busy, t->name(),
-                        mode == OpenMode::Exclusive ? "table is in use by another handle"
-                                                    : "table is open exclusively elsewhere",
-                        errno);
-        throw Error(ErrorKind::Open, t->name(), "cannot lock table open mode", errno);
-    }
+    const FileSystem kind = decide_file_system(policy, fd);
+    t->policy_.file_system = kind;
+    t->fresh_.network = kind == FileSystem::Network;
+    if (!lock_open_mode(fd, mode, policy, kind, t->name()))
+        throw Error(ErrorKind::Busy, t->name(),
+                    mode == OpenMode::Exclusive ? "table is in use by another handle"
+                                                : "table is open exclusively elsewhere",
+                    EWOULDBLOCK);
     auto parse = [&] {
         struct stat st {};
-        if (::fstat(fd, &st) != 0) throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
+        if (!t->fresh_.status(fd, st))
+            throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
         if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, t->name(), "not a regular file");
         t->parse_header(static_cast<std::uint64_t>(st.st_size));
     };
@@ -276,6 +275,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
             int fd;
             ~Release() { unlock_range(fd, kLockBase, 1); }
         } release{fd};
+        t->fresh_.after_lock(fd, 0, kHeaderSize);
         parse();
     }
     if (t->header_behind_ && repair) t->catch_up_header();
@@ -291,6 +291,7 @@ void DbfFile::catch_up_header() {
     if (mode_ == OpenMode::Shared &&
         !try_lock_range(fd_, kLockBase, 1, LockType::Exclusive, name()))
         return;
+    fresh_.after_lock(fd_, 0, kHeaderSize);
     try {
         unsigned char count[4];
         const std::uint32_t held = record_count();
@@ -299,7 +300,7 @@ void DbfFile::catch_up_header() {
             write_header(held);
     } catch (const Error&) {
     }
-    if (mode_ == OpenMode::Shared) unlock_range(fd_, kLockBase, 1);
+    if (mode_ == OpenMode::Shared) release(kLockBase, 1);
     header_behind_ = false;
 }
 
@@ -470,7 +471,7 @@ const Field* DbfFile::field(std::string_view name) const {
 }
 
 std::uint32_t DbfFile::record_count() {
-    const std::uint64_t size = file_size(fd_, name());
+    const std::uint64_t size = file_size(fresh_, fd_, name());
     const auto hl = static_cast<std::uint64_t>(header_length_);
     if (size < hl) throw Error(ErrorKind::Format, name(), "file shrank below its header");
     const auto n = static_cast<std::uint32_t>(
@@ -527,6 +528,7 @@ void DbfFile::write(std::uint32_t recno, std::string_view record) {
     const off_t at = header_length_ + static_cast<off_t>(recno - 1) * record_length_;
     pwrite_full(fd_, record.data(), record.size(), at, name());
     modified_ = true;
+    unpushed_ = true;
 }
 
 void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::string_view after) {
@@ -547,16 +549,12 @@ void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::s
         header_length_ + static_cast<off_t>(recno - 1) * record_length_ + static_cast<off_t>(from);
     pwrite_full(fd_, after.data() + from, to - from, at, name());
     modified_ = true;
+    unpushed_ = true;
 }
 
 std::uint32_t DbfFile::append(std::string_view record) {
     check_record(record);
-    if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, name()))
-        throw Error(ErrorKind::Lock, name(), "append lock not granted");
-    struct AppendLock {
-        int fd;
-        ~AppendLock() { unlock_range(fd, kLockBase, 1); }
-    } held{fd_};
+    AppendLock held(*this);
 
     const std::uint32_t n = record_count();
     if (n == std::numeric_limits<std::uint32_t>::max())
@@ -571,6 +569,7 @@ std::uint32_t DbfFile::append(std::string_view record) {
     try {
         std::string bytes(record);
         bytes += kEofMark;
+        unpushed_ = true;
         pwrite_full(fd_, bytes.data(), bytes.size(), at, name());
         write_header(recno);
     } catch (...) {
@@ -590,12 +589,7 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
                     "block of " + std::to_string(records.size()) +
                         " bytes is not a whole number of " + std::to_string(rl) + "-byte records");
     const auto k = static_cast<std::uint32_t>(records.size() / rl);
-    if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, name()))
-        throw Error(ErrorKind::Lock, name(), "append lock not granted");
-    struct AppendLock {
-        int fd;
-        ~AppendLock() { unlock_range(fd, kLockBase, 1); }
-    } held{fd_};
+    AppendLock held(*this);
 
     const std::uint32_t n = record_count();
     if (n > std::numeric_limits<std::uint32_t>::max() - k)
@@ -606,19 +600,20 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     if (range && !lock_range(fd_, kLockBase + n + 1, k, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "lock of the new records not granted");
     struct NewRecords {
-        int fd;
+        DbfFile& t;
         bool held;
         std::int64_t from, count;
         ~NewRecords() {
-            if (held) unlock_range(fd, from, count);
+            if (held) t.release(from, count);
         }
-    } release{fd_, range, kLockBase + n + 1, k};
+    } new_records{*this, range, kLockBase + n + 1, k};
     std::string bytes;
     bytes.reserve(records.size() + 1);
     bytes.append(records);
     bytes += kEofMark;
     const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
     try {
+        unpushed_ = true;
         pwrite_full(fd_, bytes.data(), bytes.size(), at, name());
         write_header(n + k);
     } catch (...) {
@@ -647,6 +642,7 @@ void DbfFile::write_header(std::uint32_t count) {
     std::string h(8, '\0');
     stamp_date(h, today);
     put_u32(h, 4, count);
+    unpushed_ = true;
     pwrite_full(fd_, h.data() + 1, 7, 1, name());
 }
 
@@ -663,18 +659,20 @@ bool DbfFile::lock_record(std::uint32_t recno) {
         return false;
     }
     locked_.insert(recno);
+    fresh_.after_lock(fd_, header_length_ + static_cast<off_t>(recno - 1) * record_length_,
+                      record_length_);
     return true;
 }
 
 void DbfFile::unlock_record(std::uint32_t recno) {
     if (locked_.erase(recno) == 0) return;
     // Under the file lock the byte stays covered; unlock_file releases it.
-    if (!file_locked_) unlock_range(fd_, kLockBase + recno, 1);
+    if (!file_locked_) release(kLockBase + recno, 1);
 }
 
 void DbfFile::unlock_all() {
     if (!file_locked_)
-        for (std::uint32_t r : locked_) unlock_range(fd_, kLockBase + r, 1);
+        for (std::uint32_t r : locked_) release(kLockBase + r, 1);
     locked_.clear();
     unlock_file();
 }
@@ -684,6 +682,7 @@ bool DbfFile::lock_file() {
     if (!lock_range(fd_, kLockBase + 1, kFileLockLength, LockType::Exclusive, policy_, name()))
         return false;
     file_locked_ = true;
+    fresh_.after_lock(fd_);
     return true;
 }
 
@@ -701,10 +700,27 @@ void DbfFile::release_file_range() {
     for (std::uint32_t r : locked_) {
         const std::int64_t at = kLockBase + r;
         if (at >= end) break;
-        if (at > from) unlock_range(fd_, from, at - from);
+        if (at > from) release(from, at - from);
         from = at + 1;
     }
-    if (end > from) unlock_range(fd_, from, end - from);
+    if (end > from) release(from, end - from);
+}
+
+void DbfFile::release(std::int64_t start, std::int64_t length) {
+    if (unpushed_) {
+        fresh_.before_unlock(fd_);
+        unpushed_ = false;
+    }
+    unlock_range(fd_, start, length);
+}
+
+DbfFile::AppendLock::AppendLock(DbfFile& t) : t_(t) {
+    if (!lock_range(t_.fd_, kLockBase, 1, LockType::Exclusive, t_.policy_, t_.name()))
+        throw Error(ErrorKind::Lock, t_.name(), "append lock not granted");
+}
+
+DbfFile::AppendLock::~AppendLock() {
+    t_.release(kLockBase, 1);
 }
 
 void DbfFile::flush() {
@@ -712,11 +728,13 @@ void DbfFile::flush() {
     if (mode_ == OpenMode::Exclusive) {
         write_header(record_count());
     } else if (try_lock_range(fd_, kLockBase, 1, LockType::Exclusive, name())) {
-        struct AppendLock {
-            int fd;
-            ~AppendLock() { unlock_range(fd, kLockBase, 1); }
-        } held{fd_};
-        write_header(record_count());
+        try {
+            write_header(record_count());
+        } catch (...) {
+            release(kLockBase, 1);
+            throw;
+        }
+        release(kLockBase, 1);
     }
     modified_ = false;
 }
@@ -748,8 +766,10 @@ std::uint32_t DbfFile::pack() {
         (void)::fchown(out, static_cast<uid_t>(-1), st.st_gid);
         (void)::fchmod(out, st.st_mode & 07777);
     }
-    if (::flock(out, LOCK_EX | LOCK_NB) != 0)
-        throw Error(ErrorKind::Io, name(), "cannot lock the packed table", errno);
+    // Copies that open the new name before this handle closes it must find it held.
+    if (!lock_open_mode(out, OpenMode::Exclusive, LockPolicy::once(),
+                        fresh_.network ? FileSystem::Network : FileSystem::Local, name()))
+        throw Error(ErrorKind::Io, name(), "cannot lock the packed table", EWOULDBLOCK);
 
     std::string header(static_cast<size_t>(header_length_), '\0');
     pread_full(fd_, header.data(), header.size(), 0, name());

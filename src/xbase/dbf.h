@@ -25,12 +25,15 @@
 // well-behaved copy); write the record and the end-of-file mark in one pwrite; write the
 // header count and date; release the append lock. The new record stays locked.
 //
-// A handle holds flock(LOCK_SH) (shared) or flock(LOCK_EX) (exclusive) for as long as it is
-// open; record, file and append locks are open-file-description byte-range locks (lock.h).
-// Every write goes straight to the file (pwrite); nothing is cached that another copy could
-// change, so every read sees the latest state. The one thing remembered is the largest record
-// count seen: records never disappear while a handle is open (pack needs every other handle
-// closed), so a record number at or below it exists without another look at the file size.
+// A handle holds its open-mode lock (lock.h: the mode byte, and flock() on a local file
+// system) for as long as it is open; record, file and append locks are open-file-description
+// byte-range locks (lock.h). Every write goes straight to the file (pwrite); nothing is cached
+// that another copy could change, so every read sees the latest state. On a network file
+// system the handle also drops the client's cached pages after taking a lock, asks the server
+// for the size, and pushes its writes out before releasing a lock (file_system.h). The one thing
+// remembered is the largest record count seen: records never disappear while a handle is open (pack
+// needs every other handle closed), so a record number at or below it exists without another look
+// at the file size.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +53,6 @@
 namespace xbase {
 
 namespace fs = std::filesystem;
-
-enum class OpenMode { Shared, Exclusive };
 
 class DbfFile {
   public:
@@ -179,6 +180,20 @@ class DbfFile {
     void catch_up_header();     // a header count left behind the file is written
     void take_back(off_t end);  // undoes a failed append (the file cut back to `end`)
     void release_file_range();
+    // Releases a byte-range lock, first pushing this handle's writes out to the server.
+    void release(std::int64_t start, std::int64_t length);
+    // The append lock, taken by the lock policy (Error(Lock) when refused) and released,
+    // writes pushed, when it goes out of scope.
+    class AppendLock {
+      public:
+        explicit AppendLock(DbfFile& t);
+        ~AppendLock();
+        AppendLock(const AppendLock&) = delete;
+        AppendLock& operator=(const AppendLock&) = delete;
+
+      private:
+        DbfFile& t_;
+    };
 
     fs::path path_;
     OpenMode mode_ = OpenMode::Shared;
@@ -190,6 +205,8 @@ class DbfFile {
     int header_length_ = 0;
     int record_length_ = 0;
     bool header_behind_ = false;  // the header counted fewer records than the file held
+    Freshness fresh_;             // the fresh-read steps of a network file system
+    bool unpushed_ = false;       // written since the last push to the server
     std::set<std::uint32_t> locked_;
     std::uint32_t known_count_ = 0;  // the largest record count seen (see has_record)
     bool file_locked_ = false;

@@ -1,6 +1,7 @@
 #include "xbase/lock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <time.h>
 
 #include <cerrno>
@@ -59,6 +60,31 @@ void unlock_range(int fd, std::int64_t start, std::int64_t length) {
     // call, and neither leaves a lock that a retry could still remove.
     while (fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
     }
+}
+
+FileSystem decide_file_system(const LockPolicy& policy, int fd) {
+    return policy.file_system == FileSystem::Detect ? file_system_of_fd(fd) : policy.file_system;
+}
+
+bool lock_open_mode(int fd, OpenMode mode, const LockPolicy& policy, FileSystem file_system,
+                    const std::string& file) {
+    const LockType type = mode == OpenMode::Shared ? LockType::Shared : LockType::Exclusive;
+    const int how = (mode == OpenMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
+    for (int i = 0; i < attempts; ++i) {
+        if (i > 0) pause_us(policy.interval_us);
+        if (!try_lock_range(fd, kModeLockOffset, 1, type, file)) continue;
+        if (file_system != FileSystem::Local) return true;
+        int rc;
+        do rc = ::flock(fd, how);
+        while (rc != 0 && errno == EINTR);
+        if (rc == 0) return true;
+        const int err = errno;
+        unlock_range(fd, kModeLockOffset, 1);
+        if (err != EWOULDBLOCK)
+            throw Error(ErrorKind::Open, file, "cannot lock the open mode (flock)", err);
+    }
+    return false;
 }
 
 }  // namespace xbase

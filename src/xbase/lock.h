@@ -10,23 +10,37 @@
 //   DBF file lock        1'000'000'000 bytes from 1'000'000'001, exclusive
 //   DBF append lock      1 byte at 1'000'000'000, exclusive (held while a record is appended)
 //   NTX index lock       1 byte at 1'000'000'000, shared to read, exclusive to update
-// Open modes: a shared open holds flock(LOCK_SH), an exclusive open flock(LOCK_EX), both
-// non-blocking, so an exclusive open fails at once while any other handle has the file open.
+//   open mode            1 byte at 4'000'000'000, shared for a shared open, exclusive for an
+//                        exclusive one, held for as long as the handle is open
+// The mode byte lies beyond the append, record, table and index locks, so it never meets them,
+// and it means the same on every client of a network file system. On a local file system a
+// handle also holds flock(LOCK_SH) or flock(LOCK_EX) for its mode, for other xBase programs on
+// the same machine that go by flock(); on a network file system it takes no flock() at all,
+// because there flock() reaches the server as a byte-range lock over the whole file, which
+// would refuse every record lock (file_system.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "xbase/file_system.h"
+
 namespace xbase {
 
 inline constexpr std::int64_t kLockBase = 1'000'000'000;
 inline constexpr std::int64_t kFileLockLength = 1'000'000'000;
+inline constexpr std::int64_t kModeLockOffset = 4'000'000'000;
 
-// How long a lock request keeps trying before it counts as refused. The default tries for
-// about a second; a request never waits longer, so copies cannot deadlock on each other.
+enum class OpenMode { Shared, Exclusive };
+
+// How lock requests are made: how long one keeps trying before it counts as refused, and the
+// kind of file system that carries them. The default tries for about a second; a request
+// never waits longer, so copies cannot deadlock on each other.
 struct LockPolicy {
     int attempts = 200;       // total tries, the first one immediate
     int interval_us = 5'000;  // pause between tries
+    // Decided once per directory by its workspace; Detect decides it for each file opened.
+    FileSystem file_system = FileSystem::Detect;
     static LockPolicy once() { return {1, 0}; }
 };
 
@@ -40,5 +54,14 @@ bool try_lock_range(int fd, std::int64_t start, std::int64_t length, LockType ty
 bool lock_range(int fd, std::int64_t start, std::int64_t length, LockType type,
                 const LockPolicy& policy, const std::string& file);
 void unlock_range(int fd, std::int64_t start, std::int64_t length);
+
+// The open-mode lock of a newly opened descriptor, tried by the policy: the mode byte, and on a
+// local file system flock() as well. Returns false when another handle's open mode refuses it
+// (busy), having taken nothing; throws Error(Open) on any other failure. `file_system` must be
+// decided (not Detect).
+bool lock_open_mode(int fd, OpenMode mode, const LockPolicy& policy, FileSystem file_system,
+                    const std::string& file);
+// The policy's file system, decided from the descriptor's when the policy leaves it open.
+FileSystem decide_file_system(const LockPolicy& policy, int fd);
 
 }  // namespace xbase

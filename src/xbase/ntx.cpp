@@ -2,7 +2,6 @@
 #include "xbase/ntx.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +35,8 @@ void replace_with(ntx::Store& store, Op& op, const fs::path& built, const fs::pa
 std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, LockPolicy policy) {
     const fs::path path = find_file(asked).value_or(asked);
     const std::string file = path.string();
-    int fd = ntx::open_index_fd(file, mode);
+    FileSystem kind = policy.file_system;
+    int fd = ntx::open_index_fd(file, mode, policy, kind);
     std::unique_ptr<NtxFile> f(new NtxFile());
     try {
         // Read the layout once without trusting it; the first Op checks it again under lock.
@@ -45,7 +45,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, Loc
         if (got < 0) throw Error(ErrorKind::Io, file, std::strerror(errno), errno);
         b.resize(static_cast<size_t>(got));
         ntx::Header h = ntx::decode_header(b, file);
-        f->impl_ = std::make_unique<Impl>(file, fd, h, policy);
+        f->impl_ = std::make_unique<Impl>(file, fd, h, policy, kind);
         f->impl_->set_open_mode(mode);
     } catch (...) {
         ::close(fd);

@@ -7,7 +7,6 @@
 // half full (the arithmetic gives floor(max / 2) or more whenever a level has two pages or
 // more), and the pages are written in order: leaves first, the root last.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,12 +143,15 @@ void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::Sorte
         throw Error(kind, file, what + ": " + std::strerror(err), err);
     };
     // Never rewrite an index that another handle has open.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
+    try {
+        if (!lock_open_mode(fd, OpenMode::Exclusive, LockPolicy::once(), file_system_of_fd(fd),
+                            file)) {
             ::close(fd);
             throw Error(ErrorKind::Busy, file, "index is open elsewhere; not rebuilt");
         }
-        fail(ErrorKind::Open, "flock");
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::Busy) ::close(fd);
+        throw;
     }
     if (::ftruncate(fd, 0) != 0) fail(ErrorKind::Io, "truncate");
     try {

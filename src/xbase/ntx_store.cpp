@@ -1,7 +1,6 @@
 #include "xbase/ntx_store.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,30 +25,32 @@ constexpr int kDepthLimit = 64;
 
 }  // namespace
 
-int open_index_fd(const std::string& file, OpenMode mode) {
+int open_index_fd(const std::string& file, OpenMode mode, const LockPolicy& policy,
+                  FileSystem& file_system) {
     int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         throw Error(ErrorKind::Open, file,
                     std::string("cannot open index: ") + std::strerror(errno), errno);
-    const int how = (mode == OpenMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int rc;
-    do rc = ::flock(fd, how);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        int err = errno;
-        ::close(fd);
-        if (err == EWOULDBLOCK)
+    try {
+        file_system = decide_file_system(policy, fd);
+        if (!lock_open_mode(fd, mode, policy, file_system, file))
             throw Error(ErrorKind::Busy, file,
                         mode == OpenMode::Shared ? "index is open exclusively elsewhere"
                                                  : "index is open elsewhere",
-                        err);
-        throw Error(ErrorKind::Open, file, std::string("flock: ") + std::strerror(err), err);
+                        EWOULDBLOCK);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     return fd;
 }
 
-Store::Store(std::string file, int fd, const ntx::Header& h, LockPolicy policy)
-    : file_(std::move(file)), fd_(fd), header_(h), policy_(policy) {}
+Store::Store(std::string file, int fd, const ntx::Header& h, LockPolicy policy,
+             FileSystem file_system)
+    : file_(std::move(file)), fd_(fd), header_(h), policy_(policy) {
+    policy_.file_system = file_system;
+    fresh_.network = file_system == FileSystem::Network;
+}
 
 Store::~Store() {
     ::close(fd_);
@@ -78,6 +79,7 @@ void Store::pread_all(std::string& buf, off_t at, size_t n) const {
 void Store::pwrite_all(std::string_view buf, off_t at) {
     size_t put = 0;
     while (put < buf.size()) {
+        unpushed_ = true;
         ssize_t r = ::pwrite(fd_, buf.data() + put, buf.size() - put, at + static_cast<off_t>(put));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0)
@@ -88,11 +90,23 @@ void Store::pwrite_all(std::string_view buf, off_t at) {
     }
 }
 
+void Store::status(struct stat& st) const {
+    if (!fresh_.status(fd_, st))
+        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+}
+
 Store::Stamp Store::stat_stamp(std::uint16_t version) const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+    status(st);
     return {version, st.st_size, st.st_mtim};
+}
+
+void Store::release_lock() {
+    if (unpushed_) {
+        fresh_.before_unlock(fd_);
+        unpushed_ = false;
+    }
+    unlock_range(fd_, kLockBase, 1);
 }
 
 void Store::check_offset(std::uint32_t offset, const char* what) const {
@@ -140,18 +154,19 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
     struct stat named {};
     if (::stat(file_.c_str(), &named) != 0) return false;
     if (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino) return false;
-    int fd = open_index_fd(file_, mode_);
+    FileSystem kind = policy_.file_system;
+    int fd = open_index_fd(file_, mode_, policy_, kind);
     if (!lock_range(fd, kLockBase, 1, type, policy_, file_)) {
         ::close(fd);
         throw Error(ErrorKind::Lock, file_, "the rebuilt index could not be locked");
     }
-    unlock_range(fd_, kLockBase, 1);
+    release_lock();
     ::close(fd_);
     fd_ = fd;
     cache_.clear();
     stamp_valid_ = false;
-    if (::fstat(fd_, &open_now) != 0)
-        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+    fresh_.after_lock(fd_);
+    status(open_now);
     return true;
 }
 
@@ -236,19 +251,19 @@ void Store::take_lock(LockType type) {
                                              : "index lock (exclusive) not granted");
     try {
         dirty_ = false;
+        fresh_.after_lock(fd_);
         // A file that is replaced has its version counter moved by the installer first, so
         // while the stamp is the one seen last the path still names this file: no need to
         // look it up again.
         struct stat open_now {};
-        if (::fstat(fd_, &open_now) != 0)
-            throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+        status(open_now);
         std::uint16_t version = read_version();
         if (!stamp_valid_ || !(stamp_of(open_now, version) == stamp_)) {
             if (follow_replacement(type, open_now)) version = read_version();
         }
         refresh(open_now, version);
     } catch (...) {
-        unlock_range(fd_, kLockBase, 1);
+        release_lock();
         throw;
     }
 }
@@ -261,7 +276,7 @@ void Store::acquire(LockType type, Marked marked) {
     take_lock(type);
     if (!header_.updating || marked == Marked::Accept) return;
     const std::string why = mark_reason();
-    unlock_range(fd_, kLockBase, 1);
+    release_lock();
     if (!repair_ || repairing_)
         throw Error(ErrorKind::Unfinished, file_, why + "; it may be damaged: rebuild it");
     repairing_ = true;
@@ -274,7 +289,7 @@ void Store::acquire(LockType type, Marked marked) {
     repairing_ = false;
     take_lock(type);
     if (header_.updating) {
-        unlock_range(fd_, kLockBase, 1);
+        release_lock();
         throw Error(ErrorKind::Unfinished, file_, mark_reason() + "; the rebuild did not take");
     }
 }
@@ -314,7 +329,7 @@ Store::Op::~Op() {
         impl_.cache_.clear();
         impl_.stamp_valid_ = false;
     }
-    if (!nested_) unlock_range(impl_.fd_, kLockBase, 1);
+    if (!nested_) impl_.release_lock();
 }
 
 void Store::begin_update() {
@@ -327,7 +342,7 @@ void Store::begin_update() {
         header_.updating_pid = pid;
     } catch (...) {
         stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
-        unlock_range(fd_, kLockBase, 1);
+        release_lock();
         throw;
     }
     in_update_ = true;
@@ -344,14 +359,14 @@ void Store::end_update(bool finished) {
             size_ = stamp_.size;
         } catch (...) {
             stamp_valid_ = false;
-            unlock_range(fd_, kLockBase, 1);
+            release_lock();
             throw;
         }
     } else {
         cache_.clear();
         stamp_valid_ = false;
     }
-    unlock_range(fd_, kLockBase, 1);
+    release_lock();
 }
 
 }  // namespace xbase::ntx

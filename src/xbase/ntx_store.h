@@ -6,7 +6,9 @@
 // stamp (version counter, file size, modification time) is the one seen last; the counter
 // alone would wrap after 65536 updates by other copies, the modification time covers that.
 // An exclusive Op that wrote pages increments the counter and writes the header fields when
-// it ends, also when it ends by an exception, so other copies never trust stale pages.
+// it ends, also when it ends by an exception, so other copies never trust stale pages. On a
+// network file system the Op drops the client's cached pages of the file after taking the
+// lock, asks the server for the size and time, and pushes its writes out before releasing it.
 //
 // An update bracket (begin_update .. end_update) holds the exclusive lock across several Ops
 // and a change of the table they belong with, and sets the header's "being updated" mark for
@@ -33,13 +35,15 @@ namespace xbase {
 
 namespace ntx {
 
-// Opens an index file for reading and writing and takes its open-mode lock (flock, shared or
-// exclusive, without waiting). Error(Open), or Error(Busy) when the mode lock is refused.
-int open_index_fd(const std::string& file, OpenMode mode);
+// Opens an index file for reading and writing and takes its open-mode lock (lock.h) by the
+// policy. Error(Open), or Error(Busy) when the mode lock is refused. `file_system` is set to
+// the kind the handle is on.
+int open_index_fd(const std::string& file, OpenMode mode, const LockPolicy& policy,
+                  FileSystem& file_system);
 
 class Store {
   public:
-    Store(std::string file, int fd, const Header& h, LockPolicy policy);
+    Store(std::string file, int fd, const Header& h, LockPolicy policy, FileSystem file_system);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -128,11 +132,15 @@ class Store {
     void pread_all(std::string& buf, off_t at, size_t n) const;
     void pwrite_all(std::string_view buf, off_t at);
     Stamp stat_stamp(std::uint16_t version) const;
+    void status(struct stat& st) const;  // of the descriptor, afresh on a network file system
+    void release_lock();                 // pushes what was written, then unlocks
 
     std::string file_;
     int fd_;
     ntx::Header header_;
     LockPolicy policy_;
+    Freshness fresh_;
+    bool unpushed_ = false;  // written since the last push to the server
     OpenMode mode_ = OpenMode::Shared;
     off_t size_ = 0;
     bool dirty_ = false;

@@ -19,7 +19,10 @@ std::string upper(std::string_view s) {
 }  // namespace
 
 Workspace::Workspace(fs::path directory, LockPolicy policy)
-    : directory_(std::move(directory)), policy_(policy) {}
+    : directory_(std::move(directory)), policy_(policy) {
+    // One decision for every file the workspace opens: they are all in this directory.
+    if (policy_.file_system == FileSystem::Detect) policy_.file_system = file_system_of(directory_);
+}
 
 Workspace::~Workspace() = default;
 

@@ -112,7 +112,7 @@ TEST(NtxConcurrency, OpenModesExcludeEachOther) {
         auto shared = NtxFile::open(path, OpenMode::Shared);
         auto second = NtxFile::open(path, OpenMode::Shared);
         try {
-            NtxFile::open(path, OpenMode::Exclusive);
+            NtxFile::open(path, OpenMode::Exclusive, LockPolicy::once());
             ADD_FAILURE() << "exclusive open while shared";
         } catch (const Error& e) {
             EXPECT_EQ(e.kind(), ErrorKind::Busy);
@@ -122,7 +122,7 @@ TEST(NtxConcurrency, OpenModesExcludeEachOther) {
     }
     auto exclusive = NtxFile::open(path, OpenMode::Exclusive);
     try {
-        NtxFile::open(path, OpenMode::Shared);
+        NtxFile::open(path, OpenMode::Shared, LockPolicy::once());
         ADD_FAILURE() << "shared open while exclusive";
     } catch (const Error& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Busy);

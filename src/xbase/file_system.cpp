@@ -1,0 +1,148 @@
+#include "xbase/file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "xbase/lock.h"
+
+namespace xbase {
+
+namespace {
+
+// statfs() magic numbers of the file systems whose locks and caches go through a server.
+const char* network_name(unsigned long magic) {
+    switch (magic) {
+        case 0x6969UL:  // NFS
+            return "NFS";
+        case 0x517BUL:      // SMB
+        case 0xFF534D42UL:  // CIFS
+        case 0xFE534D42UL:  // SMB2
+            return "SMB/CIFS";
+        case 0x65735546UL:  // FUSE (GlusterFS, sshfs, ...)
+            return "FUSE";
+        case 0x00C36400UL:  // Ceph
+            return "Ceph";
+        case 0x01161970UL:  // GFS2
+            return "GFS2";
+        case 0x7461636FUL:  // OCFS2
+            return "OCFS2";
+        case 0x01021997UL:  // 9P
+            return "9P";
+        case 0x5346414FUL:  // AFS
+        case 0x6B414653UL:  // kAFS
+            return "AFS";
+        case 0x0BD00BD0UL:  // Lustre
+            return "Lustre";
+        default:
+            return nullptr;
+    }
+}
+
+FileSystem kind_of(const struct statfs& st) {
+    return network_name(static_cast<unsigned long>(st.f_type)) ? FileSystem::Network
+                                                               : FileSystem::Local;
+}
+
+}  // namespace
+
+FileSystem file_system_of(const fs::path& dir) {
+    struct statfs st {};
+    if (::statfs(dir.c_str(), &st) != 0) return FileSystem::Local;
+    return kind_of(st);
+}
+
+FileSystem file_system_of_fd(int fd) {
+    struct statfs st {};
+    if (::fstatfs(fd, &st) != 0) return FileSystem::Local;
+    return kind_of(st);
+}
+
+std::string network_file_system_name(const fs::path& dir) {
+    struct statfs st {};
+    if (::statfs(dir.c_str(), &st) != 0) return {};
+    const char* name = network_name(static_cast<unsigned long>(st.f_type));
+    return name ? name : "";
+}
+
+void Freshness::after_lock(int fd, off_t at, off_t length) const {
+    if (!network) return;
+    // Clean pages only; a page this handle wrote was pushed out before its lock was released.
+    (void)::posix_fadvise(fd, at, length, POSIX_FADV_DONTNEED);
+}
+
+void Freshness::before_unlock(int fd) const {
+    if (!network) return;
+    // Starts the write-out of every dirty page and waits for it: the data reaches the server
+    // (which is all another client needs to read it), without the server's disk flush that
+    // fdatasync() would wait for. With direct I/O there is nothing to write and it returns at
+    // once.
+    while (::sync_file_range(fd, 0, 0,
+                             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                 SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+           errno == EINTR) {
+    }
+}
+
+bool Freshness::status(int fd, struct stat& st) const {
+    if (!network) return ::fstat(fd, &st) == 0;
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx) != 0)
+        return ::fstat(fd, &st) == 0;  // a server that cannot be asked: what the client knows
+    st = {};
+    st.st_dev = static_cast<dev_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    st.st_ino = static_cast<ino_t>(sx.stx_ino);
+    st.st_mode = sx.stx_mode;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_mtim.tv_sec = static_cast<time_t>(sx.stx_mtime.tv_sec);
+    st.st_mtim.tv_nsec = static_cast<long>(sx.stx_mtime.tv_nsec);
+    return true;
+}
+
+LockProbe probe_locks(const fs::path& dir) {
+    LockProbe probe;
+    std::random_device rd;
+    const fs::path scratch =
+        dir / (".lockprobe." + std::to_string(::getpid()) + "." + std::to_string(rd()));
+    const int a = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (a < 0) {
+        probe.error = errno;
+        return probe;
+    }
+    const int b = ::open(scratch.c_str(), O_RDWR | O_CLOEXEC);
+    ::unlink(scratch.c_str());
+    if (b < 0) {
+        probe.error = errno;
+        ::close(a);
+        return probe;
+    }
+    probe.probed = true;
+    const std::string label = scratch.filename().string();
+    constexpr std::int64_t kAt = kLockBase + 1;
+    try {
+        if (try_lock_range(a, kAt, 1, LockType::Exclusive, label)) {
+            probe.byte_range = !try_lock_range(b, kAt, 1, LockType::Exclusive, label);
+            unlock_range(a, kAt, 1);
+            unlock_range(b, kAt, 1);
+        }
+        if (probe.byte_range && ::flock(a, LOCK_SH | LOCK_NB) == 0) {
+            probe.flock_as_range = !try_lock_range(b, kAt, 1, LockType::Exclusive, label);
+            unlock_range(b, kAt, 1);
+            (void)::flock(a, LOCK_UN);
+        }
+    } catch (const std::exception&) {
+        probe.error = errno;
+        probe.byte_range = false;
+    }
+    ::close(b);
+    ::close(a);
+    return probe;
+}
+
+}  // namespace xbase
