@@ -55,6 +55,8 @@ const char* const kTryFailed[3] = {
     " third try no good. ",
 };
 
+const char* const kSignOnNotWritten = " sign-on not recorded: user record busy, try again. ";
+
 }  // namespace
 
 bool find_user(App& app, std::string_view key_name) {
@@ -82,7 +84,10 @@ void SIGNON(App& app) {
     users.set_order(1);
     app.session.TFLAG = "noway";
     draw_signon_frame(app);
-    for (int attempt = 1; attempt <= 3; ++attempt) {
+    // Three tries at a key name. A sign-on that could not be written (the user record stayed
+    // locked by another copy) is no failed try: the user is told and asked again, because a
+    // copy whose WONLINE was never set would take itself for logged off at the first menu.
+    for (int attempt = 1; attempt <= 3;) {
         con.set_colour(app.colours.SIGN_IN_CO);
         screen::SHADOW(app.ctx, 5, 5, 9, 50);
         screen::CLEAR_IT(app.ctx, 5, 5, 9, 50, 1);
@@ -99,21 +104,27 @@ void SIGNON(App& app) {
                 error_window(app, " oops, password no good, goodbye. ");
                 return;
             }
-            say_msg(app, " hi there ..... letting you in ... ");
-            app.session.LUNAME = users.str(u::UNAME);
-            app.session.TFLAG = "goahead";
-            if (rtrim(users.str(u::NEWMAIL)) == "Y") {
-                app.ui.MSG = "YOU HAVE NEW MAIL WAITING !! ";
-                screen::SAY_MSG_BL(app.ctx);
-            }
-            store::change_record(users, [&] {
+            const bool new_mail = rtrim(users.str(u::NEWMAIL)) == "Y";
+            const bool written = store::change_record(users, [&] {
                 users.replace(u::NEWMAIL, "N");
                 users.replace(u::WONLINE, "Y");
             });
+            if (!written) {
+                error_window(app, kSignOnNotWritten);
+                continue;
+            }
+            say_msg(app, " hi there ..... letting you in ... ");
+            app.session.LUNAME = users.str(u::UNAME);
+            app.session.TFLAG = "goahead";
+            if (new_mail) {
+                app.ui.MSG = "YOU HAVE NEW MAIL WAITING !! ";
+                screen::SAY_MSG_BL(app.ctx);
+            }
             return;
         }
         error_window(app, kTryFailed[attempt - 1]);
         app.session.LUSERNAME = std::string(10, ' ');
+        ++attempt;
     }
     error_window(app, " un-authorized user .. exiting system ");
     app.session.LUSERNAME = std::string(10, ' ');

@@ -6,6 +6,7 @@
 #include "running_copy.h"
 #include "screen/colours.h"
 #include "term/colour.h"
+#include "xbase/dbf.h"
 
 namespace app_test {
 namespace {
@@ -103,6 +104,30 @@ TEST(SignOn, NewMailNoticeOnceThenTheFlagIsCleared) {
     EXPECT_TRUE(copy.shows("  MAIN EMAIL MENU  "));
     EXPECT_EQ(dir.user_field("BOSS", "NEWMAIL"), "N");
     EXPECT_EQ(dir.user_field("BOSS", "WONLINE"), "Y");
+}
+
+// A sign-on whose user record stays locked by another copy is said and tried again, never
+// taken for a log-off by the administrator at the first menu.
+TEST(SignOn, AnUnwrittenSignOnIsSaidAndTriedAgain) {
+    MailDir dir({.users = {{"BOSS", "PASS", "9", "The Boss", "N", "Y"}}});
+    auto holder = xbase::DbfFile::open(dir / "EMAILUSR.DBF", xbase::OpenMode::Shared);
+    ASSERT_TRUE(holder->lock_record(1));
+    RunningCopy copy(dir.path());
+    copy.pass_opening();
+    copy.at(" Please enter your sign on name. ", "BOSS\r");
+    copy.at(" Please enter your password. ", "PASS\r");
+    copy.at(" sign-on not recorded: user record busy, try again. ", "\r");
+    EXPECT_EQ(dir.user_field("BOSS", "WONLINE"), "N");
+    EXPECT_EQ(dir.user_field("BOSS", "NEWMAIL"), "Y");
+    holder->unlock_record(1);
+    copy.at(" Please enter your sign on name. ", "\r");  // the key name is still there
+    copy.at(" Please enter your password. ", "PASS\r");
+    copy.at(" hi there ..... letting you in ... ", "\r");
+    copy.at("YOU HAVE NEW MAIL WAITING !! ", "\r");
+    EXPECT_TRUE(copy.shows("  MAIN EMAIL MENU  "));
+    EXPECT_FALSE(copy.shows(" YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! "));
+    EXPECT_EQ(dir.user_field("BOSS", "WONLINE"), "Y");
+    EXPECT_EQ(dir.user_field("BOSS", "NEWMAIL"), "N");
 }
 
 // Before the function keys are bound, F1 asks whether to quit with "Y" preset.
