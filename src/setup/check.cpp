@@ -1,8 +1,11 @@
 #include "setup/check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "setup/permissions.h"
 #include "store/layout.h"
 #include "xbase/error.h"
+#include "xbase/file_system.h"
 #include "xbase/files.h"
 #include "xbase/workspace.h"
 
@@ -160,6 +164,136 @@ void check_index(const TableDef& t, const std::filesystem::path& dir, xbase::Wor
     }
 }
 
+// The fields that tell one message from another: an archive run copies each of them unchanged,
+// so two archive copies of one message agree on all of them, and two messages that were given
+// one number do not (another sender, addressee, creation stamp or text).
+std::string message_identity(const xbase::WorkArea& a) {
+    namespace m = store::mail;
+    std::string id;
+    for (std::string_view f :
+         {m::ACTNUM, m::SENDNAME, m::SUBJECT, m::EDATE, m::ETIME_, m::audit(11)})
+        id.append(a.text(f)).push_back('|');
+    for (std::string_view f : m::kBody) id.append(a.text(f)).push_back('|');
+    return id;
+}
+
+// Message numbers: each is given out once, so no number may stand in EMAIL twice, nor on two
+// different messages in EARCHIVE (deleted records included; a blank number is a record whose
+// fields were never written), and the counter must be above every number in either. Archiving
+// one date range twice without deleting copies its mail twice: such copies are named, as a
+// warning.
+void check_numbers(xbase::Workspace& ws, Report& r) {
+    double counter = -1;
+    std::string counter_name;
+    try {
+        xbase::WorkArea& c = ws.open(store::kCounter.file, store::kCounter.alias);
+        counter_name = c.dbf().name();
+        c.set_order(0);
+        c.go_top();
+        if (!c.eof()) counter = c.num(store::counter::NXTMSGNUM);
+        ws.close(store::kCounter.alias);
+    } catch (const xbase::Error&) {
+        return;  // reported with the table itself
+    }
+    struct Holder {
+        std::uint32_t recno;
+        std::string identity;
+    };
+    for (const TableDef* t : {&store::kMail, &store::kArchive}) {
+        const bool archive = t == &store::kArchive;
+        std::map<std::uint64_t, std::vector<Holder>> holders;
+        std::string name;
+        try {
+            xbase::WorkArea& a = ws.open(t->file, t->alias);
+            name = a.dbf().name();
+            a.set_order(0);
+            const std::uint32_t total = a.record_count();
+            for (std::uint32_t n = 1; n <= total; ++n) {
+                a.go_to(n);
+                const std::string text = a.str(store::mail::MSGNUM);
+                const size_t b = text.find_first_not_of(' ');
+                if (b == std::string::npos) continue;
+                const size_t e = text.find_last_not_of(' ');
+                const std::string digits = text.substr(b, e - b + 1);
+                if (digits.find_first_not_of("0123456789") != std::string::npos ||
+                    digits.size() > 15)
+                    continue;
+                holders[std::stoull(digits)].push_back({n, archive ? message_identity(a) : ""});
+            }
+            ws.close(t->alias);
+        } catch (const xbase::Error&) {
+            continue;  // reported with the table itself
+        }
+        std::size_t faults = 0, copies = 0;
+        auto fault = [&](const std::string& what) {
+            if (++faults <= 5) r.problem(name, what);
+        };
+        for (const auto& [number, held] : holders) {
+            if (held.size() > 1) {
+                std::string where;
+                bool one_message = true;
+                for (const Holder& h : held) {
+                    where += (where.empty() ? "" : ", ") + std::to_string(h.recno);
+                    one_message = one_message && h.identity == held.front().identity;
+                }
+                const std::string what = "message number " + std::to_string(number) + " occurs " +
+                                         std::to_string(held.size()) + " times (records " + where +
+                                         ")";
+                if (archive && one_message) {
+                    if (++copies <= 5)
+                        r.warning(name, what + ", copies of one message archived by two runs");
+                } else {
+                    fault(what);
+                }
+            }
+            if (counter >= 0 && static_cast<double>(number) >= counter)
+                fault("message number " + std::to_string(number) + " is not below the counter (" +
+                      counter_name + " gives " + xbase::format_number(counter, 1, 0) + " next)");
+        }
+        if (faults > 5) r.problem(name, std::to_string(faults - 5) + " more faults");
+        if (copies > 5)
+            r.warning(name, std::to_string(copies - 5) + " more numbers archived more than once");
+    }
+}
+
+// What the locks of the directory's file system do, tried on a scratch file there, against
+// what the program will do on it.
+void check_locks(const std::filesystem::path& dir, Report& r) {
+    const std::string where = dir.string();
+    const xbase::LockProbe probe = xbase::probe_locks(dir);
+    if (!probe.probed) {
+        r.warning(where, std::string("locks not tried: no scratch file could be made here (") +
+                             std::strerror(probe.error) + ")");
+        return;
+    }
+    if (!probe.byte_range) {
+        r.problem(where, probe.error == ENOLCK
+                             ? "byte-range locks do not work here: the file system has no lock "
+                               "service (ENOLCK); copies would overwrite each other's changes"
+                             : "byte-range locks of two open files do not exclude each other; "
+                               "copies would overwrite each other's changes");
+        return;
+    }
+    const bool network = xbase::file_system_of(dir) == xbase::FileSystem::Network;
+    if (probe.flock_as_range && !network) {
+        r.problem(where,
+                  "flock() is carried as a byte-range lock here, but the file system is not "
+                  "known as a network one: every copy's open would refuse the others' record "
+                  "locks");
+        return;
+    }
+    if (network)
+        r.ok(where, std::string("byte-range locks work; flock() ") +
+                        (probe.flock_as_range ? "is carried as a byte-range lock"
+                                              : "is kept apart from them") +
+                        "; on a network file system the program holds its open modes by a "
+                        "byte-range lock only, and reads afresh under every lock");
+    else
+        r.ok(where,
+             "byte-range locks work; flock() is kept apart from them; the program holds its "
+             "open modes by flock() and a byte-range lock");
+}
+
 }  // namespace
 
 bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
@@ -188,11 +322,15 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
             r.problem(name, e.detail());
         }
     }
+    check_numbers(ws, r);
     for (const PermissionWarning& w : permission_warnings(dir)) r.warning(w.file, w.what);
+    check_locks(dir, r);
     if (auto kind = network_file_system(dir))
-        r.warning(dir.string(), "on " + *kind +
-                                    ": copies on other machines need its byte-range locks; test "
-                                    "with two copies on two clients (see tavemail-setup(8))");
+        r.warning(dir.string(),
+                  "on " + *kind +
+                      ": copies on other machines see each other's changes only when no client "
+                      "caches the files; this check cannot see the client caches or the server's "
+                      "settings (see NETWORK FILE SYSTEMS in tavemail-setup(8))");
     if (r.problems == 0) {
         out << "all tables and indexes are sound\n";
     } else {

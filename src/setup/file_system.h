@@ -1,7 +1,6 @@
-// The kind of file system a mail directory is on, for the warning `tavemail-setup check`
-// gives about network file systems: the copies coordinate through flock() and byte-range
-// locks, which a network file system must carry between clients (on NFS, flock() is
-// emulated as a byte-range lock over the whole file, which conflicts with record locks).
+// The name of the network file system a mail directory is on, for what `tavemail-setup check`
+// says of it: the kind the program decides from statfs() (xbase/file_system.h), made precise
+// by the mount's type where the kind is FUSE ("GlusterFS (FUSE)", "sshfs (FUSE)").
 #pragma once
 
 #include <filesystem>
@@ -10,8 +9,7 @@
 
 namespace setup {
 
-// "NFS", "SMB/CIFS" or "FUSE" (sshfs and the like) when the directory is on one; nullopt for
-// a local file system or when it cannot be told.
+// nullopt for a local file system.
 std::optional<std::string> network_file_system(const std::filesystem::path& dir);
 
 }  // namespace setup

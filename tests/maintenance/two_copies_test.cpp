@@ -39,6 +39,7 @@ TEST(TwoCopies, PackIsRefusedWhileAnotherCopyIsOnAndSucceedsOnceItHasLeft) {
     office.add(kUsers, {{"USERNAME", "GONE"}}, /*deleted=*/true);
     office.mail(1, "20260110", /*deleted=*/true);
     office.mail(2, "20260110");
+    office.set_counter(3);
 
     app_test::RunningCopy ann(office.path(), "WS02");
     ann.sign_on("ANN");

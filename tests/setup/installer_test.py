@@ -54,6 +54,13 @@ class Installer(unittest.TestCase):
     def check(self):
         return run("check", self.dir)
 
+    def set_counter(self, next_number):
+        counter = dbf.Table(os.path.join(self.dir, "EMAILNUM.DBF"))
+        counter.open(dbf.READ_WRITE)
+        with counter[0] as record:
+            record.nxtmsgnum = next_number
+        counter.close()
+
     def test_init_writes_the_tables_that_other_readers_see(self):
         self.init()
         for name, fields in TABLES.items():
@@ -96,6 +103,7 @@ class Installer(unittest.TestCase):
         table.open(dbf.READ_WRITE)
         table.append({"actnum": "BOSS", "msgnum": "     1", "subject": "hello"})
         table.close()
+        self.set_counter(2)
         r = self.check()
         self.assertEqual(r.returncode, 1)
         self.assertIn("EMAIL.NTX: record 1 is missing", r.stdout)
@@ -105,6 +113,32 @@ class Installer(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout)
         mail = list(dbfread.DBF(os.path.join(self.dir, "EMAIL.DBF")))
         self.assertEqual(mail[0]["SUBJECT"], "hello")
+
+    def test_a_number_given_twice_or_not_below_the_counter_is_reported(self):
+        self.init()
+        # (addressee, number): in the archive, 2 is on two messages, 1 is one message that
+        # two runs archived.
+        for name, rows in (("EMAIL.DBF", [("A", 1), ("B", 1), ("C", 3), ("D", None)]),
+                           ("EARCHIVE.DBF", [("A", 2), ("B", 2), ("C", 1), ("C", 1)])):
+            table = dbf.Table(os.path.join(self.dir, name))
+            table.open(dbf.READ_WRITE)
+            for to, number in rows:
+                table.append({"actnum": to, "msgnum": "%6s" % (number or ""), "sendname": "BOSS"})
+            table.close()
+        self.set_counter(3)
+        self.assertEqual(run("reindex", self.dir).returncode, 0)
+        r = self.check()
+        self.assertEqual(r.returncode, 1, r.stdout)
+        self.assertIn("EMAIL.DBF: message number 1 occurs 2 times (records 1, 2)", r.stdout)
+        self.assertIn("EARCHIVE.DBF: message number 2 occurs 2 times (records 1, 2)\n", r.stdout)
+        self.assertIn("EARCHIVE.DBF: warning: message number 1 occurs 2 times (records 3, 4), "
+                      "copies of one message archived by two runs", r.stdout)
+        self.assertIn("EMAIL.DBF: message number 3 is not below the counter (EMAILNUM.DBF gives "
+                      "3 next)", r.stdout)
+        self.assertNotIn("message number 1 is not below", r.stdout)
+        self.assertIn("3 problems found", r.stdout)
+        # The directory's locks were tried, and what the program does about them is said.
+        self.assertIn(self.dir + ": ok, byte-range locks work", r.stdout)
 
     def test_what_a_stopped_copy_left_is_reported_and_left_alone(self):
         # An index marked as being updated, and a header count one behind the file.
