@@ -325,12 +325,19 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
     check_numbers(ws, r);
     for (const PermissionWarning& w : permission_warnings(dir)) r.warning(w.file, w.what);
     check_locks(dir, r);
-    if (auto kind = network_file_system(dir))
-        r.warning(dir.string(),
-                  "on " + *kind +
-                      ": copies on other machines see each other's changes only when no client "
-                      "caches the files; this check cannot see the client caches or the server's "
-                      "settings (see NETWORK FILE SYSTEMS in tavemail-setup(8))");
+    if (auto nfs = network_file_system(dir)) {
+        for (const std::string& fault : nfs->faults) r.problem(dir.string(), fault);
+        if (!nfs->settings_seen)
+            r.warning(dir.string(),
+                      "on " + nfs->name +
+                          ": copies on other machines see each other's changes only when no "
+                          "client caches the files; this check cannot see the client caches or "
+                          "the server's settings (see NETWORK FILE SYSTEMS in tavemail-setup(8))");
+        else if (nfs->faults.empty())
+            r.ok(dir.string(), "on " + nfs->name +
+                                   ": no client cache, direct I/O, no attribute, entry or "
+                                   "negative caching");
+    }
     if (r.problems == 0) {
         out << "all tables and indexes are sound\n";
     } else {
