@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,17 @@ inline void write_bytes(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// A descriptor of its own on a file, as another program would open it; closed at the end.
+struct Fd {
+    explicit Fd(const fs::path& p) : fd(::open(p.c_str(), O_RDWR)) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int fd;
+};
 
 inline unsigned u8_at(const std::string& s, size_t i) {
     return static_cast<unsigned char>(s[i]);

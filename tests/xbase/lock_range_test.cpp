@@ -12,15 +12,8 @@
 namespace xbase {
 namespace {
 
+using testing::Fd;
 using testing::TempDir;
-
-struct Fd {
-    explicit Fd(const fs::path& p) : fd(::open(p.c_str(), O_RDWR)) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int fd;
-};
 
 TEST(LockRange, DescriptorsOfOneProcessExcludeEachOther) {
     TempDir dir;

@@ -16,16 +16,9 @@
 namespace xbase {
 namespace {
 
+using testing::Fd;
 using testing::make_sample;
 using testing::TempDir;
-
-struct Fd {
-    explicit Fd(const fs::path& p) : fd(::open(p.c_str(), O_RDWR)) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int fd;
-};
 
 LockPolicy once_on(FileSystem kind) {
     LockPolicy p = LockPolicy::once();
