@@ -239,21 +239,21 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
     const std::string label = path.filename().string();
     auto found = find_file(path);
     if (!found) throw Error(ErrorKind::Open, label, "cannot open table", ENOENT);
-    int fd = ::open(found->c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) throw Error(ErrorKind::Open, label, "cannot open table", errno);
+    const ModeOpen opened = open_in_mode(*found, mode, policy, found->filename().string());
+    if (opened.busy)
+        throw Error(ErrorKind::Busy, found->filename().string(),
+                    mode == OpenMode::Exclusive ? "table is in use by another handle"
+                                                : "table is open exclusively elsewhere",
+                    EWOULDBLOCK);
+    if (opened.fd < 0) throw Error(ErrorKind::Open, label, "cannot open table", opened.error);
+    const int fd = opened.fd;
     std::unique_ptr<DbfFile> t(new DbfFile);
     t->fd_ = fd;
     t->path_ = *found;
     t->mode_ = mode;
     t->policy_ = policy;
-    const FileSystem kind = decide_file_system(policy, fd);
-    t->policy_.file_system = kind;
-    t->fresh_.network = kind == FileSystem::Network;
-    if (!lock_open_mode(fd, mode, policy, kind, t->name()))
-        throw Error(ErrorKind::Busy, t->name(),
-                    mode == OpenMode::Exclusive ? "table is in use by another handle"
-                                                : "table is open exclusively elsewhere",
-                    EWOULDBLOCK);
+    t->policy_.file_system = opened.file_system;
+    t->fresh_.network = opened.file_system == FileSystem::Network;
     auto parse = [&] {
         struct stat st {};
         if (!t->fresh_.status(fd, st))

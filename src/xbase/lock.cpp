@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -85,6 +87,41 @@ bool lock_open_mode(int fd, OpenMode mode, const LockPolicy& policy, FileSystem 
             throw Error(ErrorKind::Open, file, "cannot lock the open mode (flock)", err);
     }
     return false;
+}
+
+ModeOpen open_in_mode(const std::filesystem::path& path, OpenMode mode, const LockPolicy& policy,
+                      const std::string& file) {
+    // A file replaced more often than this while its lock is waited for counts as busy.
+    constexpr int kReplacements = 16;
+    ModeOpen got;
+    for (int i = 0; i < kReplacements; ++i) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            got.error = errno;
+            return got;
+        }
+        try {
+            got.file_system = decide_file_system(policy, fd);
+            if (!lock_open_mode(fd, mode, policy, got.file_system, file)) {
+                ::close(fd);
+                got.busy = true;
+                return got;
+            }
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        struct stat open_now {
+        }, named{};
+        if (::fstat(fd, &open_now) != 0 || ::stat(path.c_str(), &named) != 0 ||
+            (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino)) {
+            got.fd = fd;  // a failed look-up leaves the file as opened; its use will tell
+            return got;
+        }
+        ::close(fd);  // replaced while the lock was waited for: take the new file
+    }
+    got.busy = true;
+    return got;
 }
 
 }  // namespace xbase

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "xbase/file_system.h"
@@ -63,5 +64,19 @@ bool lock_open_mode(int fd, OpenMode mode, const LockPolicy& policy, FileSystem 
                     const std::string& file);
 // The policy's file system, decided from the descriptor's when the policy leaves it open.
 FileSystem decide_file_system(const LockPolicy& policy, int fd);
+
+// A file opened for reading and writing with its open-mode lock held. While the lock is
+// waited for, the file may be replaced under its name (a pack or a rebuild renames a new file
+// over it, then lets the old one go): a lock granted on the old file would leave the handle on
+// a file nobody else uses. So once the lock is granted the name is looked up again, and when
+// it names another file now, that file is opened and locked instead.
+struct ModeOpen {
+    int fd = -1;  // -1: not opened; then `busy` or `error` says why
+    bool busy = false;
+    int error = 0;  // errno of a failed open
+    FileSystem file_system = FileSystem::Local;
+};
+ModeOpen open_in_mode(const std::filesystem::path& path, OpenMode mode, const LockPolicy& policy,
+                      const std::string& file);
 
 }  // namespace xbase

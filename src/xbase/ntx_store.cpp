@@ -27,22 +27,17 @@ constexpr int kDepthLimit = 64;
 
 int open_index_fd(const std::string& file, OpenMode mode, const LockPolicy& policy,
                   FileSystem& file_system) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    const ModeOpen opened = open_in_mode(file, mode, policy, file);
+    if (opened.busy)
+        throw Error(ErrorKind::Busy, file,
+                    mode == OpenMode::Shared ? "index is open exclusively elsewhere"
+                                             : "index is open elsewhere",
+                    EWOULDBLOCK);
+    if (opened.fd < 0)
         throw Error(ErrorKind::Open, file,
-                    std::string("cannot open index: ") + std::strerror(errno), errno);
-    try {
-        file_system = decide_file_system(policy, fd);
-        if (!lock_open_mode(fd, mode, policy, file_system, file))
-            throw Error(ErrorKind::Busy, file,
-                        mode == OpenMode::Shared ? "index is open exclusively elsewhere"
-                                                 : "index is open elsewhere",
-                        EWOULDBLOCK);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    return fd;
+                    std::string("cannot open index: ") + std::strerror(opened.error), opened.error);
+    file_system = opened.file_system;
+    return opened.fd;
 }
 
 Store::Store(std::string file, int fd, const ntx::Header& h, LockPolicy policy,

@@ -3,7 +3,9 @@
 // what another program sees of a handle's open mode, and that tables and indexes work the same.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dbf_test_util.h"
@@ -120,6 +122,46 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, OpenMode_,
                          [](const auto& param_info) {
                              return param_info.param == FileSystem::Local ? "Local" : "Network";
                          });
+
+// Whether process `pid` has a descriptor open on the file `p` (its /proc entry links to it).
+bool has_open(pid_t pid, const fs::path& p) {
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fds, ec)) {
+        std::error_code lec;
+        if (fs::read_symlink(e.path(), lec) == p) return true;
+    }
+    return false;
+}
+
+// A shared open that waits while a pack holds the table, and is granted once the packer has
+// renamed the packed table in and let the old file go, ends on the new file, not on the old
+// one that nobody else uses any more.
+TEST(OpenMode, AnOpenThatWaitedThroughAReplacementEndsOnTheNewFile) {
+    TempDir dir;
+    const fs::path table = make_sample(dir, "T.DBF", 3);
+    auto packer = DbfFile::open(table, OpenMode::Exclusive, LockPolicy::once());
+    testing::Signal started;
+    pid_t waiter = testing::spawn([&] {
+        started.sender();
+        ::close(packer->fd());  // the packer's lock is the parent's, not this child's
+        started.notify();
+        auto t = DbfFile::open(table, OpenMode::Shared, LockPolicy{1'000'000, 100});
+        struct stat open_now {
+        }, named{};
+        if (::fstat(t->fd(), &open_now) != 0 || ::stat(table.c_str(), &named) != 0) return 2;
+        return open_now.st_ino == named.st_ino ? 0 : 1;
+    });
+    // The waiter has the old file open and waits for its mode; no timing is involved.
+    started.receiver();
+    ASSERT_TRUE(started.wait());
+    for (int i = 0; i < 100'000 && !has_open(waiter, table); ++i) ::sched_yield();
+    ASSERT_TRUE(has_open(waiter, table));
+    const fs::path packed = make_sample(dir, "PACKED.DBF", 1);
+    fs::rename(packed, table);
+    packer.reset();
+    EXPECT_EQ(testing::wait_exit(waiter), 0);
+}
 
 TEST(LockProbe, ALocalDirectoryHasByteRangeLocksApartFromFlock) {
     TempDir dir;
