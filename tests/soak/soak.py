@@ -2,7 +2,7 @@
 """Many copies of the mail program on one directory, each a process of its own.
 
     soak.py --driver SOAK_DRIVER --setup TAVEMAIL_SETUP [--copies 8] [--ops 6] [--seed 1]
-            [--kills 0] [--keep]
+            [--kills 0] [--keep] [--mounts DIR...]
 
 Makes a mail directory with one user per copy (soak_driver prepare), then runs rounds. In
 each round every copy's user is signed on by a driver process of its own and performs --ops
@@ -23,6 +23,10 @@ round's copy of the killed user signs on and works as any other.
 
 At the end check.py checks the tables against every journal, and `tavemail-setup check` runs
 once more. Prints the figures; exit status 0 when nothing was lost.
+
+With --mounts each DIR is a mount point of one and the same file system as another client
+machine sees it: the mail directory is made as DIR/soak-mail through the first, the copies take
+the DIRs in turn (U1 the first, U2 the second, ...), and the checks read through the first.
 """
 import argparse
 import collections
@@ -49,11 +53,11 @@ def journal_lines(path):
         return []
 
 
-def run_round(args, directory, journals, users, seed, victim, rng, figures):
+def run_round(args, directories, journals, users, seed, victim, rng, figures):
     procs = {}
     for i, user in enumerate(users):
         procs[user] = subprocess.Popen(
-            [args.driver, "run", directory, user, str(args.ops), str(seed * 100 + i),
+            [args.driver, "run", directories[user], user, str(args.ops), str(seed * 100 + i),
              journals[user]], stderr=subprocess.PIPE)
     killed = False
     if victim is not None:
@@ -89,8 +93,9 @@ def run_round(args, directory, journals, users, seed, victim, rng, figures):
         if user == victim and killed:
             continue
         if proc.returncode != 0:
-            failed.append("%s exit %s:\n%s" % (user, proc.returncode,
-                                                err.decode("cp437", "replace")))
+            where = " (through %s)" % directories[user] if args.mounts else ""
+            failed.append("%s%s exit %s:\n%s" % (user, where, proc.returncode,
+                                                  err.decode("cp437", "replace")))
     return failed
 
 
@@ -138,13 +143,16 @@ def main():
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--kill-during", default=",".join(WRITING),
                         help="the operations a kill may interrupt, separated by commas")
+    parser.add_argument("--mounts", nargs="+", default=[],
+                        help="mount points of one file system, one for each client")
     args = parser.parse_args()
     args.kill_during = set(args.kill_during.split(","))
 
     base = os.environ.get("TAVEMAIL_TEST_TMP") or tempfile.gettempdir()
     os.makedirs(base, exist_ok=True)
     work = tempfile.mkdtemp(prefix="soak", dir=base)
-    directory = os.path.join(work, "mail")
+    places = [os.path.join(m, "soak-mail") for m in args.mounts] or [os.path.join(work, "mail")]
+    directory = places[0]
     rng = random.Random(args.seed)
     figures = {"kills": 0, "marked": 0, "headers": 0, "rounds": 0, "last_kill": "",
                "killed_in": collections.Counter(), "marked_in": collections.Counter()}
@@ -153,12 +161,13 @@ def main():
         subprocess.run([args.driver, "prepare", directory, str(args.copies)], check=True)
         users = ["U%d" % (i + 1) for i in range(args.copies)]
         journals = {u: os.path.join(work, u + ".journal") for u in users}
+        directories = {u: places[i % len(places)] for i, u in enumerate(users)}
         failures = []
         for r in range(args.kills + 1):
             victim = rng.choice(users) if r < args.kills else None
             alone = victim is not None and r % 2 == 1
             figures["rounds"] += 1
-            failures += run_round(args, directory, journals, [victim] if alone else users,
+            failures += run_round(args, directories, journals, [victim] if alone else users,
                                   args.seed * 1000 + r, victim, rng, figures)
             sound, report = setup_check(args, directory)
             if not sound:
@@ -204,9 +213,11 @@ def main():
                 print("FAILED: tavemail-setup check at the end:\n" + report)
     finally:
         if args.keep:
-            print("directory kept: " + work)
+            print("directory kept: " + work + (", mail " + directory if args.mounts else ""))
         else:
             shutil.rmtree(work, ignore_errors=True)
+            if args.mounts:
+                shutil.rmtree(directory, ignore_errors=True)
     return status
 
 

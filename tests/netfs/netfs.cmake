@@ -1,0 +1,31 @@
+# Two client machines on one mail directory over a real network file system:
+# tests/netfs/gluster.py starts a private GlusterFS volume on loopback, mounts it twice and runs
+# the test with the two mount points; it tears everything down afterwards. netfs.soak runs the
+# soak (tests/soak/soak.py, kills included) with its copies split across the two mounts;
+# netfs.two_clients (tests/netfs/two_clients_test.py) runs one tavemail at a terminal on each;
+# netfs.check (tests/netfs/check_test.py) has tavemail-setup check read a client's set-up.
+# Needs root, /dev/fuse and the GlusterFS packages (skipped otherwise); one glusterd at a time.
+find_program(TMUX tmux)
+set(netfs_gluster ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/gluster.py ${SYSTEM_PYTHON})
+if(SYSTEM_PYTHON AND TARGET tavemail_app AND TARGET tavemail-setup)
+    add_test(NAME netfs.soak
+        COMMAND ${netfs_gluster} ${CMAKE_CURRENT_SOURCE_DIR}/soak/soak.py
+                --driver $<TARGET_FILE:soak_driver> --setup $<TARGET_FILE:tavemail-setup>
+                --copies 8 --ops 6 --seed 3 --kills 8 --mounts)
+    set_tests_properties(netfs.soak PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+        RESOURCE_LOCK glusterfs ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endif()
+if(SYSTEM_PYTHON AND TARGET tavemail-setup)
+    add_test(NAME netfs.check
+        COMMAND ${netfs_gluster} ${CMAKE_CURRENT_LIST_DIR}/check_test.py
+                $<TARGET_FILE:tavemail-setup>)
+    set_tests_properties(netfs.check PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+        RESOURCE_LOCK glusterfs ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endif()
+if(TMUX AND SYSTEM_PYTHON AND TARGET tavemail AND TARGET tavemail-setup)
+    add_test(NAME netfs.two_clients
+        COMMAND ${netfs_gluster} ${CMAKE_CURRENT_LIST_DIR}/two_clients_test.py
+                $<TARGET_FILE:tavemail> $<TARGET_FILE:tavemail-setup>)
+    set_tests_properties(netfs.two_clients PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+        RESOURCE_LOCK glusterfs ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endif()
