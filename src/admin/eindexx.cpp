@@ -1,9 +1,10 @@
 // EINDEXX, re-index: the statistics box with the archive's count, the question, and on "Y"
 // the three index files EUSR1.NTX, EMAIL.NTX and EARCHIVE.NTX rebuilt from their tables while
-// the tables stay open shared and other copies go on working. Each index is written beside
-// the live one and installed under the index update lock (the engine's reindex), never
-// rewritten in place; other copies move to the rebuilt file at their next operation. A table
-// whose index is not attached gets it built beside and renamed in the same way. An index
+// the tables stay open shared and other copies go on working. Each index is built beside the
+// live one and then written into the live file under the index update lock (the engine's
+// reindex): the file keeps its name and inode, and every program that has it open reads the
+// new content at its next operation. A table whose index is not attached gets one made where
+// there is none, or attaches the one that is there. An index
 // whose update lock another copy holds past the bounded wait is left as it was, "in use" is
 // written where "indexed" would go, and a message says so.
 #include <string>
@@ -34,7 +35,8 @@ bool rebuild_index(App& app, const store::TableDef& t) {
     xbase::WorkArea& area = app.ws.select(t.alias);
     try {
         if (area.index_count() == 0) {
-            area.build_index(app.ws.index_path(t.index_file), t.index_key);
+            area.build_index(app.ws.index_path(t.index_file), t.index_key,
+                             xbase::WorkArea::Existing::Keep);
         } else {
             area.reindex();
         }

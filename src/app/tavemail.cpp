@@ -82,10 +82,12 @@ xbase::WorkArea& open_with_index(App& app, std::string_view table, std::string_v
                                  std::string_view index_file, std::string_view key) {
     xbase::WorkArea& area = app.ws.open(table, alias);
     if (index_file.empty()) return area;
+    // An index that cannot be used is rebuilt where it stands; a missing one is made by one
+    // copy only, and copies that find it missing at the same time attach that one file.
     if (app.ws.exists(index_file)) {
-        area.attach_index(app.ws.index_path(index_file));
+        area.attach_index(app.ws.index_path(index_file), key);
     } else {
-        area.build_index(app.ws.index_path(index_file), key);
+        area.build_index(app.ws.index_path(index_file), key, xbase::WorkArea::Existing::Keep);
     }
     area.go_top();
     return area;

@@ -10,6 +10,7 @@
 
 #include "xbase/error.h"
 #include "xbase/files.h"
+#include "xbase/ntx_rewrite.h"
 #include "xbase/ntx_store.h"
 #include "xbase/ntx_tree.h"
 
@@ -20,14 +21,12 @@ using Op = ntx::Store::Op;
 
 namespace {
 
-// Renames `built` over `path`, the file `store` has open, under the exclusive lock of `op`.
-// The old file's counter moves first: that is how other handles learn to look the path up
-// again. When it cannot be written, nothing is renamed.
-void replace_with(ntx::Store& store, Op& op, const fs::path& built, const fs::path& path) {
-    store.touch();
+// Writes `built` into the file `store` has open, under the exclusive lock of `op`: nothing of
+// the old tree is written over it afterwards, and every handle re-reads at its next operation
+// because the version counter moved.
+void rewrite_with(ntx::Store& store, Op& op, const fs::path& built) {
     op.commit();
-    rename_file(built, path);
-    store.forget();  // this handle moves to the new file at its next operation
+    store.rewrite_from(built);
 }
 
 }  // namespace
@@ -63,19 +62,44 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, Loc
 
 NtxFile::~NtxFile() = default;
 
-void NtxFile::install(const fs::path& built, const std::function<void()>& confirm) {
-    // The file being replaced may carry the mark: that is why it is being replaced.
+void NtxFile::rewrite(const fs::path& built, const std::function<void()>& confirm) {
+    // The file being rewritten may carry the mark: that is why it is being rebuilt.
     Op op(*impl_, LockType::Exclusive, ntx::Store::Marked::Accept);
     if (confirm) confirm();
-    replace_with(*impl_, op, built, path_);
+    rewrite_with(*impl_, op, built);
 }
 
-bool NtxFile::install_if_marked(const fs::path& built, const std::function<void()>& confirm) {
+bool NtxFile::rewrite_if_marked(const fs::path& built, const std::function<void()>& confirm) {
     Op op(*impl_, LockType::Exclusive, ntx::Store::Marked::Accept);
     if (!impl_->header().updating) return false;
     if (confirm) confirm();
-    replace_with(*impl_, op, built, path_);
+    rewrite_with(*impl_, op, built);
     return true;
+}
+
+void NtxFile::rewrite_unusable(const fs::path& path, const fs::path& built, OpenMode mode,
+                               LockPolicy policy, const std::function<void()>& confirm) {
+    const std::string file = path.string();
+    FileSystem kind = policy.file_system;
+    const int fd = ntx::open_index_fd(file, mode, policy, kind);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (!lock_range(fd, kLockBase, 1, LockType::Exclusive, policy, file))
+        throw Error(ErrorKind::Lock, file, "index lock (exclusive) not granted");
+    const Freshness fresh{kind == FileSystem::Network};
+    try {
+        fresh.after_lock(fd);
+        if (confirm) confirm();
+        ntx::rewrite_from(fd, file, built,
+                          static_cast<std::uint16_t>(ntx::version_of(fd, file) + 1));
+        fresh.before_unlock(fd);
+    } catch (...) {
+        unlock_range(fd, kLockBase, 1);
+        throw;
+    }
+    unlock_range(fd, kLockBase, 1);
 }
 
 NtxFile::Updating::Updating(NtxFile& index) : index_(&index) {
@@ -104,6 +128,10 @@ void NtxFile::mark_unfinished() {
 
 void NtxFile::set_repair(std::function<void(const std::string& why)> repair) {
     impl_->set_repair(std::move(repair));
+}
+
+void NtxFile::set_mark_damage(bool on) {
+    impl_->set_mark_damage(on);
 }
 
 void NtxFile::settle() {

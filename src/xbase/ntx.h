@@ -132,26 +132,34 @@ class NtxFile {
     // marked, and so rebuilt by the next user. Errors as Updating.
     void mark_unfinished();
 
-    // The repair hook: rebuilds this index from its table and installs it (install()); it is
+    // The repair hook: rebuilds this index from its table and writes it in (rewrite()); it is
     // given the reason ("left part-way through an update by process N"). Run by an operation
     // that finds the index marked, with no lock held.
     void set_repair(std::function<void(const std::string& why)> repair);
     // One shared lock: a marked index is repaired now (or Error(Unfinished) without a hook).
     void settle();
+    // Whether an operation that meets a page failing its checks (Error(Corrupt)) also marks
+    // the index as being updated, so that its next use rebuilds it. Off unless asked for.
+    void set_mark_damage(bool on);
 
     // Every entry in order, read under one shared lock (for checks and copies). Reads of a
     // damaged file end in Error(Corrupt) naming the file, never in a hang.
     std::vector<NtxEntry> all_entries();
 
-    // Renames a complete index file built beside this one into its place, under the
-    // exclusive index lock, after `confirm` (run while the lock is held) has had the chance to
-    // rebuild it from the latest state. Other handles move to the new file at their next
-    // operation, and this one does too.
-    void install(const fs::path& built, const std::function<void()>& confirm = {});
-    // As install, for the repair of a marked index: only when, under the exclusive lock, the
+    // Writes a complete index file built beside this one into this very file, under the
+    // exclusive index lock and the "being updated" mark, with the version counter moved on,
+    // after `confirm` (run while the lock is held) has had the chance to rebuild it from the
+    // latest state. The file keeps its name and inode: every handle of every program that has
+    // it open reads the new content at its next operation. `built` is left to the caller.
+    void rewrite(const fs::path& built, const std::function<void()>& confirm = {});
+    // As rewrite, for the repair of a marked index: only when, under the exclusive lock, the
     // index still carries the mark (another copy may have rebuilt it meanwhile). Returns
-    // whether `built` was renamed into place; when not, it is left for the caller to erase.
-    bool install_if_marked(const fs::path& built, const std::function<void()>& confirm = {});
+    // whether it was rewritten.
+    bool rewrite_if_marked(const fs::path& built, const std::function<void()>& confirm = {});
+    // As rewrite, for a file at `path` that does not open as an index at all (cut short, not
+    // an index, another layout): opened in `mode`, locked exclusively by the policy, written.
+    static void rewrite_unusable(const fs::path& path, const fs::path& built, OpenMode mode,
+                                 LockPolicy policy, const std::function<void()>& confirm = {});
     // Structural check: page offsets inside the file, key counts within bounds, keys in
     // order across pages, equal depth of leaves, no page reached twice, no empty non-root
     // page, a sound free list. Throws Error(Corrupt) describing the first fault found.

@@ -10,6 +10,7 @@
 
 #include "xbase/error.h"
 #include "xbase/lock.h"
+#include "xbase/ntx_rewrite.h"
 
 namespace xbase::ntx {
 
@@ -165,6 +166,18 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
     return true;
 }
 
+void Store::rewrite_from(const std::filesystem::path& built) {
+    dirty_ = false;
+    unpushed_ = true;
+    try {
+        ntx::rewrite_from(fd_, file_, built, static_cast<std::uint16_t>(header_.version + 1));
+    } catch (...) {
+        forget();
+        throw;
+    }
+    forget();
+}
+
 void Store::make_room() {
     if (cache_.size() < kCacheLimit) return;
     std::erase_if(cache_, [](const auto& kv) { return kv.second->leaf(); });
@@ -174,10 +187,18 @@ void Store::make_room() {
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     auto it = cache_.find(offset);
     if (it != cache_.end()) return it->second;
-    check_offset(offset, "index page");
-    std::string b;
-    pread_all(b, offset, kPage);
-    auto p = std::make_shared<const ntx::Page>(ntx::decode_page(b, header_, offset, file_));
+    std::shared_ptr<const ntx::Page> p;
+    try {
+        check_offset(offset, "index page");
+        std::string b;
+        pread_all(b, offset, kPage);
+        p = std::make_shared<const ntx::Page>(ntx::decode_page(b, header_, offset, file_));
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::Corrupt || !mark_damage_) throw;
+        damaged_ = true;
+        throw Error(ErrorKind::Corrupt, file_,
+                    e.detail() + "; the index is marked to be rebuilt at its next use");
+    }
     make_room();
     cache_.emplace(offset, p);
     return p;
@@ -324,7 +345,24 @@ Store::Op::~Op() {
         impl_.cache_.clear();
         impl_.stamp_valid_ = false;
     }
-    if (!nested_) impl_.release_lock();
+    if (nested_) return;  // a damaged page leaves the bracket unfinished (end_update)
+    impl_.release_lock();
+    if (impl_.damaged_) impl_.mark_damaged();
+}
+
+void Store::mark_damaged() {
+    damaged_ = false;
+    forget();
+    try {
+        if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, file_)) return;
+        pwrite_all(ntx::encode_mark(true, static_cast<std::uint32_t>(::getpid())),
+                   ntx::kMarkOffset);
+        release_lock();
+    } catch (...) {
+        // The error that found the damage is the one reported; a mark that could not be
+        // written leaves the index to the next check.
+        unlock_range(fd_, kLockBase, 1);
+    }
 }
 
 void Store::begin_update() {
@@ -346,6 +384,10 @@ void Store::begin_update() {
 void Store::end_update(bool finished) {
     if (!in_update_) return;
     in_update_ = false;
+    if (damaged_) {
+        damaged_ = false;
+        finished = false;
+    }
     if (finished) {
         try {
             pwrite_all(ntx::encode_mark(false, 0), ntx::kMarkOffset);

@@ -9,6 +9,9 @@
 // it ends, also when it ends by an exception, so other copies never trust stale pages. On a
 // network file system the Op drops the client's cached pages of the file after taking the
 // lock, asks the server for the size and time, and pushes its writes out before releasing it.
+// A page that fails its checks ends the Op with Error(Corrupt); with mark_damage on, the Op
+// then sets the "being updated" mark, so that the index is rebuilt at its next use instead of
+// giving a wrong answer.
 //
 // An update bracket (begin_update .. end_update) holds the exclusive lock across several Ops
 // and a change of the table they belong with, and sets the header's "being updated" mark for
@@ -80,6 +83,9 @@ class Store {
 
     const std::string& file() const { return file_; }
     void set_open_mode(OpenMode mode) { mode_ = mode; }
+    // Whether a page that fails its checks marks the index as being updated, so that the next
+    // use of it (by any copy) rebuilds it. Off by default: a check changes nothing.
+    void set_mark_damage(bool on) { mark_damage_ = on; }
     const ntx::Header& header() const { return header_; }
     int min_keys() const { return header_.max_keys / 2; }
     // Levels a descent may take before the index counts as damaged (a cycle).
@@ -95,6 +101,9 @@ class Store {
     void set_root(std::uint32_t offset);
     // Marks the next commit as a change, so that it moves the version counter.
     void touch() { dirty_ = true; }
+    // With the exclusive lock of an Op held: writes the index built in `built` into this file
+    // (ntx_rewrite.h), the version counter one past the one seen, and trusts nothing after.
+    void rewrite_from(const std::filesystem::path& built);
     // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
     void forget() {
         stamp_valid_ = false;
@@ -149,6 +158,9 @@ class Store {
     std::unordered_map<std::uint32_t, std::shared_ptr<const ntx::Page>> cache_;
     bool in_update_ = false;
     bool repairing_ = false;
+    bool mark_damage_ = false;
+    bool damaged_ = false;  // a page failed its checks during the current Op
+    void mark_damaged();    // sets the mark under the exclusive lock, best effort
     std::function<void(const std::string&)> repair_;
 };
 

@@ -46,7 +46,60 @@ WorkArea::~WorkArea() = default;
 
 // --- indexes -------------------------------------------------------------------------------
 
-void WorkArea::attach_index(const fs::path& path) {
+namespace {
+
+// Whether an attach failed because the file is no usable index of this table (as opposed to a
+// lock, a busy file or a failed system call, which a rebuild would not help).
+bool unusable(const Error& e) {
+    switch (e.kind()) {
+        case ErrorKind::Format:
+        case ErrorKind::Corrupt:
+        case ErrorKind::Expression:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Two compiled keys are the same key when they are as wide and give the same bytes for
+// records in which every field, and every byte, differs from the others: an expression that
+// takes other fields, or other parts of them, gives other bytes for one of those.
+bool same_key(const KeyExpression& a, const KeyExpression& b, const DbfFile& dbf) {
+    if (a.width() != b.width()) return false;
+    std::string by_field = dbf.blank_record(), by_byte = dbf.blank_record();
+    for (size_t i = 0; i < dbf.fields().size(); ++i) {
+        const Field& f = dbf.fields()[i];
+        for (int j = 0; j < f.length; ++j) {
+            const auto at = static_cast<size_t>(f.offset + j);
+            by_field[at] = static_cast<char>('A' + i % 26);
+            by_byte[at] = static_cast<char>('!' + at % 90);
+        }
+    }
+    try {
+        return a.key(by_field) == b.key(by_field) && a.key(by_byte) == b.key(by_byte);
+    } catch (const Error&) {
+        return a.text() == b.text();  // keys without a byte form (numbers): by their text
+    }
+}
+
+}  // namespace
+
+void WorkArea::attach_index(const fs::path& path, std::string_view expected) {
+    try {
+        attach_checked(path, expected);
+        return;
+    } catch (const Error& e) {
+        if (expected.empty() || !settings_.repairs || !unusable(e)) throw;
+        const KeyExpression key = KeyExpression::compile(expected, dbf_->fields(), alias_);
+        rebuild_unusable(path, key);
+        if (settings_.on_repair)
+            settings_.on_repair(path.filename().string() + " could not be used (" + e.detail() +
+                                "); rebuilt from " + dbf_->name());
+    }
+    attach_checked(path, expected);
+}
+
+void WorkArea::attach_checked(const fs::path& path, std::string_view expected) {
     auto file = NtxFile::open(path, dbf_->mode(), dbf_->lock_policy());
     KeyExpression key = KeyExpression::compile(file->expression(), dbf_->fields(), alias_);
     if (key.width() != file->key_size()) {
@@ -55,12 +108,19 @@ void WorkArea::attach_index(const fs::path& path) {
                         " does not match its expression \"" + file->expression() + "\" (" +
                         std::to_string(key.width()) + ") on table " + dbf_->name());
     }
+    if (!expected.empty() &&
+        !same_key(key, KeyExpression::compile(expected, dbf_->fields(), alias_), *dbf_))
+        throw Error(
+            ErrorKind::Format, path.filename().string(),
+            "an index of \"" + file->expression() + "\", not of \"" + std::string(expected) + "\"");
     NtxFile* handle = file.get();
     file->set_repair([this, handle](const std::string& why) { repair(*handle, why); });
+    file->set_mark_damage(settings_.repairs);
     indexes_.push_back({std::move(file), std::move(key), path});
     if (order_ == 0) order_ = 1;
     try {
         handle->settle();
+        handle->first();  // the way in to the first leaf is sound
     } catch (...) {
         indexes_.pop_back();
         if (indexes_.empty()) order_ = 0;
@@ -150,20 +210,70 @@ bool WorkArea::keys_unchanged(const KeyTable& t, const KeyExpression& key) {
     return same;
 }
 
-void WorkArea::build_index(const fs::path& path, std::string_view expression) {
+void WorkArea::rebuild_unusable(const fs::path& path, const KeyExpression& key) {
+    fs::path tmp = beside(path);
+    auto build = [&](const KeyTable& t) {
+        remove_own(tmp);
+        NtxFile::build_sorted(tmp, key.text(), key.width(), key.decimals(), false, t.entries());
+    };
+    const KeyTable t = key_table(key, false);
+    build(t);
+    try {
+        NtxFile::rewrite_unusable(path, tmp, dbf_->mode(), dbf_->lock_policy(), [&] {
+            if (!keys_unchanged(t, key)) build(key_table(key, false));
+        });
+    } catch (...) {
+        erase_file(tmp);
+        throw;
+    }
+    remove_own(tmp);
+}
+
+void WorkArea::build_index(const fs::path& path, std::string_view expression, Existing existing) {
     KeyExpression key = KeyExpression::compile(expression, dbf_->fields(), alias_);
     fs::path tmp = beside(path);
     const KeyTable t = key_table(key, false);
+    const auto scanned = static_cast<std::uint32_t>(t.order.size());
     NtxFile::build_sorted(tmp, key.text(), key.width(), key.decimals(), false, t.entries());
-    rename_file(tmp, path);
-    attach_index(path);
+    if (existing == Existing::Replace) {
+        rename_file(tmp, path);
+        attach_index(path);
+        return;
+    }
+    // link() puts the file in place only when the name is free, in one step: whoever comes
+    // second attaches the first one's file, so every copy writes its keys into the same file.
+    const fs::path target = resolve_for_create(path);
+    const bool made = ::link(tmp.c_str(), target.c_str()) == 0;
+    const int err = errno;
+    remove_own(tmp);
+    if (!made && err != EEXIST)
+        throw Error(ErrorKind::Open, target.filename().string(), "cannot create index", err);
+    attach_index(target, expression);
+    if (made) add_missing(indexes_.back(), scanned);
+}
+
+void WorkArea::add_missing(Index& ix, std::uint32_t scanned) {
+    const std::uint32_t total = dbf_->record_count();
+    if (total <= scanned) return;
+    NtxFile::Updating update(*ix.file);
+    std::string rec;
+    for (std::uint32_t n = scanned + 1; n <= total; ++n) {
+        dbf_->read(n, rec);
+        const NtxEntry e{ix.key.key(rec), n};
+        const auto at = ix.file->seek(e.key);
+        bool there = false;
+        for (auto cur = at; cur && cur->key == e.key; cur = ix.file->next(*cur))
+            if (cur->recno == n) there = true;
+        if (!there) ix.file->insert(e);
+    }
+    update.finish();
 }
 
 void WorkArea::reindex() {
-    // Each index is built beside the live one from a scan of the table, then installed under
-    // the exclusive index lock. Under the lock the table is scanned again: a copy that changed
-    // a key or appended a record meanwhile has its change in the new index, because it was
-    // rebuilt from that second scan when the two differ.
+    // Each index is built beside the live one from a scan of the table, then written into the
+    // live file under the exclusive index lock. Under the lock the table is scanned again: a
+    // copy that changed a key or appended a record meanwhile has its change in the new index,
+    // because it was rebuilt from that second scan when the two differ.
     for (Index& ix : indexes_) rebuild(ix, false);
 }
 
@@ -180,18 +290,18 @@ bool WorkArea::rebuild(Index& ix, bool only_if_marked) {
     auto confirm = [&] {
         if (!keys_unchanged(t, ix.key)) build(key_table(ix.key, file.unique()));
     };
-    bool installed = true;
+    bool rewritten = true;
     try {
         if (only_if_marked)
-            installed = file.install_if_marked(tmp, confirm);
+            rewritten = file.rewrite_if_marked(tmp, confirm);
         else
-            file.install(tmp, confirm);
+            file.rewrite(tmp, confirm);
     } catch (...) {
         erase_file(tmp);
         throw;
     }
-    if (!installed) erase_file(tmp);
-    return installed;
+    remove_own(tmp);
+    return rewritten;
 }
 
 void WorkArea::set_order(int order) {

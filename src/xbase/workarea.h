@@ -65,11 +65,23 @@ class WorkArea {
     DbfFile& dbf() { return *dbf_; }
     const DbfFile& dbf() const { return *dbf_; }
 
-    // Indexes. attach_index opens an existing index and makes it the active order when it is
-    // the first; build_index writes a new index of `expression` beside `path`, renames it
-    // into place and attaches it. Orders are numbered from 1 in attach order; 0 = natural.
-    void attach_index(const fs::path& path);
-    void build_index(const fs::path& path, std::string_view expression);
+    // Indexes. Orders are numbered from 1 in attach order; 0 = natural.
+    //
+    // attach_index opens an existing index and makes it the active order when it is the
+    // first. Given the key `expected` (the expression the caller's index must have), an index
+    // that cannot be used (cut short, not an index, of another table or another key, a
+    // structure fault found on the way in) is rebuilt in the same file from the table and
+    // attached, and AreaSettings::on_repair is told; without it, or with repairs off, the
+    // error is thrown.
+    void attach_index(const fs::path& path, std::string_view expected = {});
+    // build_index writes a new index of `expression` beside `path` and puts it in place:
+    // Replace renames it over whatever is there (for a file no other handle can have open: a
+    // per-user work table, a directory held exclusively); Keep makes it only where there is
+    // none, by an exclusive link, so of many copies that find the index missing one creates it
+    // and the others attach that file. Then it is attached.
+    enum class Existing { Replace, Keep };
+    void build_index(const fs::path& path, std::string_view expression,
+                     Existing existing = Existing::Replace);
     void set_order(int order);
     int order() const { return order_; }
     int index_count() const { return static_cast<int>(indexes_.size()); }
@@ -162,9 +174,15 @@ class WorkArea {
     void set_eof();
     bool visible() const;  // current record passes deleted-hiding and filter
     void write_current(const std::string& before);
-    // From the table, written beside and installed; with only_if_marked, only while the index
-    // still carries the mark (returns whether it was installed).
+    // From the table, written beside and then into the index's own file; with only_if_marked,
+    // only while the index still carries the mark (returns whether it was rewritten).
     bool rebuild(Index& ix, bool only_if_marked);
+    void attach_checked(const fs::path& path, std::string_view expected);
+    // Rebuilds the unusable index at `path` in place from a scan of the table.
+    void rebuild_unusable(const fs::path& path, const KeyExpression& key);
+    // Records appended since a build's scan of `scanned` records whose keys are not in the
+    // attached index `ix` yet are added (a copy that appended before it found the new file).
+    void add_missing(Index& ix, std::uint32_t scanned);
     void repair(NtxFile& file, const std::string& why);
     std::vector<size_t> all_indexes() const;
     std::vector<NtxFile::Updating> updating(const std::vector<size_t>& which);

@@ -1,9 +1,11 @@
-// Start-up: the sign-in switch, the indexes that are built or left alone, the opening screen's
-// time-out, and a directory without tables.
+// Start-up: the sign-in switch, the indexes that are built, repaired or left alone, the opening
+// screen's time-out, and a directory without tables.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "mail_dir.h"
 #include "running_copy.h"
@@ -117,6 +119,97 @@ TEST(StartUp, DirectoryWithoutTablesGivesTheErrorBoxAndALogEntry) {
     const std::string log = file_text(empty / "error.txt");
     EXPECT_NE(log.find("open error ESETUP.DBF (2)"), std::string::npos) << log;
     EXPECT_NE(log.find("User: DESK7"), std::string::npos) << log;
+}
+
+namespace damage {
+
+namespace fs = std::filesystem;
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void poke(const fs::path& p, std::streamoff at, const std::string& bytes) {
+    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string u16(unsigned v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+
+}  // namespace damage
+
+// An index that cannot be used is rebuilt from its table where it stands, at start-up: the
+// user signs on and finds the mail, the error log has one "Repaired:" entry naming the file
+// and the cause, and the index is sound afterwards.
+TEST(StartUp, ADamagedIndexIsRebuiltWhereItStandsAndTheUserWorks) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(const MailDir&)> damage;
+    };
+    const Case cases[] = {
+        {"cut to 0 bytes", "EUSR1.NTX",
+         [](const MailDir& d) { fs::resize_file(d / "EUSR1.NTX", 0); }},
+        {"overwritten with random bytes", "EMAIL.NTX",
+         [](const MailDir& d) {
+             std::string noise(4096, '\0');
+             unsigned x = 12345;
+             for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+             damage::write_bytes(d / "EMAIL.NTX", noise);
+         }},
+        {"the user index copied over the mail index", "EMAIL.NTX",
+         [](const MailDir& d) {
+             fs::copy_file(d / "EUSR1.NTX", d / "EMAIL.NTX", fs::copy_options::overwrite_existing);
+         }},
+        {"its last page cut short", "EMAIL.NTX",
+         [](const MailDir& d) { fs::resize_file(d / "EMAIL.NTX", 1024 + 500); }},
+        {"a root page past the end", "EMAIL.NTX",
+         [](const MailDir& d) { damage::poke(d / "EMAIL.NTX", 4, std::string("\0\0\1\0", 4)); }},
+        {"a key of the wrong width", "EMAIL.NTX",
+         [](const MailDir& d) {
+             damage::poke(d / "EMAIL.NTX", 12, damage::u16(20) + damage::u16(12));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.what);
+        MailDir dir({.users = {{"BOSS", "PASS", "9", "The Boss"}, {"ANN", "PASS", "1", "Ann"}}});
+        {
+            xbase::Workspace ws(dir.path());
+            xbase::WorkArea& mail = ws.open("EMAIL.DBF", "EMAIL");
+            mail.attach_index(dir / "EMAIL.NTX");
+            for (const char* to : {"ANN", "BOSS", "ANN"})
+                mail.append_record({{"ACTNUM", xbase::Value::of_text(to)},
+                                    {"MSGNUM", xbase::Value::of_text("     7")},
+                                    {"SENDNAME", xbase::Value::of_text("ANN")}});
+            mail.unlock();
+        }
+        c.damage(dir);
+        RunningCopy copy(dir.path());
+        copy.sign_on("BOSS", "PASS");
+        ASSERT_TRUE(copy.shows("  MAIN EMAIL MENU  "));
+        copy.at("  MAIN EMAIL MENU  ", "\x1b");
+        EXPECT_EQ(copy.finish(), 0);
+
+        const std::string log = file_text(dir / "error.txt");
+        EXPECT_EQ(log.find("Repaired: " + std::string(c.file) + " could not be used ("), 0u) << log;
+        EXPECT_EQ(log.find("Repaired:", 1), std::string::npos) << log;
+        xbase::Workspace ws(dir.path());
+        ws.set_repairs(false);
+        for (const auto& [table, alias, index, key] :
+             {std::tuple{"EMAIL.DBF", "EMAIL", "EMAIL.NTX", std::string("BOSS      ")},
+              std::tuple{"EMAILUSR.DBF", "EMAILUSR", "EUSR1.NTX", std::string("BOSS")}}) {
+            xbase::WorkArea& a = ws.open(table, alias);
+            a.attach_index(dir / index);
+            EXPECT_NO_THROW(a.index(1).verify()) << index;
+            EXPECT_EQ(a.index(1).all_entries().size(), a.record_count()) << index;
+            EXPECT_TRUE(a.seek(key)) << index;
+        }
+    }
 }
 
 }  // namespace

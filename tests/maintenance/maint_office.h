@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -134,11 +135,23 @@ class Office {
         return a.seek(key);
     }
 
-    // The file's inode: a rebuilt index is a new file renamed into place.
+    // The file's inode and an index's version counter: a rebuilt index keeps its file and
+    // moves the counter, so that every handle open on it reads the new content.
     ino_t inode(const std::string& name) const {
         struct stat st {};
         if (::stat((dir_ / name).c_str(), &st) != 0) return 0;
         return st.st_ino;
+    }
+    struct IndexStamp {
+        ino_t inode;
+        unsigned version;
+        bool operator==(const IndexStamp&) const = default;
+    };
+    IndexStamp stamp(const std::string& index) const {
+        std::ifstream in(dir_ / index, std::ios::binary);
+        unsigned char b[4] = {};
+        in.read(reinterpret_cast<char*>(b), sizeof b);
+        return {inode(index), static_cast<unsigned>(b[2] | (b[3] << 8))};
     }
 
   private:

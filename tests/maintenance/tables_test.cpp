@@ -53,7 +53,7 @@ TEST(Pack, RemovesDeletedMailAndUsersForGoodAndRebuildsTheIndexes) {
     office.mail(4, "");
     office.add(kArchive, {{"ACTNUM", "ANN"}, {"MSGNUM", "     9"}}, /*deleted=*/true);
     ASSERT_EQ(gone_user, 4u);
-    const auto mail_ntx = office.inode("EMAIL.NTX"), user_ntx = office.inode("EUSR1.NTX");
+    const auto mail_ntx = office.stamp("EMAIL.NTX"), user_ntx = office.stamp("EUSR1.NTX");
 
     Desk desk(office);
     desk.run(app::EPACKX);
@@ -72,8 +72,10 @@ TEST(Pack, RemovesDeletedMailAndUsersForGoodAndRebuildsTheIndexes) {
     EXPECT_EQ(mail[0].at("SUBJECT"), "subject 2");
     EXPECT_EQ(mail[1].at("SUBJECT"), "subject 4");
     EXPECT_EQ(office.records(kArchive).size(), 1u) << "the archive is never packed";
-    EXPECT_NE(office.inode("EMAIL.NTX"), mail_ntx);
-    EXPECT_NE(office.inode("EUSR1.NTX"), user_ntx);
+    EXPECT_EQ(office.inode("EMAIL.NTX"), mail_ntx.inode);
+    EXPECT_NE(office.stamp("EMAIL.NTX").version, mail_ntx.version);
+    EXPECT_EQ(office.inode("EUSR1.NTX"), user_ntx.inode);
+    EXPECT_NE(office.stamp("EUSR1.NTX").version, user_ntx.version);
     EXPECT_TRUE(office.index_finds(kMail, mail_key(4)));
     EXPECT_FALSE(office.index_finds(kMail, mail_key(3)));
 
@@ -94,14 +96,16 @@ TEST(Pack, RemovesDeletedMailAndUsersForGoodAndRebuildsTheIndexes) {
 TEST(Pack, WithNothingDeletedStillPacksAndRebuildsBothIndexes) {
     Office office;
     office.mail(1, "20260110");
-    const auto mail_ntx = office.inode("EMAIL.NTX"), user_ntx = office.inode("EUSR1.NTX");
+    const auto mail_ntx = office.stamp("EMAIL.NTX"), user_ntx = office.stamp("EUSR1.NTX");
     Desk desk(office);
     desk.run(app::EPACKX);
     desk.at("Pack databases ? <Y> or <N> : ", "Y\r");
     desk.at(" packing done ", "\r");
     desk.finish();
-    EXPECT_NE(office.inode("EMAIL.NTX"), mail_ntx);
-    EXPECT_NE(office.inode("EUSR1.NTX"), user_ntx);
+    EXPECT_EQ(office.inode("EMAIL.NTX"), mail_ntx.inode);
+    EXPECT_NE(office.stamp("EMAIL.NTX"), mail_ntx);
+    EXPECT_EQ(office.inode("EUSR1.NTX"), user_ntx.inode);
+    EXPECT_NE(office.stamp("EUSR1.NTX"), user_ntx);
     EXPECT_EQ(office.records(kMail).size(), 1u);
     EXPECT_TRUE(office.index_finds(kMail, mail_key(1)));
 }
@@ -131,11 +135,11 @@ TEST(ReIndex, RebuildsAllThreeIndexesFromTheirTables) {
     office.add(kUsers, {{"USERNAME", "CARL"}}, false, false);
     office.add(kArchive, {{"ACTNUM", "ANN"}, {"MSGNUM", "     7"}}, false, false);
     ASSERT_FALSE(office.index_finds(kMail, mail_key(2)));
-    const auto inodes = [&] {
-        return std::vector<ino_t>{office.inode("EUSR1.NTX"), office.inode("EMAIL.NTX"),
-                                  office.inode("EARCHIVE.NTX")};
+    const auto stamps = [&] {
+        return std::vector<Office::IndexStamp>{office.stamp("EUSR1.NTX"), office.stamp("EMAIL.NTX"),
+                                               office.stamp("EARCHIVE.NTX")};
     };
-    const auto before = inodes();
+    const auto before = stamps();
 
     Desk desk(office);
     desk.run(app::EINDEXX);
@@ -147,8 +151,12 @@ TEST(ReIndex, RebuildsAllThreeIndexesFromTheirTables) {
     desk.type_return();
     desk.finish();
 
-    const auto after = inodes();
-    for (size_t i = 0; i < 3; ++i) EXPECT_NE(after[i], before[i]) << i;
+    // Each index kept its file and moved its version counter on.
+    const auto after = stamps();
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(after[i].inode, before[i].inode) << i;
+        EXPECT_NE(after[i].version, before[i].version) << i;
+    }
     EXPECT_TRUE(office.index_finds(kMail, mail_key(2)));
     EXPECT_TRUE(office.index_finds(kUsers, "CARL"));
     EXPECT_TRUE(office.index_finds(kArchive, mail_key(7)));

@@ -1,0 +1,89 @@
+#include "xbase/ntx_rewrite.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "xbase/error.h"
+#include "xbase/ntx_format.h"
+
+namespace xbase::ntx {
+
+namespace {
+
+constexpr size_t kCopyPages = 64;  // pages moved per system call
+
+void write_all(int fd, const char* data, size_t n, off_t at, const std::string& file) {
+    size_t put = 0;
+    while (put < n) {
+        ssize_t r = ::pwrite(fd, data + put, n - put, at + static_cast<off_t>(put));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0)
+            throw Error(ErrorKind::Io, file,
+                        std::string("write while rebuilding: ") + std::strerror(errno),
+                        r < 0 ? errno : 0);
+        put += static_cast<size_t>(r);
+    }
+}
+
+size_t read_some(int fd, char* data, size_t n, off_t at, const std::string& file) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, data + got, n - got, at + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0)
+            throw Error(ErrorKind::Io, file,
+                        std::string("read while rebuilding: ") + std::strerror(errno), errno);
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+}  // namespace
+
+std::uint16_t version_of(int fd, const std::string& file) {
+    char b[4] = {};
+    if (read_some(fd, b, sizeof b, 0, file) < sizeof b) return 0;
+    return get16(std::string_view(b, sizeof b), 2);
+}
+
+void rewrite_from(int fd, const std::string& file, const std::filesystem::path& built,
+                  std::uint16_t version) {
+    const int in = ::open(built.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw Error(ErrorKind::Open, file,
+                    std::string("cannot read the rebuilt index: ") + std::strerror(errno), errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
+    std::string page(kPageSize, '\0');
+    if (read_some(in, page.data(), page.size(), 0, file) != page.size())
+        throw Error(ErrorKind::Io, file, "the rebuilt index is shorter than its header");
+    put16(page, 2, version);
+    const std::string marked = encode_mark(true, static_cast<std::uint32_t>(::getpid()));
+    std::string header = page;
+    header.replace(kMarkOffset, marked.size(), marked);
+    write_all(fd, header.data(), header.size(), 0, file);
+
+    std::string block(kCopyPages * kPageSize, '\0');
+    off_t at = kPageSize;
+    for (;;) {
+        const size_t got = read_some(in, block.data(), block.size(), at, file);
+        if (got == 0) break;
+        write_all(fd, block.data(), got, at, file);
+        at += static_cast<off_t>(got);
+    }
+    while (::ftruncate(fd, at) != 0) {
+        if (errno == EINTR) continue;
+        throw Error(ErrorKind::Io, file,
+                    std::string("cannot cut the rebuilt index: ") + std::strerror(errno), errno);
+    }
+    const std::string cleared = encode_mark(false, 0);
+    write_all(fd, cleared.data(), cleared.size(), kMarkOffset, file);
+}
+
+}  // namespace xbase::ntx
