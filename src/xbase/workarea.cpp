@@ -91,7 +91,14 @@ void WorkArea::attach_index(const fs::path& path, std::string_view expected) {
     } catch (const Error& e) {
         if (expected.empty() || !settings_.repairs || !unusable(e)) throw;
         const KeyExpression key = KeyExpression::compile(expected, dbf_->fields(), alias_);
-        rebuild_unusable(path, key);
+        try {
+            rebuild_unusable(path, key);
+        } catch (const Error& failed) {
+            throw Error(failed.kind(), path.filename().string(),
+                        "could not be used (" + e.detail() + ") and could not be rebuilt (" +
+                            failed.detail() + ")",
+                        failed.os_error());
+        }
         if (settings_.on_repair)
             settings_.on_repair(path.filename().string() + " could not be used (" + e.detail() +
                                 "); rebuilt from " + dbf_->name());
