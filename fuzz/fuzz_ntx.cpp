@@ -4,8 +4,9 @@
 //     the same header and page.
 //   file: opened, walked (all_entries), verified. An index that verifies answers first/next,
 //     last/prev and seek exactly as its in-order walk says, and stays sound through an insert
-//     and a remove. One that does not verify may fail, but only with an xbase::Error, and a
-//     chain of next() calls still moves strictly forward and ends.
+//     and a remove. One that does not verify may fail, but only with an xbase::Error (of a
+//     damaged or foreign file, a failed read, or, for one that carries the "being updated"
+//     mark, Unfinished), and a chain of next() calls still moves strictly forward and ends.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,11 @@ bool same_header(const ntx::Header& a, const ntx::Header& b) {
            a.free_page == b.free_page && a.item_size == b.item_size && a.key_size == b.key_size &&
            a.decimals == b.decimals && a.max_keys == b.max_keys && a.half == b.half &&
            a.expression == b.expression && a.unique == b.unique;
+}
+
+bool carries_mark(std::string_view in) {
+    return in.size() >= ntx::kMarkOffset + ntx::kMarkTag.size() &&
+           in.substr(ntx::kMarkOffset, ntx::kMarkTag.size()) == ntx::kMarkTag;
 }
 
 void codec(std::string_view in) {
@@ -78,8 +84,11 @@ void file(std::string_view in) {
         f->verify();
         sound = true;
     } catch (const Error& e) {
+        // An index that carries the "being updated" mark is refused as such: it is to be
+        // rebuilt (a bare NtxFile has no repair hook), which is no failure of the reader.
         FUZZ_CHECK(e.kind() == ErrorKind::Corrupt || e.kind() == ErrorKind::Format ||
-                   e.kind() == ErrorKind::Io);
+                   e.kind() == ErrorKind::Io ||
+                   (e.kind() == ErrorKind::Unfinished && carries_mark(in)));
     }
     if (!sound) {
         // Whatever the damage: forward and ends (each step moves to a greater entry, and the

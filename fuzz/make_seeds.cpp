@@ -2,7 +2,7 @@
 // <dir>/record, <dir>/ntx, <dir>/ntx_ops, <dir>/workarea and <dir>/expr with a few small valid
 // inputs.
 // The corpus in the repository (fuzz/corpus) was made this way; findings are added beside
-// these seeds by hand, under names that say what they caught.
+// these seeds, under names that say what they caught, and made here too where they can be.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "workarea_table.h"
 #include "xbase/dbf.h"
 #include "xbase/ntx.h"
+#include "xbase/ntx_format.h"
 #include "xbase/workarea.h"
 
 namespace {
@@ -100,6 +101,17 @@ void indexes(const fs::path& dir, const fs::path& tmp) {
     }
 }
 
+// Regression: a sound index of NAME (which fits the work-area fuzzer's table) that carries the
+// "being updated" mark of process 0. The index fuzzer's walk after open rightly fails with
+// Error(Unfinished): to be rebuilt, not read. A work area rebuilds it from its table.
+void marked_index(const std::vector<fs::path>& dirs, const fs::path& tmp) {
+    const fs::path p = tmp / "MARKED.NTX";
+    NtxFile::build(p, "NAME", 4, 0, false, {{"ANN ", 2}, {"BOB ", 5}});
+    std::string marked = read_bytes(p);
+    marked.replace(ntx::kMarkOffset, ntx::kMarkSize, ntx::encode_mark(true, 0));
+    for (const fs::path& dir : dirs) put(dir / "being-updated-mark", marked);
+}
+
 // Layout byte, bulk count, then (op, entry) pairs: a grow phase of inserts and a shrink phase
 // of removes and replaces, with a check now and then (see fuzz_ntx_ops.cpp).
 void index_steps(const fs::path& dir) {
@@ -169,6 +181,7 @@ int main(int argc, char** argv) {
     indexes(root / "ntx", tmp);
     index_steps(root / "ntx_ops");
     area_indexes(root / "workarea", tmp);
+    marked_index({root / "ntx", root / "workarea"}, tmp);
     expressions(root / "expr");
     fs::remove_all(tmp);
     return 0;
