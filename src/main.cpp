@@ -10,11 +10,13 @@
 // rebuilt indexes, packed tables, "error.txt", "snd.bat") are readable and writable by the
 // other members of the group and by nobody else; elsewhere the user's umask is kept.
 //
-// A user whom the file permissions keep out of the tables (not a member of the group that
-// shares the directory) is told so on standard error before the terminal is taken, instead
-// of meeting the system-error box; every other failure to open a table goes to the program's
-// own handlers.
+// A user whom the file permissions keep from reading and writing a shared table or index, or
+// from creating files in the directory, is told so on standard error before the terminal is
+// taken, instead of meeting the system-error box: which file, and why (read-only for the
+// user, read-only for the group, or a group the user is not in; see app/access_refusal.h).
+// Every other failure to open a table goes to the program's own handlers.
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,13 +24,16 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <filesystem>
 #include <iostream>
 
+#include "app/access_refusal.h"
 #include "app/app.h"
 #include "app/tavemail.h"
 #include "screen/host_name.h"
+#include "store/layout.h"
 #include "term/clock.h"
 #include "term/command.h"
 #include "term/console.h"
@@ -43,26 +48,51 @@ std::string group_of(gid_t gid) {
     return g ? std::string(g->gr_name) : std::to_string(gid);
 }
 
-// The first shared table that this user may not read and write because of its permissions,
-// as a message; nullopt when nothing is in the way.
-std::optional<std::string> permission_refusal() {
-    static const char* const kTables[] = {"ESETUP.DBF",   "EDEFAULT.DBF", "EMAIL.DBF",
-                                          "EMAILUSR.DBF", "EMAILNUM.DBF", "EARCHIVE.DBF"};
-    struct stat st {};
-    for (const char* name : kTables) {
-        // The exact spelling first: a directory that may be entered but not listed hides the
-        // other spellings.
-        std::optional<std::filesystem::path> path = std::filesystem::path(name);
-        if (::access(name, F_OK) != 0)
-            path = xbase::find_file(std::filesystem::current_path() / name);
-        if (!path || ::access(path->c_str(), R_OK | W_OK) == 0 || errno != EACCES) continue;
-        if (::stat(path->c_str(), &st) != 0) continue;
-        return path->filename().string() +
-               ": permission denied; the mail tables here belong to "
-               "the group " +
-               group_of(st.st_gid) + ": ask the administrator to add you to it";
+std::string user_of(uid_t uid) {
+    passwd* p = ::getpwuid(uid);
+    return p ? std::string(p->pw_name) : std::to_string(uid);
+}
+
+app::Identity current_identity() {
+    app::Identity who{::geteuid(), ::getegid(), {}};
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        who.groups.resize(static_cast<size_t>(count));
+        const int got = ::getgroups(count, who.groups.data());
+        who.groups.resize(got > 0 ? static_cast<size_t>(got) : 0);
     }
-    return std::nullopt;
+    return who;
+}
+
+// Why the permissions refuse `path` the access `need` (as access() takes it), as a message
+// naming it `name`; nullopt when access() allows it or fails for another reason.
+std::optional<std::string> refusal(const std::filesystem::path& path, int need,
+                                   const std::string& name, const app::Identity& who) {
+    if (::access(path.c_str(), need) == 0 || errno != EACCES) return std::nullopt;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    const app::FileModes modes{st.st_mode, st.st_uid, st.st_gid};
+    return app::refusal_message(app::access_cause(modes, who), name, modes, user_of(st.st_uid),
+                                group_of(st.st_gid));
+}
+
+// The first shared table or index that this user may not read and write, else the directory
+// when files may not be created in it, as a message; nullopt when nothing is in the way.
+std::optional<std::string> permission_refusal() {
+    const app::Identity who = current_identity();
+    for (const store::TableDef& table : store::kSharedTables) {
+        for (std::string_view file : {table.file, table.index_file}) {
+            if (file.empty()) continue;
+            // The exact spelling first: a directory that may be entered but not listed hides
+            // the other spellings.
+            std::optional<std::filesystem::path> path = std::filesystem::path(file);
+            if (::access(path->c_str(), F_OK) != 0)
+                path = xbase::find_file(std::filesystem::current_path() / file);
+            if (!path) continue;
+            if (auto r = refusal(*path, R_OK | W_OK, path->filename().string(), who)) return r;
+        }
+    }
+    return refusal(".", W_OK | X_OK, std::filesystem::current_path().string(), who);
 }
 
 }  // namespace

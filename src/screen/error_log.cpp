@@ -35,6 +35,7 @@ std::string failure_text(FailureKind kind, const FailureReport& r) {
             text += " " + r._1.text + " (" + std::to_string(r.os_error) + ")";
             break;
         default:
+            if (!r.file.empty()) text += " " + r.file;
             break;
     }
     return text;

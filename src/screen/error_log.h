@@ -4,7 +4,8 @@
 //   Date: mm/dd/yy   Time: hh:mm:ss  User: <machine name>
 //   <80 hyphens>
 // The failure text is "Proc " NAME " line " LINE ", " INFO, followed for undefined names by
-// " " + the name, and for open failures by " " + the file name + " (" + OS error code + ")".
+// " " + the name, for open failures by " " + the file name + " (" + OS error code + ")", and
+// for any other failure about a file by " " + the file name ("index file corrupted EMAIL.NTX").
 // The log is only ever appended to, never truncated; an entry goes out in one write so that
 // entries of several copies never interleave. A repair the program made on its own (an index
 // that a copy left part-way through an update, rebuilt) is logged alike, its first line

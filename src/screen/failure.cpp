@@ -1,5 +1,6 @@
 #include "screen/failure.h"
 
+#include <cctype>
 #include <filesystem>
 #include <utility>
 
@@ -52,25 +53,40 @@ Failure open_failure(std::string name, int line, std::string model, std::string 
     return Failure(FailureKind::Open, std::move(r));
 }
 
-Failure database_failure(std::string name, int line, std::string info) {
+Failure database_failure(std::string name, int line, std::string info, std::string file) {
     FailureReport r;
     r.NAME = std::move(name);
     r.LINE = line;
     r.INFO = std::move(info);
+    r.file = std::move(file);
     return Failure(FailureKind::Database, std::move(r));
 }
 
-Failure misc_failure(std::string name, int line, std::string info, std::string model) {
+Failure misc_failure(std::string name, int line, std::string info, std::string model,
+                     std::string file) {
     FailureReport r;
     r.NAME = std::move(name);
     r.LINE = line;
     r.INFO = std::move(info);
     r.MODEL = std::move(model);
+    r.file = std::move(file);
     return Failure(FailureKind::Misc, std::move(r));
 }
 
+namespace {
+
+// What a damaged or foreign file is called: "database file corrupted" for a table (.DBF),
+// "index file corrupted" for an index and for a file of no known kind.
+std::string corrupted(const std::string& file) {
+    std::string ext = std::filesystem::path(file).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == ".DBF" ? "database file corrupted" : "index file corrupted";
+}
+
+}  // namespace
+
 Failure engine_failure(const xbase::Error& error, std::string name, int line, std::string model) {
-    const std::string file = std::filesystem::path(error.file()).filename().string();
+    std::string file = std::filesystem::path(error.file()).filename().string();
     switch (error.kind()) {
         case xbase::ErrorKind::Open:
         case xbase::ErrorKind::Io:
@@ -79,24 +95,27 @@ Failure engine_failure(const xbase::Error& error, std::string name, int line, st
             return open_failure(std::move(name), line, std::move(model), file, error.os_error(),
                                 true);
         case xbase::ErrorKind::Exclusive:
-            return database_failure(std::move(name), line, "exclusive required");
+            return database_failure(std::move(name), line, "exclusive required", std::move(file));
         case xbase::ErrorKind::Lock:
-            return database_failure(std::move(name), line, "lock required");
+            return database_failure(std::move(name), line, "lock required", std::move(file));
         case xbase::ErrorKind::Corrupt:
         case xbase::ErrorKind::Format:
-        case xbase::ErrorKind::Unfinished:
-            return database_failure(std::move(name), line, "index file corrupted");
+        case xbase::ErrorKind::Unfinished: {
+            std::string info = corrupted(file);
+            return database_failure(std::move(name), line, std::move(info), std::move(file));
+        }
         case xbase::ErrorKind::Expression: {
             FailureReport r;
             r.NAME = std::move(name);
             r.LINE = line;
             r.INFO = "expression error";
+            r.file = std::move(file);
             return Failure(FailureKind::Expression, std::move(r));
         }
         case xbase::ErrorKind::Field:
             break;
     }
-    return misc_failure(std::move(name), line, "type mismatch");
+    return misc_failure(std::move(name), line, "type mismatch", {}, std::move(file));
 }
 
 }  // namespace screen

@@ -54,13 +54,15 @@ Failure zero_divide(std::string name, int line, bool remainder, double dividend,
 Failure undefined_name(std::string name, int line, std::string info, std::string missing);
 Failure open_failure(std::string name, int line, std::string model, std::string file, int os_error,
                      bool network_refusal = false);
-Failure database_failure(std::string name, int line, std::string info);
-Failure misc_failure(std::string name, int line, std::string info, std::string model = {});
+Failure database_failure(std::string name, int line, std::string info, std::string file = {});
+Failure misc_failure(std::string name, int line, std::string info, std::string model = {},
+                     std::string file = {});
 
-// A table engine error as the failure of its row: Open and Io become "open error" with the
-// file's name and OS error code (Busy as a network refusal), Exclusive "exclusive required",
-// Lock "lock required", Corrupt and Format "index file corrupted", Expression "expression
-// error", Field "type mismatch" (outside an expression).
+// A table engine error as the failure of its row, naming the file the error names (its last
+// component): Open and Io become "open error" with the file's name and OS error code (Busy as
+// a network refusal), Exclusive "exclusive required", Lock "lock required", Corrupt, Format
+// and Unfinished "index file corrupted" ("database file corrupted" for a .DBF), Expression
+// "expression error", Field "type mismatch" (outside an expression).
 Failure engine_failure(const xbase::Error& error, std::string name, int line,
                        std::string model = "USE");
 

@@ -4,8 +4,8 @@
 As root: makes a group, two members and one outsider; checks the modes init gives and the
 warnings of check (and that share repairs them); starts one copy of tavemail for each member
 at once in tmux panes (through su), sends mail from one to the other and a reply back, checks
-the modes of a file the program created, and that the outsider is refused with a clear
-message. The users and the group are removed afterwards. Without root it is skipped (exit 77).
+the modes of a file the program created, and that the outsider, and a member facing a table
+the group may only read, are refused with a message that names the file and the cause. The users and the group are removed afterwards. Without root it is skipped (exit 77).
 
 usage: two_users_test.py TAVEMAIL TAVEMAIL-SETUP
 """
@@ -186,6 +186,18 @@ def check_the_outsider(tavemail, mail, outsider, group):
     expect(r.returncode == 1 and want in r.stderr, "outsider: %d %r" % (r.returncode, r.stderr))
 
 
+def check_a_read_only_table(tavemail, mail, member, group):
+    table = os.path.join(mail, "EMAILUSR.DBF")
+    os.chmod(table, 0o640)  # the group may only read it
+    try:
+        r = run("su", "-s", "/bin/sh", member, "-c", "cd %s && %s" % (mail, tavemail),
+                check=False)
+    finally:
+        os.chmod(table, 0o660)
+    want = "tavemail: EMAILUSR.DBF: read-only for the group %s (mode 0640)" % group
+    expect(r.returncode == 1 and want in r.stderr, "member: %d %r" % (r.returncode, r.stderr))
+
+
 def main():
     if os.geteuid() != 0:
         print("SKIP: adding Unix users and a group needs root")
@@ -220,6 +232,7 @@ def main():
         check_init_modes(mail, accounts.group)
         exchange_mail(server, tavemail, mail, ann, bob, accounts.group)
         check_the_outsider(tavemail, mail, outsider, accounts.group)
+        check_a_read_only_table(tavemail, mail, ann, accounts.group)
         print("two users of one group test passed")
     except tp.Failed as e:
         tp.fail(str(e))
