@@ -9,6 +9,8 @@ packages=(
     python3 python3-dbf python3-dbfread libdbd-xbase-perl
     tmux ncurses-term pgdbf groff man-db
     clang-14 libclang-rt-14-dev
+    # The backup archives of tavemail-setup (tar with gzip or zstd).
+    libarchive-dev
     # A real network file system with two clients on one machine, for the tests of tests/netfs.
     glusterfs-server glusterfs-client
 )

@@ -1,6 +1,6 @@
 // tavemail-setup: creates an installation of the mail system in a directory and looks after
-// its tables (check, reindex, share, export). Errors are one line on standard error and a
-// non-zero exit.
+// its tables (check, reindex, share, export, backup, restore). Errors are one line on standard
+// error and a non-zero exit.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,16 +9,19 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "setup/backup.h"
 #include "setup/check.h"
 #include "setup/export.h"
 #include "setup/init.h"
 #include "setup/permissions.h"
 #include "setup/prompt.h"
 #include "setup/reindex.h"
+#include "setup/restore.h"
 #include "setup/setup_common.h"
 #include "xbase/error.h"
 
@@ -30,7 +33,9 @@ const char* const kUsage =
     "       tavemail-setup check [DIR]\n"
     "       tavemail-setup reindex [DIR]\n"
     "       tavemail-setup share --group GROUP [DIR]\n"
-    "       tavemail-setup export KEY --mbox FILE [--archive] [--domain DOMAIN] [DIR]\n";
+    "       tavemail-setup export KEY --mbox FILE [--archive] [--domain DOMAIN] [DIR]\n"
+    "       tavemail-setup backup [DIR] FILE\n"
+    "       tavemail-setup restore FILE DIR [--group GROUP]\n";
 
 // Writes the export to FILE (created 0600: it is somebody's mail), or to standard output for
 // "-". Returns the number of messages.
@@ -73,10 +78,12 @@ int run(const std::vector<std::string>& args) {
     bool key_given = false, name_given = false, password_stdin = false, group_given = false;
     ExportOptions exporting;
     bool user_given = false;
+    std::vector<std::string> places;  // backup and restore: their file and directory
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool with_value = i + 1 < args.size();
-        if ((command == "init" || command == "share") && a == "--group" && with_value) {
+        if ((command == "init" || command == "share" || command == "restore") && a == "--group" &&
+            with_value) {
             group = args[++i];
             group_given = true;
         } else if (command == "export" && a == "--mbox" && with_value) {
@@ -96,6 +103,9 @@ int run(const std::vector<std::string>& args) {
             name_given = true;
         } else if (command == "init" && a == "--password-stdin") {
             password_stdin = true;
+        } else if ((command == "backup" || command == "restore") && !a.empty() && a[0] != '-' &&
+                   places.size() < 2) {
+            places.push_back(a);
         } else if (!a.empty() && a[0] != '-' && dir.empty()) {
             dir = a;
         } else {
@@ -150,6 +160,19 @@ int run(const std::vector<std::string>& args) {
         std::size_t n = export_to(existing_directory(dir), exporting, mbox);
         std::cerr << "exported " << n << (n == 1 ? " message" : " messages") << " of "
                   << exporting.user << "\n";
+        return 0;
+    }
+    if (command == "backup") {
+        if (places.empty()) throw Failure("backup needs the archive FILE");
+        const std::string dir_arg = places.size() == 2 ? places[0] : ".";
+        backup_directory(existing_directory(dir_arg), places.back(), std::cout);
+        return 0;
+    }
+    if (command == "restore") {
+        if (places.size() != 2) throw Failure("restore needs the archive FILE and a new DIR");
+        std::optional<gid_t> gid;
+        if (group_given) gid = group_id(group);
+        restore_directory(places[0], places[1], gid, std::cout);
         return 0;
     }
     if (command == "check") return check_directory(existing_directory(dir), std::cout) ? 0 : 1;

@@ -1,10 +1,14 @@
 # The installer, driven as an administrator would, with the tables read back by python3-dbfread
-# and changed behind its back by python3-dbf.
+# and changed behind its back by python3-dbf (installer_test.py); backups taken and put back,
+# read by Python's tarfile and python3-dbfread (backup_test.py).
 if(SYSTEM_PYTHON AND TARGET tavemail-setup)
-    add_test(NAME setup.installer
-        COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/installer_test.py $<TARGET_FILE:tavemail-setup>)
-    set_tests_properties(setup.installer PROPERTIES
-        ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    foreach(name installer backup)
+        add_test(NAME setup.${name}
+            COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/${name}_test.py
+                    $<TARGET_FILE:tavemail-setup>)
+        set_tests_properties(setup.${name} PROPERTIES
+            ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    endforeach()
 endif()
 
 # The tables read by pgdbf and Perl's DBD::XBase, and the mbox export read back by Python's

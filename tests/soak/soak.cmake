@@ -14,7 +14,11 @@ if(TARGET tavemail_app)
             COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/soak.py
                     --driver $<TARGET_FILE:soak_driver> --setup $<TARGET_FILE:tavemail-setup>
                     --copies 8 --ops 6 --seed 2 --kills 8)
-        set_tests_properties(soak.short soak.crash_short PROPERTIES TIMEOUT 300
+        add_test(NAME soak.backups
+            COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/soak.py
+                    --driver $<TARGET_FILE:soak_driver> --setup $<TARGET_FILE:tavemail-setup>
+                    --copies 8 --ops 8 --seed 4 --kills 4 --backups)
+        set_tests_properties(soak.short soak.crash_short soak.backups PROPERTIES TIMEOUT 300
             ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
     endif()
 endif()

@@ -24,6 +24,9 @@ round's copy of the killed user signs on and works as any other.
 At the end check.py checks the tables against every journal, and `tavemail-setup check` runs
 once more. Prints the figures; exit status 0 when nothing was lost.
 
+With --backups a backup is taken while the copies work in every round (backup_during.py);
+at the end each is restored into a new directory and checked.
+
 With --mounts each DIR is a mount point of one and the same file system as another client
 machine sees it: the mail directory is made as DIR/soak-mail through the first, the copies take
 the DIRs in turn (U1 the first, U2 the second, ...), and the checks read through the first.
@@ -39,6 +42,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import backup_during
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WRITING = ("send", "sendall", "read", "archive", "pack")
@@ -59,6 +64,9 @@ def run_round(args, directories, journals, users, seed, victim, rng, figures):
         procs[user] = subprocess.Popen(
             [args.driver, "run", directories[user], user, str(args.ops), str(seed * 100 + i),
              journals[user]], stderr=subprocess.PIPE)
+    if args.backups:
+        backup_during.take(args, directories[users[0]], list(journals.values()), args.work,
+                           figures)
     killed = False
     if victim is not None:
         start = len(journal_lines(journals[victim]))
@@ -145,17 +153,22 @@ def main():
                         help="the operations a kill may interrupt, separated by commas")
     parser.add_argument("--mounts", nargs="+", default=[],
                         help="mount points of one file system, one for each client")
+    parser.add_argument("--backups", action="store_true",
+                        help="take a backup while the copies work in every round, and restore "
+                             "each at the end")
     args = parser.parse_args()
     args.kill_during = set(args.kill_during.split(","))
 
     base = os.environ.get("TAVEMAIL_TEST_TMP") or tempfile.gettempdir()
     os.makedirs(base, exist_ok=True)
     work = tempfile.mkdtemp(prefix="soak", dir=base)
+    args.work = work
     places = [os.path.join(m, "soak-mail") for m in args.mounts] or [os.path.join(work, "mail")]
     directory = places[0]
     rng = random.Random(args.seed)
     figures = {"kills": 0, "marked": 0, "headers": 0, "rounds": 0, "last_kill": "",
-               "killed_in": collections.Counter(), "marked_in": collections.Counter()}
+               "killed_in": collections.Counter(), "marked_in": collections.Counter(),
+               "backups": []}
     status = 1
     try:
         subprocess.run([args.driver, "prepare", directory, str(args.copies)], check=True)
@@ -199,6 +212,10 @@ def main():
             print("kills during: %s; marked indexes after a kill during: %s" % (
                 dict(sorted(figures["killed_in"].items())),
                 dict(sorted(figures["marked_in"].items()))))
+        if args.backups:
+            failures += backup_during.verify(args, work, figures)
+            print("backups %d taken while the copies worked (the longest %.2f s), each restored "
+                  "and checked" % (len(figures["backups"]), figures.get("backup_seconds", 0)))
         if repaired < figures["marked"]:
             failures.append("%d marked indexes but only %d repairs logged in error.txt" %
                             (figures["marked"], repaired))
