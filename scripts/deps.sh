@@ -11,6 +11,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     # The backup archives of tavemail-setup (tar with gzip or zstd).
     libarchive-dev
+    # make deb-test checks the Debian package with lintian.
+    lintian
     # A real network file system with two clients on one machine, for the tests of tests/netfs.
     glusterfs-server glusterfs-client
 )

@@ -45,7 +45,10 @@ class Writer {
         if (fd_ < 0)
             throw Failure(target.string() + ": cannot be written (" + std::strerror(errno) + ")");
         (void)::fchmod(fd_, mode);
-        if (set_group) (void)::fchown(fd_, static_cast<uid_t>(-1), group);
+        // A user who may not give the archive to the directory's group keeps it his own:
+        // mode 0640 then lets nobody else in, which is the safe side.
+        if (set_group && ::fchown(fd_, static_cast<uid_t>(-1), group) != 0) {
+        }
         a_ = archive_write_new();
         archive_write_set_format_pax_restricted(a_);
         int rc = ARCHIVE_OK;

@@ -763,7 +763,10 @@ std::uint32_t DbfFile::pack() {
     struct stat st {};
     if (::fstat(fd_, &st) == 0) {
         // Keep the table's permissions and group, which the shared directory relies on.
-        (void)::fchown(out, static_cast<uid_t>(-1), st.st_gid);
+        // A handle that may not give the file to the group leaves it its own group: the
+        // mode set below still lets the group in where the directory's setgid bit did not.
+        if (::fchown(out, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        }
         (void)::fchmod(out, st.st_mode & 07777);
     }
     // Copies that open the new name before this handle closes it must find it held.

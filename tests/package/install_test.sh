@@ -1,6 +1,7 @@
 #!/bin/sh
 # `cmake --install` into a fresh prefix: both programs in bin, the manual pages in man1 and
-# man8, and the pages render without a warning from man and groff.
+# man8, the pages render without a warning from man and groff, and the documentation directory
+# holds the copyright file and, compressed, the changelog, the README and the file formats.
 # usage: install_test.sh BUILD-DIR
 set -eu
 build=$1
@@ -21,5 +22,11 @@ for page in share/man/man1/tavemail.1.gz share/man/man8/tavemail-setup.8.gz; do
     out=$(zcat "$prefix/$page" | groff -ww -man -z 2>&1) || fail "groff $page: $out"
     [ -z "$out" ] || fail "groff $page warns: $out"
 done
+doc=$prefix/share/doc/tavemail
+[ -f "$doc/copyright" ] || fail "share/doc/tavemail/copyright not installed"
+for f in changelog README.md file-formats.md; do
+    gzip -t "$doc/$f.gz" 2>/dev/null || fail "share/doc/tavemail/$f.gz not installed or not gzip"
+done
+zcat "$doc/changelog.gz" | head -n 1 | grep -q '^tavemail (' || fail "changelog.gz is no changelog"
 "$prefix/bin/tavemail-setup" --help | grep -q "tavemail-setup export" || fail "usage"
 echo "install test passed"
