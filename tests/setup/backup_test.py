@@ -2,11 +2,13 @@
 
 Run as: backup_test.py PATH-TO-tavemail-setup
 """
+import fcntl
 import grp
 import io
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tarfile
@@ -80,6 +82,20 @@ class Backup(unittest.TestCase):
                 self.assertEqual(run("check", back).returncode, 0)
                 for table in TABLES:
                     self.assertEqual(records(back, table), records(self.mail, table), table)
+
+    def test_a_record_held_locked_by_a_copy_does_not_stop_the_backup(self):
+        # As a copy keeps a user's record locked while its user reads a training page: the
+        # table lock is refused, and the records are read until two reads agree.
+        F_OFD_SETLK = 37
+        with open(os.path.join(self.mail, "EMAILUSR.DBF"), "r+b") as held:
+            lock = struct.pack("hhqqi", fcntl.F_WRLCK, os.SEEK_SET, 1_000_000_001, 1, 0)
+            fcntl.fcntl(held.fileno(), F_OFD_SETLK, lock)
+            archive = os.path.join(self.dir, "held.tar")
+            r = run("backup", self.mail, archive)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        back = os.path.join(self.dir, "back-held")
+        self.assertEqual(run("restore", archive, back).returncode, 0)
+        self.assertEqual(records(back, "EMAILUSR.DBF"), records(self.mail, "EMAILUSR.DBF"))
 
     def test_restore_refuses_what_is_not_a_whole_backup_and_changes_nothing(self):
         archive = os.path.join(self.dir, "mail.tar")
