@@ -16,6 +16,7 @@
 
 #include "xbase/error.h"
 #include "xbase/files.h"
+#include "xbase/io.h"
 
 namespace xbase {
 
@@ -57,33 +58,6 @@ std::string hex_byte(unsigned v) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFFu);
     return buf;
-}
-
-// Reads up to n bytes at off; returns how many were read (fewer only at end of file).
-size_t pread_full(int fd, char* buf, size_t n, off_t off, const std::string& file) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pread(fd, buf + done, n - done, off + static_cast<off_t>(done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            throw Error(ErrorKind::Io, file, "read failed", errno);
-        }
-        if (r == 0) break;
-        done += static_cast<size_t>(r);
-    }
-    return done;
-}
-
-void pwrite_full(int fd, const char* buf, size_t n, off_t off, const std::string& file) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(fd, buf + done, n - done, off + static_cast<off_t>(done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            throw Error(ErrorKind::Io, file, "write failed", errno);
-        }
-        done += static_cast<size_t>(r);
-    }
 }
 
 std::uint64_t file_size(const Freshness& fresh, int fd, const std::string& file) {
@@ -295,7 +269,7 @@ void DbfFile::catch_up_header() {
     try {
         unsigned char count[4];
         const std::uint32_t held = record_count();
-        if (pread_full(fd_, reinterpret_cast<char*>(count), 4, 4, name()) == 4 &&
+        if (read_at(fd_, reinterpret_cast<char*>(count), 4, 4, name()) == 4 &&
             get_u32(count) < held)
             write_header(held);
     } catch (const Error&) {
@@ -310,7 +284,7 @@ void DbfFile::parse_header(std::uint64_t size) {
     if (size < static_cast<std::uint64_t>(kHeaderSize + 1))
         fail("not a DBF table: file too short for a header (" + std::to_string(size) + " bytes)");
     unsigned char top[kHeaderSize];
-    if (pread_full(fd_, reinterpret_cast<char*>(top), kHeaderSize, 0, file) != kHeaderSize)
+    if (read_at(fd_, reinterpret_cast<char*>(top), kHeaderSize, 0, file) != kHeaderSize)
         fail("not a DBF table: header cut short");
     if (!readable_version(top[0]))
         fail("not a dBASE III table (version byte " + hex_byte(top[0]) + ")");
@@ -323,7 +297,7 @@ void DbfFile::parse_header(std::uint64_t size) {
         fail("file of " + std::to_string(size) + " bytes is shorter than its header length " +
              std::to_string(hl));
     std::string h(hl, '\0');
-    if (pread_full(fd_, h.data(), hl, 0, file) != hl) fail("header cut short");
+    if (read_at(fd_, h.data(), hl, 0, file) != hl) fail("header cut short");
     auto byte = [&](size_t i) { return static_cast<unsigned char>(h[i]); };
 
     std::vector<Field> fields;
@@ -502,7 +476,7 @@ void DbfFile::read(std::uint32_t recno, std::string& buf) {
                         std::to_string(record_count()));
     buf.resize(static_cast<size_t>(record_length_));
     const off_t at = header_length_ + static_cast<off_t>(recno - 1) * record_length_;
-    if (pread_full(fd_, buf.data(), buf.size(), at, name()) != buf.size())
+    if (read_at(fd_, buf.data(), buf.size(), at, name()) != buf.size())
         throw Error(ErrorKind::Io, name(), "record " + std::to_string(recno) + " cut short");
 }
 
@@ -513,7 +487,7 @@ std::uint32_t DbfFile::read_block(std::uint32_t first, std::uint32_t count, std:
     const std::uint32_t k = std::min(count, n - first + 1);
     buf.resize(static_cast<size_t>(k) * static_cast<size_t>(record_length_));
     const off_t at = header_length_ + static_cast<off_t>(first - 1) * record_length_;
-    const size_t got = pread_full(fd_, buf.data(), buf.size(), at, name());
+    const size_t got = read_at(fd_, buf.data(), buf.size(), at, name());
     const size_t whole = got / static_cast<size_t>(record_length_);
     buf.resize(whole * static_cast<size_t>(record_length_));
     return static_cast<std::uint32_t>(whole);
@@ -526,7 +500,7 @@ void DbfFile::write(std::uint32_t recno, std::string_view record) {
                     "record " + std::to_string(recno) + " out of range 1.." +
                         std::to_string(record_count()));
     const off_t at = header_length_ + static_cast<off_t>(recno - 1) * record_length_;
-    pwrite_full(fd_, record.data(), record.size(), at, name());
+    write_at(fd_, record.data(), record.size(), at, name());
     modified_ = true;
     unpushed_ = true;
 }
@@ -547,7 +521,7 @@ void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::s
                         std::to_string(record_count()));
     const off_t at =
         header_length_ + static_cast<off_t>(recno - 1) * record_length_ + static_cast<off_t>(from);
-    pwrite_full(fd_, after.data() + from, to - from, at, name());
+    write_at(fd_, after.data() + from, to - from, at, name());
     modified_ = true;
     unpushed_ = true;
 }
@@ -570,7 +544,7 @@ std::uint32_t DbfFile::append(std::string_view record) {
         std::string bytes(record);
         bytes += kEofMark;
         unpushed_ = true;
-        pwrite_full(fd_, bytes.data(), bytes.size(), at, name());
+        write_at(fd_, bytes.data(), bytes.size(), at, name());
         write_header(recno);
     } catch (...) {
         take_back(at);
@@ -614,7 +588,7 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
     try {
         unpushed_ = true;
-        pwrite_full(fd_, bytes.data(), bytes.size(), at, name());
+        write_at(fd_, bytes.data(), bytes.size(), at, name());
         write_header(n + k);
     } catch (...) {
         take_back(at);
@@ -643,7 +617,7 @@ void DbfFile::write_header(std::uint32_t count) {
     stamp_date(h, today);
     put_u32(h, 4, count);
     unpushed_ = true;
-    pwrite_full(fd_, h.data() + 1, 7, 1, name());
+    write_at(fd_, h.data() + 1, 7, 1, name());
 }
 
 bool DbfFile::lock_record(std::uint32_t recno) {
@@ -775,8 +749,8 @@ std::uint32_t DbfFile::pack() {
         throw Error(ErrorKind::Io, name(), "cannot lock the packed table", EWOULDBLOCK);
 
     std::string header(static_cast<size_t>(header_length_), '\0');
-    pread_full(fd_, header.data(), header.size(), 0, name());
-    pwrite_full(out, header.data(), header.size(), 0, name());
+    read_at(fd_, header.data(), header.size(), 0, name());
+    write_at(out, header.data(), header.size(), 0, name());
     const std::uint32_t n = record_count();
     const auto rl = static_cast<size_t>(record_length_);
     std::string block, keep;
@@ -790,13 +764,12 @@ std::uint32_t DbfFile::pack() {
             keep.append(block, i * rl, rl);
         }
         if (!keep.empty())
-            pwrite_full(out, keep.data(), keep.size(),
-                        header_length_ + static_cast<off_t>(kept) * record_length_, name());
+            write_at(out, keep.data(), keep.size(),
+                     header_length_ + static_cast<off_t>(kept) * record_length_, name());
         kept += static_cast<std::uint32_t>(keep.size() / rl);
         first += got;
     }
-    pwrite_full(out, &kEofMark, 1, header_length_ + static_cast<off_t>(kept) * record_length_,
-                name());
+    write_at(out, &kEofMark, 1, header_length_ + static_cast<off_t>(kept) * record_length_, name());
     const int old = fd_;
     fd_ = out;
     try {

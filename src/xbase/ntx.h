@@ -56,8 +56,8 @@ class NtxFile {
     // Writes a complete index from `entries` (any order; sorted here by key, then record
     // number), bottom-up, to `path` (created or truncated). Keys must be exactly key_size
     // bytes (Error(Field) otherwise). A unique index keeps the lowest record number of each
-    // key. Error(Busy) when another handle has `path` open: a live index is never rewritten;
-    // callers that replace a live index build beside it and rename into place.
+    // key. Error(Busy) when another handle has `path` open: a live index is never rewritten
+    // here; callers that rebuild a live index build beside it and rewrite() it in.
     static void build(const fs::path& path, std::string_view expression, int key_size, int decimals,
                       bool unique, std::vector<NtxEntry> entries);
 
@@ -128,7 +128,7 @@ class NtxFile {
     };
 
     // Sets the mark and leaves it: for a change of the table after which the whole index is
-    // rebuilt and installed (pack), so that a stop before the new index is in leaves this one
+    // rebuilt and written in (pack), so that a stop before the new index is in leaves this one
     // marked, and so rebuilt by the next user. Errors as Updating.
     void mark_unfinished();
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "xbase/error.h"
+#include "xbase/io.h"
 #include "xbase/ntx.h"
 #include "xbase/ntx_format.h"
 
@@ -110,16 +111,7 @@ class Builder {
         buf_.clear();
     }
     void put(std::string_view bytes, off_t at) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t r = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                 at + static_cast<off_t>(done));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0)
-                throw Error(ErrorKind::Io, file_, std::string("write: ") + std::strerror(errno),
-                            r < 0 ? errno : 0);
-            done += static_cast<size_t>(r);
-        }
+        write_at(fd_, bytes.data(), bytes.size(), at, file_);
     }
 
     const ntx::Header& h_;

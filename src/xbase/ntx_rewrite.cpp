@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "xbase/error.h"
+#include "xbase/io.h"
 #include "xbase/ntx_format.h"
 
 namespace xbase::ntx {
@@ -15,38 +16,11 @@ namespace {
 
 constexpr size_t kCopyPages = 64;  // pages moved per system call
 
-void write_all(int fd, const char* data, size_t n, off_t at, const std::string& file) {
-    size_t put = 0;
-    while (put < n) {
-        ssize_t r = ::pwrite(fd, data + put, n - put, at + static_cast<off_t>(put));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0)
-            throw Error(ErrorKind::Io, file,
-                        std::string("write while rebuilding: ") + std::strerror(errno),
-                        r < 0 ? errno : 0);
-        put += static_cast<size_t>(r);
-    }
-}
-
-size_t read_some(int fd, char* data, size_t n, off_t at, const std::string& file) {
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, data + got, n - got, at + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0)
-            throw Error(ErrorKind::Io, file,
-                        std::string("read while rebuilding: ") + std::strerror(errno), errno);
-        if (r == 0) break;
-        got += static_cast<size_t>(r);
-    }
-    return got;
-}
-
 }  // namespace
 
 std::uint16_t version_of(int fd, const std::string& file) {
     char b[4] = {};
-    if (read_some(fd, b, sizeof b, 0, file) < sizeof b) return 0;
+    if (read_at(fd, b, sizeof b, 0, file) < sizeof b) return 0;
     return get16(std::string_view(b, sizeof b), 2);
 }
 
@@ -61,20 +35,20 @@ void rewrite_from(int fd, const std::string& file, const std::filesystem::path& 
         ~Closer() { ::close(fd); }
     } closer{in};
     std::string page(kPageSize, '\0');
-    if (read_some(in, page.data(), page.size(), 0, file) != page.size())
+    if (read_at(in, page.data(), page.size(), 0, file) != page.size())
         throw Error(ErrorKind::Io, file, "the rebuilt index is shorter than its header");
     put16(page, 2, version);
     const std::string marked = encode_mark(true, static_cast<std::uint32_t>(::getpid()));
     std::string header = page;
     header.replace(kMarkOffset, marked.size(), marked);
-    write_all(fd, header.data(), header.size(), 0, file);
+    write_at(fd, header.data(), header.size(), 0, file);
 
     std::string block(kCopyPages * kPageSize, '\0');
     off_t at = kPageSize;
     for (;;) {
-        const size_t got = read_some(in, block.data(), block.size(), at, file);
+        const size_t got = read_at(in, block.data(), block.size(), at, file);
         if (got == 0) break;
-        write_all(fd, block.data(), got, at, file);
+        write_at(fd, block.data(), got, at, file);
         at += static_cast<off_t>(got);
     }
     while (::ftruncate(fd, at) != 0) {
@@ -83,7 +57,7 @@ void rewrite_from(int fd, const std::string& file, const std::filesystem::path& 
                     std::string("cannot cut the rebuilt index: ") + std::strerror(errno), errno);
     }
     const std::string cleared = encode_mark(false, 0);
-    write_all(fd, cleared.data(), cleared.size(), kMarkOffset, file);
+    write_at(fd, cleared.data(), cleared.size(), kMarkOffset, file);
 }
 
 }  // namespace xbase::ntx

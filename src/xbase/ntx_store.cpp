@@ -268,9 +268,9 @@ void Store::take_lock(LockType type) {
     try {
         dirty_ = false;
         fresh_.after_lock(fd_);
-        // A file that is replaced has its version counter moved by the installer first, so
-        // while the stamp is the one seen last the path still names this file: no need to
-        // look it up again.
+        // A live index is rebuilt in its own file with the counter moved on, and a new file is
+        // renamed over an index only where no other handle has it open; so while the stamp is
+        // the one seen last the path still names this file: no need to look it up again.
         struct stat open_now {};
         status(open_now);
         std::uint16_t version = read_version();

@@ -76,7 +76,7 @@ class Store {
     void end_update(bool finished);
     bool updating() const { return in_update_; }
 
-    // Rebuilds the index from its table and installs it; given the reason it was called.
+    // Rebuilds the index from its table and writes it in; given the reason it was called.
     void set_repair(std::function<void(const std::string& why)> repair) {
         repair_ = std::move(repair);
     }
@@ -99,8 +99,6 @@ class Store {
     std::uint32_t allocate();            // a free page, or a new one at the end
     void release(std::uint32_t offset);  // onto the free list
     void set_root(std::uint32_t offset);
-    // Marks the next commit as a change, so that it moves the version counter.
-    void touch() { dirty_ = true; }
     // With the exclusive lock of an Op held: writes the index built in `built` into this file
     // (ntx_rewrite.h), the version counter one past the one seen, and trusts nothing after.
     void rewrite_from(const std::filesystem::path& built);

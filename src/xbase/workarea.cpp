@@ -218,22 +218,36 @@ bool WorkArea::keys_unchanged(const KeyTable& t, const KeyExpression& key) {
 }
 
 void WorkArea::rebuild_unusable(const fs::path& path, const KeyExpression& key) {
+    rebuild_beside(path, key, {key.text(), key.width(), key.decimals(), false},
+                   [&](const fs::path& built, const std::function<void()>& confirm) {
+                       NtxFile::rewrite_unusable(path, built, dbf_->mode(), dbf_->lock_policy(),
+                                                 confirm);
+                       return true;
+                   });
+}
+
+bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
+                              const IndexLayout& layout, const RewriteInto& rewrite) {
     fs::path tmp = beside(path);
     auto build = [&](const KeyTable& t) {
         remove_own(tmp);
-        NtxFile::build_sorted(tmp, key.text(), key.width(), key.decimals(), false, t.entries());
+        NtxFile::build_sorted(tmp, layout.expression, layout.key_size, layout.decimals,
+                              layout.unique, t.entries());
     };
-    const KeyTable t = key_table(key, false);
+    const KeyTable t = key_table(key, layout.unique);
     build(t);
+    auto confirm = [&] {
+        if (!keys_unchanged(t, key)) build(key_table(key, layout.unique));
+    };
+    bool rewritten = true;
     try {
-        NtxFile::rewrite_unusable(path, tmp, dbf_->mode(), dbf_->lock_policy(), [&] {
-            if (!keys_unchanged(t, key)) build(key_table(key, false));
-        });
+        rewritten = rewrite(tmp, confirm);
     } catch (...) {
         erase_file(tmp);
         throw;
     }
     remove_own(tmp);
+    return rewritten;
 }
 
 void WorkArea::build_index(const fs::path& path, std::string_view expression, Existing existing) {
@@ -262,16 +276,12 @@ void WorkArea::build_index(const fs::path& path, std::string_view expression, Ex
 void WorkArea::add_missing(Index& ix, std::uint32_t scanned) {
     const std::uint32_t total = dbf_->record_count();
     if (total <= scanned) return;
+    // An entry already there (put in by the copy that appended the record) stays as it is.
     NtxFile::Updating update(*ix.file);
     std::string rec;
     for (std::uint32_t n = scanned + 1; n <= total; ++n) {
         dbf_->read(n, rec);
-        const NtxEntry e{ix.key.key(rec), n};
-        const auto at = ix.file->seek(e.key);
-        bool there = false;
-        for (auto cur = at; cur && cur->key == e.key; cur = ix.file->next(*cur))
-            if (cur->recno == n) there = true;
-        if (!there) ix.file->insert(e);
+        ix.file->insert({ix.key.key(rec), n});
     }
     update.finish();
 }
@@ -285,30 +295,14 @@ void WorkArea::reindex() {
 }
 
 bool WorkArea::rebuild(Index& ix, bool only_if_marked) {
-    fs::path tmp = beside(ix.path);
     NtxFile& file = *ix.file;
-    auto build = [&](const KeyTable& t) {
-        remove_own(tmp);
-        NtxFile::build_sorted(tmp, file.expression(), file.key_size(), file.decimals(),
-                              file.unique(), t.entries());
-    };
-    const KeyTable t = key_table(ix.key, file.unique());
-    build(t);
-    auto confirm = [&] {
-        if (!keys_unchanged(t, ix.key)) build(key_table(ix.key, file.unique()));
-    };
-    bool rewritten = true;
-    try {
-        if (only_if_marked)
-            rewritten = file.rewrite_if_marked(tmp, confirm);
-        else
-            file.rewrite(tmp, confirm);
-    } catch (...) {
-        erase_file(tmp);
-        throw;
-    }
-    remove_own(tmp);
-    return rewritten;
+    return rebuild_beside(ix.path, ix.key,
+                          {file.expression(), file.key_size(), file.decimals(), file.unique()},
+                          [&](const fs::path& built, const std::function<void()>& confirm) {
+                              if (only_if_marked) return file.rewrite_if_marked(built, confirm);
+                              file.rewrite(built, confirm);
+                              return true;
+                          });
 }
 
 void WorkArea::set_order(int order) {

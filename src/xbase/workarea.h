@@ -87,7 +87,8 @@ class WorkArea {
     int index_count() const { return static_cast<int>(indexes_.size()); }
     NtxFile& index(int order);  // 1-based
     const KeyExpression& index_key(int order) const;
-    // Rebuilds every attached index from the table (each written beside and renamed in).
+    // Rebuilds every attached index from the table (each built beside, then written into the
+    // index's own file).
     void reindex();
 
     // Positioning.
@@ -180,6 +181,21 @@ class WorkArea {
     void attach_checked(const fs::path& path, std::string_view expected);
     // Rebuilds the unusable index at `path` in place from a scan of the table.
     void rebuild_unusable(const fs::path& path, const KeyExpression& key);
+    // What an index file is built with.
+    struct IndexLayout {
+        std::string expression;
+        int key_size = 0;
+        int decimals = 0;
+        bool unique = false;
+    };
+    // Writes the built file into the index (confirm to be run under its lock); whether it did.
+    using RewriteInto =
+        std::function<bool(const fs::path& built, const std::function<void()>& confirm)>;
+    // The one way a rebuild goes: the index of `key` built beside `path` from a scan of the
+    // table, handed to `rewrite` with the confirming step (built again from a second scan when
+    // the table changed meanwhile), and the built file removed afterwards.
+    bool rebuild_beside(const fs::path& path, const KeyExpression& key, const IndexLayout& layout,
+                        const RewriteInto& rewrite);
     // Records appended since a build's scan of `scanned` records whose keys are not in the
     // attached index `ix` yet are added (a copy that appended before it found the new file).
     void add_missing(Index& ix, std::uint32_t scanned);
