@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "side_process.h"
@@ -75,8 +76,16 @@ Run run_size(const Args& a, std::uint32_t messages, int users) {
     auto add_pack = [](SideRun& into, const Figures& f) {
         if (has(f, "pack")) into.packs.push_back(f.at("pack"));
     };
+    // The sides of turn `turn` (0, 1, ...): the two engines take turns at going first, so that
+    // neither always runs just after the other.
+    auto in_turn = [&](int turn) {
+        std::vector<Side> order = sides;
+        if (r.has_before && turn % 2 == 1) std::swap(order[0], order[1]);
+        return order;
+    };
     for (int round = 1; round <= a.rounds; ++round) {
-        for (const Side& s : sides) {
+        const std::vector<Side> order = in_turn(round - 1);
+        for (const Side& s : order) {
             std::fprintf(stderr, "bench: %u messages, %d users, round %d of %d: %s ...\n", messages,
                          users, round, a.rounds, s.label.c_str());
             SideRun& into = r.*s.into;
@@ -84,7 +93,7 @@ Run run_size(const Args& a, std::uint32_t messages, int users) {
             keep_best(into.best, f);
             add_pack(into, f);
         }
-        for (const Side& s : sides) {
+        for (const Side& s : order) {
             SideRun& into = r.*s.into;
             if (into.copies_refused) continue;
             std::fprintf(stderr, "bench:   %s, %d processes at once ...\n", s.label.c_str(),
@@ -97,14 +106,15 @@ Run run_size(const Args& a, std::uint32_t messages, int users) {
         }
     }
     // More pack times for the engines, from the pack alone on the same table.
-    for (int n = a.rounds; n < pack_runs(a); ++n)
-        for (const Side& s : sides) {
+    for (int n = a.rounds; n < pack_runs(a); ++n) {
+        for (const Side& s : in_turn(n)) {
             SideRun& into = r.*s.into;
             if (s.kind != "engine" || into.pack_refused) continue;
             std::fprintf(stderr, "bench: %u messages: %s, pack run %d of %d ...\n", messages,
                          s.label.c_str(), n + 1, pack_runs(a));
             if (auto f = run(s, "pack", {}, &into.pack_refused)) add_pack(into, *f);
         }
+    }
     if (!a.keep) std::filesystem::remove_all(base);
     return r;
 }

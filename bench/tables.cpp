@@ -116,15 +116,19 @@ void print_against_before(const Run& r, const Args& a) {
                 a.baseline.c_str(), r.rounds);
     std::printf("%-38s %11s %11s %8s  %-30s\n", "operation", "now s", "before s", "ratio",
                 "target");
-    auto row = [&](const std::string& key, const std::string& label) {
+    // `scale` turns the figures into the unit the table shows (seconds, or microseconds for
+    // the many-copies figures, which are per unit).
+    auto row = [&](const std::string& key, const std::string& label, double scale) {
         const double t = figure(now, key), b = figure(before, key);
         const BeforeTarget target = before_target(key, r.messages);
-        std::printf("%-38s %11.4f %11.4f %8.2f  %-30s %s\n", label.c_str(), t, b, ratio(t, b),
-                    target.text.c_str(), verdict(target.judged, ratio(t, b) <= target.most));
+        std::printf("%-38s %11.4f %11.4f %8.2f  %-30s %s\n", label.c_str(), t * scale, b * scale,
+                    ratio(t, b), target.text.c_str(),
+                    verdict(target.judged, ratio(t, b) <= target.most));
     };
-    for (const Operation& op : kOperations) row(op.key, op.label);
+    for (const Operation& op : kOperations) row(op.key, op.label, 1);
     if (has(before, "copies_send")) {
-        for (const CopiesRow& c : copies_rows(a.side.processes)) row(c.key, c.label + " (s each)");
+        std::printf("%-38s %11s %11s\n", "many copies", "now us each", "before us");
+        for (const CopiesRow& c : copies_rows(a.side.processes)) row(c.key, c.label, 1e6);
     } else {
         std::printf("(the engine before ran no many-copies steps)\n");
     }
