@@ -69,8 +69,9 @@ void check(CopiesOffice& office, const CopiesOffice::Census& before, std::uint64
     };
     const CopiesOffice::Census after = office.census();
     if (after.records != before.records + sent)
-        fail(std::to_string(after.records - before.records) + " records were added for " +
-             std::to_string(sent) + " messages sent");
+        fail(std::to_string(static_cast<long long>(after.records) -
+                            static_cast<long long>(before.records)) +
+             " records were added for " + std::to_string(sent) + " messages sent");
     if (after.next_number != before.next_number + sent)
         fail("the counter moved from " + std::to_string(before.next_number) + " to " +
              std::to_string(after.next_number) + " for " + std::to_string(sent) + " messages sent");
