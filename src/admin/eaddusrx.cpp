@@ -9,7 +9,6 @@
 #include "app/functions.h"
 #include "app/init_varia.h"
 #include "app/text_util.h"
-#include "navigation/signon.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
@@ -17,6 +16,7 @@
 #include "store/field_values.h"
 #include "store/layout.h"
 #include "store/locking.h"
+#include "store/users.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -59,7 +59,7 @@ void add_user(App& app, xbase::WorkArea& users) {
                             .text(u::UZIP, e.LBZIP)
                             .text(u::NEWMAIL, "N")
                             .text(u::WONLINE, "N")
-                            .text(u::SEC_LEVEL, users::new_user_level(e.LSEC_LEVEL))
+                            .text(u::SEC_LEVEL, store::new_user_level(e.LSEC_LEVEL))
                             .text(u::PASSWORD, password)
                             .text(u::ATTN, users::action_stamp(app, users::kAddedBy))
                             .list());
@@ -79,11 +79,11 @@ void EADDUSRX(App& app) {
         if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
 
         const std::string key = rtrim(app.g.LACTNUM);
-        if (!users::key_name_allowed(key)) {
+        if (!store::key_name_allowed(key)) {
             users::say_error(app, " A key name may hold only letters, digits and _ - . ");
             continue;
         }
-        if (find_user(app, key)) {
+        if (store::find_user(app.ws, key)) {
             users::say(app, "This person (key) already exists.");
             continue;
         }

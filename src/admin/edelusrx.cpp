@@ -4,11 +4,9 @@
 // removed, the "Recalled by" stamp). Deleted users can be found and picked only here: the
 // run-wide hiding of deleted records is lifted from the key-name entry to the end of the pass
 // and switched on again on every way out (ShowDeleted). The user's mail is not touched.
-#include "admin/user_change.h"
 #include "admin/user_form.h"
 #include "app/functions.h"
 #include "app/text_util.h"
-#include "navigation/signon.h"
 #include "reading/pick_lists.h"
 #include "reading/show_deleted.h"
 #include "screen/boxes.h"
@@ -16,6 +14,7 @@
 #include "screen/esc.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "store/users.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -48,7 +47,7 @@ void show_user(App& app, const xbase::WorkArea& users) {
 void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
     const std::string stamp =
         users::action_stamp(app, recall ? users::kRecalledBy : users::kDeletedBy);
-    const users::UserChange outcome = users::change_user(
+    const store::Change outcome = store::change_user(
         users, recno,
         [&] {
             users.replace(u::ATTN, stamp);
@@ -58,9 +57,8 @@ void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
                 users.delete_record();
             }
         },
-        /*marked_is_gone=*/false,
         // Another station may have done the same meanwhile: then the record stays as it is.
-        [&] { return users.deleted() == recall; });
+        {[&] { return users.deleted() == recall; }, /*marked_is_gone=*/false});
     if (users::say_not_changed(app, outcome)) return;
     users::say(app, recall ? " This person has been recalled." : "This person has been deleted.");
 }
@@ -91,7 +89,7 @@ void EDELUSRX(App& app) {
                 return;
             }
             app.con.set_colour(app.colours.AUTHOR_COL);
-            if (!find_user(app, app.g.LACTNUM)) continue;
+            if (!store::find_user(app.ws, app.g.LACTNUM)) continue;
             const std::uint32_t recno = users.recno();
             show_user(app, users);
             ss1 = app.con.save(11, 1, 24, 79);

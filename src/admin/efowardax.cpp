@@ -11,7 +11,6 @@
 #include "admin/forward_steps.h"
 #include "app/functions.h"
 #include "app/text_util.h"
-#include "reading/live_record.h"
 #include "reading/mail_screen.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
@@ -19,6 +18,7 @@
 #include "screen/conventions.h"
 #include "sending/compose.h"
 #include "store/layout.h"
+#include "store/messages.h"
 
 namespace app {
 
@@ -57,7 +57,7 @@ void EFOWARDAX(App& app) {
     if (pick_source(app, 4) != Source::Chosen) return screen.bail();
 
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-    if (!find_message(mail, app.g.KEY)) {
+    if (!store::find_message(mail, app.g.KEY)) {
         say(app, texts::kGone);
         return screen.leave();
     }

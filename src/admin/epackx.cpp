@@ -16,11 +16,11 @@
 #include "admin/maint_stats.h"
 #include "admin/maint_status.h"
 #include "app/functions.h"
-#include "app/tavemail.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "store/tables.h"
 #include "xbase/error.h"
 
 namespace app {
@@ -68,10 +68,7 @@ class TablesClosed {
     void reopen() {
         reopened_ = true;
         app_.ws.set_exclusive(false);
-        for (const Packed& p : kPacked) {
-            const store::TableDef& t = p.table;
-            open_with_index(app_, t.file, t.alias, t.index_file, t.index_key).go_top();
-        }
+        for (const Packed& p : kPacked) store::open_shared_table(app_.ws, p.table);
         app_.ws.select(store::kUsers.alias).set_order(1);
     }
 
@@ -86,7 +83,7 @@ bool pack_table(App& app, const store::TableDef& t) {
     try {
         {
             ExclusiveMode exclusive(app.ws);
-            open_with_index(app, t.file, t.alias, t.index_file, t.index_key);
+            store::open_shared_table(app.ws, t);
         }
         xbase::WorkArea& area = app.ws.select(t.alias);
         area.go_top();

@@ -3,11 +3,9 @@
 // editing (the password masked) and written back with the "Edited on" stamp. No value is
 // checked: setting "Online" to "N" for a user who is signed on ends that user's program at
 // its next menu pass.
-#include "admin/user_change.h"
 #include "admin/user_form.h"
 #include "app/functions.h"
 #include "app/init_varia.h"
-#include "navigation/signon.h"
 #include "reading/pick_lists.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
@@ -15,6 +13,7 @@
 #include "screen/messages.h"
 #include "store/field_values.h"
 #include "store/layout.h"
+#include "store/users.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -94,7 +93,7 @@ void ESETTINGX(App& app) {
             return;
         }
         app.con.set_colour(app.colours.AUTHOR_COL);
-        if (!find_user(app, app.g.LACTNUM)) continue;
+        if (!store::find_user(app.ws, app.g.LACTNUM)) continue;
         const std::uint32_t recno = users.recno();
         const std::string key = users.str(u::USERNAME);
         users::UserExtras extras;
@@ -106,8 +105,8 @@ void ESETTINGX(App& app) {
             app.con.restore(ss1);
             return;
         }
-        const users::UserChange outcome = users::change_user(
-            users, recno, [&] { put_fields(app, users, extras); }, /*marked_is_gone=*/true);
+        const store::Change outcome =
+            store::change_user(users, recno, [&] { put_fields(app, users, extras); });
         users::end_edit(app, outcome, ss1);
     }
 }

@@ -4,8 +4,6 @@
 
 #include "admin/forward_record.h"
 #include "admin/forward_steps.h"
-#include "navigation/signon.h"
-#include "reading/live_record.h"
 #include "reading/mail_screen.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
@@ -16,6 +14,8 @@
 #include "screen/messages.h"
 #include "sending/emailtx.h"
 #include "store/layout.h"
+#include "store/messages.h"
+#include "store/users.h"
 #include "term/keys.h"
 
 namespace app {
@@ -48,7 +48,7 @@ void forward_to_one(App& app, ForwardFrom from) {
         screen::CLEAR_PART(app.ctx);
         app.ws.select(store::kMail.alias).set_order(1);
         work.emplace(app);
-        build_work_table(app, MailSelection::MineReceived);
+        build_work_table(app, store::MailSelection::MineReceived);
     }
     const std::optional<xbase::Date> date = forward_date(app);
     if (!date) return;
@@ -63,7 +63,7 @@ void forward_to_one(App& app, ForwardFrom from) {
         if (picked != Source::Chosen) return screen.bail();
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, app.g.KEY)) {
             say(app, texts::kGone);
             continue;
         }
@@ -84,7 +84,7 @@ void forward_to_one(App& app, ForwardFrom from) {
 
         if (!choose_forward_addressee(app, screen)) return;
         screen::FP(app.ctx);
-        if (find_user(app, app.g.LACTNUM)) {
+        if (store::find_user(app.ws, app.g.LACTNUM)) {
             const bool mark = !own || *date == app.today();
             forward_copy(app, source, kForwardedStamp, *date, mark, kForwardNoNumberText);
         } else {

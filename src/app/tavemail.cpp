@@ -2,7 +2,6 @@
 
 #include "app/signon_scr.h"
 #include "app/text_util.h"
-#include "app/work_table.h"
 #include "navigation/exits.h"
 #include "navigation/fkeys.h"
 #include "navigation/menus.h"
@@ -14,11 +13,17 @@
 #include "screen/handlers.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "store/tables.h"
+#include "store/work_table.h"
 #include "term/terminal.h"
 
 namespace app {
 
 namespace {
+
+// The tables START_EMAI opens, in its order (the setup record and the texts are open already).
+constexpr store::TableDef kOpenedAtStart[] = {store::kMail, store::kCounter, store::kUsers,
+                                              store::kArchive};
 
 // Runs `step` and turns an engine error into the failure of procedure `name`, line `line`.
 template <typename Step>
@@ -42,7 +47,7 @@ void run_wide_settings(App& app) {
 // The sign-in switch: anything but "OK" in some letter case keeps everybody out.
 void refuse_when_down(App& app) {
     xbase::WorkArea& setup = reported_as("TAVEMAIL", 4, [&]() -> xbase::WorkArea& {
-        xbase::WorkArea& a = app.ws.open(store::kSetup.file, store::kSetup.alias);
+        xbase::WorkArea& a = store::open_shared_table(app.ws, store::kSetup);
         a.go_top();
         return a;
     });
@@ -61,7 +66,7 @@ void start(App& app) {
     screen::SET_COLOR(app.colours, app.con);
     refuse_when_down(app);
     reported_as("TAVEMAIL", 5, [&]() -> xbase::WorkArea& {
-        return app.ws.open(store::kTexts.file, store::kTexts.alias);
+        return store::open_shared_table(app.ws, store::kTexts);
     });
     SIGNON_SCR(app);
     app.ui.BLINE = std::string(77, ' ');
@@ -78,30 +83,14 @@ int exit_status(screen::ProgramEnd::Reason reason) {
 
 }  // namespace
 
-xbase::WorkArea& open_with_index(App& app, std::string_view table, std::string_view alias,
-                                 std::string_view index_file, std::string_view key) {
-    xbase::WorkArea& area = app.ws.open(table, alias);
-    if (index_file.empty()) return area;
-    // An index that cannot be used is rebuilt where it stands; a missing one is made by one
-    // copy only, and copies that find it missing at the same time attach that one file.
-    if (app.ws.exists(index_file)) {
-        area.attach_index(app.ws.index_path(index_file), key);
-    } else {
-        area.build_index(app.ws.index_path(index_file), key, xbase::WorkArea::Existing::Keep);
-    }
-    area.go_top();
-    return area;
-}
-
 void START_EMAI(App& app) {
     app.procedure = "START_EMAI";
+    // The line of the failure report is the place of the table in this order.
     int line = 0;
-    for (const store::TableDef* t :
-         {&store::kMail, &store::kCounter, &store::kUsers, &store::kArchive}) {
-        ++line;
-        reported_as("START_EMAI", line, [&]() -> xbase::WorkArea& {
-            return open_with_index(app, t->file, t->alias, t->index_file, t->index_key);
-        });
+    try {
+        store::open_shared_tables(app.ws, kOpenedAtStart, [&](const store::TableDef&) { ++line; });
+    } catch (const xbase::Error& e) {
+        throw screen::engine_failure(e, "START_EMAI", line);
     }
     screen::EFP(app.ctx);
     SIGNON(app);
@@ -109,7 +98,7 @@ void START_EMAI(App& app) {
     if (app.session.TFLAG == "noway") end_run(app, "W+/n");
     screen::CLEAR_PART(app.ctx);
     app.session.LUSERNAME = rtrim(app.session.LUSERNAME);
-    app.session.TMPX = work_table_name(app.session.LUSERNAME);
+    app.session.TMPX = store::work_table_name(app.session.LUSERNAME);
     main_menu_loop(app);
 }
 

@@ -21,9 +21,4 @@ namespace app {
 int TAVEMAIL(App& app);
 void START_EMAI(App& app);
 
-// Opens `table` under `alias` in a new work area and attaches its index, building the index
-// file from `key` when it does not exist.
-xbase::WorkArea& open_with_index(App& app, std::string_view table, std::string_view alias,
-                                 std::string_view index_file, std::string_view key);
-
 }  // namespace app

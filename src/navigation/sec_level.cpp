@@ -3,27 +3,16 @@
 #include <cstdio>
 
 #include "app/text_util.h"
-#include "navigation/signon.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "store/users.h"
 
 namespace app {
 
-int level_number(std::string_view field) {
-    const std::string text = alltrim(field);
-    if (text.empty() || text.size() > 6) return 0;
-    int n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 std::string SEC_LEVEL(App& app, int level) {
-    const bool found = find_user(app, app.session.LUSERNAME);
+    const bool found = store::find_user(app.ws, app.session.LUSERNAME);
     const int have =
-        found ? level_number(app.ws.select(store::kUsers.alias).str(store::user::SEC_LEVEL)) : 0;
+        found ? store::level_of(app.ws.select(store::kUsers.alias).str(store::user::SEC_LEVEL)) : 0;
     if (have < level) {
         app.con.set_colour(app.colours.ERROR_COLO);
         app.ui.MSG = " Sorry, your security level is to low. ";

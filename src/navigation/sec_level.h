@@ -1,5 +1,5 @@
-// SEC_LEVEL(level): "OK" (also stored in SEC_FLAG) when the signed-on user's SEC_LEVEL, trimmed
-// and read as a number, is at least `level`; otherwise " Sorry, your security level is to low. "
+// SEC_LEVEL(level): "OK" (also stored in SEC_FLAG) when the level the signed-on user's SEC_LEVEL
+// grants (store::level_of) is at least `level`; otherwise " Sorry, your security level is to low. "
 // in ERROR_COLO and "NO". Text that is not a whole number, and a user not found, count as 0.
 // Leaves EMAILUSR current.
 //
@@ -15,8 +15,5 @@ namespace app {
 
 std::string SEC_LEVEL(App& app, int level);
 void IN_USE(App& app);
-
-// The number a SEC_LEVEL field stands for: digits after trimming blanks, else 0.
-int level_number(std::string_view field);
 
 }  // namespace app

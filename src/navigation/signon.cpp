@@ -6,6 +6,7 @@
 #include "screen/messages.h"
 #include "store/layout.h"
 #include "store/locking.h"
+#include "store/users.h"
 #include "term/form.h"
 
 namespace app {
@@ -59,23 +60,6 @@ const char* const kSignOnNotWritten = " sign-on not recorded: user record busy, 
 
 }  // namespace
 
-bool find_user(App& app, std::string_view key_name) {
-    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-    users.set_order(1);
-    const std::string key = rtrim(key_name);
-    if (key.empty()) {
-        users.go_bottom();
-        users.skip(1);
-        return false;
-    }
-    if (!users.seek(key)) return false;
-    // The search matches a prefix; only the whole key name is this user.
-    if (rtrim(users.str(u::USERNAME)) == key) return true;
-    users.go_bottom();
-    users.skip(1);
-    return false;
-}
-
 void SIGNON(App& app) {
     app.procedure = "SIGNON";
     term::Console& con = app.con;
@@ -98,7 +82,7 @@ void SIGNON(App& app) {
             form.get(8, 28, app.session.LUSERNAME, "@!");
             form.read();
         }
-        if (find_user(app, app.session.LUSERNAME)) {
+        if (store::find_user(app.ws, app.session.LUSERNAME)) {
             read_password(app);
             if (rtrim(users.str(u::PASSWORD)) != rtrim(app.entry.LPASSWORD)) {
                 error_window(app, " oops, password no good, goodbye. ");
@@ -131,7 +115,7 @@ void SIGNON(App& app) {
 }
 
 void SIGNOFF(App& app) {
-    if (!find_user(app, app.session.LUSERNAME)) return;
+    if (!store::find_user(app.ws, app.session.LUSERNAME)) return;
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     store::change_record(users, [&] { users.replace(u::WONLINE, "N"); });
 }
@@ -139,7 +123,7 @@ void SIGNOFF(App& app) {
 void CHECK_LOGO(App& app) {
     const std::string colour = app.con.colour();
     const xbase::Workspace::Saved area = app.ws.save();
-    if (find_user(app, app.session.LUSERNAME)) {
+    if (store::find_user(app.ws, app.session.LUSERNAME)) {
         if (rtrim(app.ws.select(store::kUsers.alias).str(u::WONLINE)) == "N") {
             say_msg(app, " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! ");
             end_run(app, "");

@@ -5,14 +5,14 @@
 
 namespace app {
 
-void say_outcome(App& app, Change outcome, const char* made) {
+void say_outcome(App& app, store::Change outcome, const char* made) {
     switch (outcome) {
-        case Change::Made:
-        case Change::Refused:
+        case store::Change::Made:
+        case store::Change::Refused:
             return say(app, made);
-        case Change::InUse:
+        case store::Change::InUse:
             return say(app, texts::kInUse);
-        case Change::Gone:
+        case store::Change::Gone:
             return say(app, texts::kGone);
     }
 }

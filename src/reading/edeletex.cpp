@@ -8,7 +8,6 @@
 #include "app/functions.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
-#include "reading/live_record.h"
 #include "reading/mail_screen.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
@@ -18,6 +17,7 @@
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "store/layout.h"
+#include "store/messages.h"
 
 namespace app {
 
@@ -28,7 +28,7 @@ void EDELETEX(App& app) {
     screen::MenuAction action(app.ctx);
     ShowDeleted show_deleted(app.ws);
     WorkTableScope scope(app);
-    build_work_table(app, MailSelection::Mine);
+    build_work_table(app, store::MailSelection::Mine);
     for (;;) {
         start_pass(app, "Delete Mail : ");
         const Picked picked = pick_message(app, 7);
@@ -36,7 +36,7 @@ void EDELETEX(App& app) {
         if (picked == Picked::Escaped) return;
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, app.g.KEY)) {
             say(app, texts::kGone);
             continue;
         }
@@ -55,7 +55,7 @@ void EDELETEX(App& app) {
                 audit::stamp(app, marked ? audit::kRecalled : audit::kDeleted);
             // Under the lock the record is read afresh: when another copy already did the same
             // meanwhile, it stays as it is.
-            const Change outcome = change_message(
+            const store::Change outcome = store::change_message(
                 mail, app.g.KEY,
                 [&] {
                     if (marked) {
@@ -66,7 +66,7 @@ void EDELETEX(App& app) {
                         mail.delete_record();
                     }
                 },
-                [&] { return mail.deleted() == marked; }, /*marked_is_gone=*/false);
+                {[&] { return mail.deleted() == marked; }, /*marked_is_gone=*/false});
             say_outcome(app, outcome, marked ? texts::kRecalled : texts::kDeleted);
         }
         box.restore();

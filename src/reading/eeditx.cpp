@@ -8,7 +8,6 @@
 #include "app/functions.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
-#include "reading/live_record.h"
 #include "reading/mail_screen.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
@@ -18,6 +17,7 @@
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "store/layout.h"
+#include "store/messages.h"
 
 namespace app {
 
@@ -37,7 +37,7 @@ void EEDITX(App& app) {
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     WorkTableScope scope(app);
-    build_work_table(app, MailSelection::SentUnread);
+    build_work_table(app, store::MailSelection::SentUnread);
     for (;;) {
         start_pass(app, "Edit Mail Sent to : ");
         const Picked picked = pick_message(app, 6);
@@ -45,7 +45,7 @@ void EEDITX(App& app) {
         if (picked == Picked::Escaped) return;
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, app.g.KEY)) {
             say(app, texts::kGone);
             continue;
         }
@@ -64,7 +64,7 @@ void EEDITX(App& app) {
         }
 
         const std::string stamp = audit::stamp(app, audit::kEdited);
-        const Change outcome = change_message(
+        const store::Change outcome = store::change_message(
             mail, app.g.KEY,
             [&] {
                 std::vector<std::pair<std::string, xbase::Value>> fields = {
@@ -76,11 +76,11 @@ void EEDITX(App& app) {
                          xbase::Value::of_text(app.entry.L[static_cast<size_t>(line - 1)])});
                 mail.replace(fields);
             },
-            [&] { return unread(mail); });
+            {[&] { return unread(mail); }});
 
         app.con.set_colour(app.colours.AUTHOR_COL);
         screen::return_to_continue(app.ctx);
-        if (outcome == Change::Refused)
+        if (outcome == store::Change::Refused)
             say(app, texts::kReadMeanwhile);
         else
             say_outcome(app, outcome, texts::kEdited);

@@ -3,7 +3,6 @@
 // checked once, on entry; printing changes no stored data.
 #include "app/app.h"
 #include "app/functions.h"
-#include "reading/live_record.h"
 #include "reading/mail_screen.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
@@ -15,6 +14,7 @@
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "store/messages.h"
 
 namespace app {
 
@@ -26,7 +26,7 @@ void EPMAILX(App& app) {
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     WorkTableScope scope(app);
-    build_work_table(app, MailSelection::Received);
+    build_work_table(app, store::MailSelection::Received);
     for (;;) {
         start_pass(app, "Print Mail from : ");
         const Picked picked = pick_message(app, 5);
@@ -34,7 +34,7 @@ void EPMAILX(App& app) {
         if (picked == Picked::Escaped) return;
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, app.g.KEY)) {
             say(app, texts::kGone);
             continue;
         }
@@ -46,7 +46,7 @@ void EPMAILX(App& app) {
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::No) return screen::BAIL_OUT(app.ctx);
         box.restore();
-        if (find_message(mail, app.g.KEY)) PMAIL(app);
+        if (store::find_message(mail, app.g.KEY)) PMAIL(app);
     }
 }
 

@@ -9,7 +9,6 @@
 #include "app/init_varia.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
-#include "reading/live_record.h"
 #include "reading/mail_screen.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
@@ -21,6 +20,7 @@
 #include "screen/esc.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "store/messages.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -90,12 +90,13 @@ void EREADALLX(App& app) {
     }
     app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
     app.ws.select(chosen.table.alias);
-    if (!find_message(mail, app.g.KEY)) return say(app, texts::kGone);
+    if (!store::find_message(mail, app.g.KEY)) return say(app, texts::kGone);
     show_card(app, mail, MailCard::ReadAll);
     BodyBox box(app);
     show_body(app, mail);
     const std::string read_stamp = audit::stamp(app, chosen.read_label);
-    change_message(mail, app.g.KEY, [&] { mail.replace(store::mail::audit(10), read_stamp); });
+    store::change_message(mail, app.g.KEY,
+                          [&] { mail.replace(store::mail::audit(10), read_stamp); });
 
     app.con.set_colour(app.colours.AUTHOR_COL);
     screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
@@ -103,14 +104,14 @@ void EREADALLX(App& app) {
     if (answer == screen::YesNo::Yes) {
         PRNCHECK(app);
         if (app.g.PRTFLAG == "NO") return;
-        if (find_message(mail, app.g.KEY)) PMAIL(app);
+        if (store::find_message(mail, app.g.KEY)) PMAIL(app);
     }
 
     answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
     if (answer == screen::YesNo::Escape) return;
     if (answer == screen::YesNo::Yes) {
         const std::string stamp = audit::stamp(app, chosen.delete_label);
-        const Change outcome = change_message(mail, app.g.KEY, [&] {
+        const store::Change outcome = store::change_message(mail, app.g.KEY, [&] {
             mail.replace(store::mail::audit(6), stamp);
             mail.delete_record();
         });

@@ -5,7 +5,6 @@
 #include "app/app.h"
 #include "app/functions.h"
 #include "reading/audit.h"
-#include "reading/live_record.h"
 #include "reading/mail_screen.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
@@ -16,6 +15,7 @@
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "store/layout.h"
+#include "store/messages.h"
 
 namespace app {
 
@@ -25,7 +25,7 @@ void EREREADX(App& app) {
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     WorkTableScope scope(app);
-    build_work_table(app, MailSelection::Received);
+    build_work_table(app, store::MailSelection::Received);
     for (;;) {
         start_pass(app, "Read Mail from : ");
         const Picked picked = pick_message(app, 5);
@@ -33,7 +33,7 @@ void EREREADX(App& app) {
         if (picked == Picked::Escaped) return;
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, app.g.KEY)) {
             say(app, texts::kGone);
             continue;
         }
@@ -41,7 +41,7 @@ void EREREADX(App& app) {
         BodyBox box(app);
         show_body(app, mail);
         const std::string stamp = audit::stamp(app, audit::kReRead);
-        change_message(mail, app.g.KEY, [&] { mail.replace(store::mail::audit(9), stamp); });
+        store::change_message(mail, app.g.KEY, [&] { mail.replace(store::mail::audit(9), stamp); });
 
         app.con.set_colour(app.colours.AUTHOR_COL);
         const screen::YesNo answer =
@@ -49,7 +49,7 @@ void EREREADX(App& app) {
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
             PRNCHECK(app);
-            if (app.g.PRTFLAG != "NO" && find_message(mail, app.g.KEY)) PMAIL(app);
+            if (app.g.PRTFLAG != "NO" && store::find_message(mail, app.g.KEY)) PMAIL(app);
         }
         say(app, texts::kReRead);
         screen::return_to_continue(app.ctx);

@@ -36,6 +36,4 @@ inline constexpr const char* kAskArchive = "Do you want to read archived mail <Y
 inline constexpr const char* kAskRecall = "Do you wish to Recall? enter <Y> or <N> : ";
 inline constexpr const char* kAskDeleteIt = "Please enter <Y> or <N> to delete : ";
 
-inline constexpr const char* kReminderSubject = "***!! reminder mail !!***";
-
 }  // namespace app::texts

@@ -7,12 +7,13 @@
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
+#include "store/work_table.h"
 
 namespace app {
 
 void start_pass(App& app, const char* title) {
     INIT_VARIA(app);
-    app.ws.select(kWorkAlias).set_order(1);
+    app.ws.select(store::kWorkAlias).set_order(1);
     screen::CLEAR_PART(app.ctx);
     screen::hint_box(app.ctx);
     app.con.say(5, 2, title);

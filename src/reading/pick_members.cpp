@@ -1,6 +1,7 @@
 #include "reading/pick_members.h"
 
 #include "store/layout.h"
+#include "store/work_table.h"
 
 namespace app::pick {
 
@@ -34,10 +35,10 @@ constexpr Column kBySenderAndRecipient[] = {{"Sent By", m::SENDNAMEX},
                                             {"msg num", m::MSGNUM},
                                             {"Date", m::EDATE}};
 
-constexpr std::string_view kUsers = "EMAILUSR";
-constexpr std::string_view kWork = "TMP";
-constexpr std::string_view kMail = "EMAIL";
-constexpr std::string_view kArchive = "EARCHIVE";
+constexpr std::string_view kUsers = store::kUsers.alias;
+constexpr std::string_view kWork = store::kWorkAlias;
+constexpr std::string_view kMail = store::kMail.alias;
+constexpr std::string_view kArchive = store::kArchive.alias;
 
 using enum Rows;
 using enum Counting;

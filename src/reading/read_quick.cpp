@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/text_util.h"
-#include "navigation/signon.h"
 #include "screen/messages.h"
 #include "store/layout.h"
 #include "store/locking.h"
+#include "store/users.h"
 
 namespace app {
 
@@ -39,7 +39,7 @@ void READ_QUICK(App& app) {
     const std::string me = rtrim(app.session.LUSERNAME);
     if (!users.eof() && rtrim(users.str(u::USERNAME)) == me) {
         users.skip(0);  // read the record afresh
-    } else if (!find_user(app, me)) {
+    } else if (!store::find_user(app.ws, me)) {
         nothing_pending();
         return;
     }

@@ -1,7 +1,6 @@
 #include "reading/response.h"
 
 #include "app/text_util.h"
-#include "navigation/signon.h"
 #include "reading/mail_texts.h"
 #include "reading/message_pick.h"
 #include "reading/reply_form.h"
@@ -11,6 +10,7 @@
 #include "store/layout.h"
 #include "store/locking.h"
 #include "store/numbering.h"
+#include "store/users.h"
 
 namespace app {
 
@@ -19,7 +19,7 @@ namespace {
 // Positions EMAILUSR on the user whose key name is exactly `key`; false when there is none.
 bool addressee(App& app, const std::string& key) {
     const std::string name = rtrim(key);
-    return !name.empty() && find_user(app, name);
+    return !name.empty() && store::find_user(app.ws, name);
 }
 
 }  // namespace

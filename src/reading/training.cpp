@@ -1,15 +1,15 @@
 #include "reading/training.h"
 
 #include "app/text_util.h"
-#include "navigation/signon.h"
 #include "sending/emailtx.h"
 #include "store/layout.h"
 #include "store/locking.h"
+#include "store/users.h"
 
 namespace app {
 
 void training_page(App& app, const std::string& topic, Training how) {
-    if (!find_user(app, app.session.LUSERNAME)) return;
+    if (!store::find_user(app.ws, app.session.LUSERNAME)) return;
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     if (how == Training::UnderLock) {
         // The mode is read under the record's lock (no page when the lock is refused), but the

@@ -1,9 +1,9 @@
 #include "sending/addressee.h"
 
 #include "app/text_util.h"
-#include "navigation/signon.h"
 #include "reading/pick_lists.h"
 #include "screen/esc.h"
+#include "store/users.h"
 #include "term/form.h"
 
 namespace app {
@@ -23,7 +23,7 @@ bool choose_addressee(App& app, ComposeScreen& screen, std::string_view prompt, 
         app.g.QFLAG = "X";
         return false;
     }
-    if (!find_user(app, app.g.LACTNUM)) {
+    if (!store::find_user(app.ws, app.g.LACTNUM)) {
         screen.bail_out();
         return false;
     }

@@ -39,6 +39,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "store/messages.h"
 #include "term/form.h"
 #include "term/screen.h"
 
@@ -77,15 +78,13 @@ struct FormVariant {
     bool bail_restores_body = false;  // Esc in the body puts the body box region back first
 };
 
-inline constexpr std::string_view kReminderSubject = "***!! reminder mail !!***";
-
 // clang-format off
 inline constexpr FormVariant kSendMailForm{"ESENDX", CardKind::Mail, "Send Mail to   :  ",
     SubjectKind::Typed, 25, "@!", "", BodyKind::TenLines, 3, "Please enter return to continue"};
 inline constexpr FormVariant kFutureMailForm{"ESENDFX", CardKind::Mail, "Send Mail to   :  ",
     SubjectKind::Typed, 25, "", "", BodyKind::TenLines, 3, "Please enter return to continue"};
 inline constexpr FormVariant kReminderMailForm{"ESENDRX", CardKind::Mail, "Send Reminder  :  ",
-    SubjectKind::Fixed, 25, "", kReminderSubject, BodyKind::TenLines, 3,
+    SubjectKind::Fixed, 25, "", store::kReminderSubject, BodyKind::TenLines, 3,
     "Please enter return to continue"};
 inline constexpr FormVariant kSendAllForm{"ESENDAX", CardKind::Sender, "Send Mail from :  ",
     SubjectKind::Typed, 35, "@!", "", BodyKind::TenLines, 4, "", true};

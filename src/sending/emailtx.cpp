@@ -1,8 +1,8 @@
 #include "sending/emailtx.h"
 
-#include "navigation/signon.h"
 #include "screen/boxes.h"
 #include "store/layout.h"
+#include "store/users.h"
 
 namespace app {
 
@@ -134,7 +134,7 @@ void EMAILTX(App& app, std::string_view topic) {
 }
 
 bool training_help(App& app, std::string_view topic) {
-    if (!find_user(app, app.session.LUSERNAME)) return false;
+    if (!store::find_user(app.ws, app.session.LUSERNAME)) return false;
     if (app.ws.select(store::kUsers.alias).str(store::user::TRAINING) != "Y") return false;
     EMAILTX(app, topic);
     return true;

@@ -7,6 +7,7 @@
 #include "sending/addressee.h"
 #include "sending/new_mail.h"
 #include "sending/send_date.h"
+#include "store/messages.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -27,14 +28,6 @@ std::string read_cycle(App& app) {
 }
 
 }  // namespace
-
-std::string future_flags() {
-    return std::string(7, ' ') + "F";
-}
-
-std::string reminder_flags(const std::string& cycle) {
-    return cycle + std::string(6, ' ') + "R";
-}
 
 void send_held_mail(App& app, const HeldMail& kind) {
     ComposeScreen screen(app, kind.form);
@@ -62,10 +55,10 @@ void send_held_mail(App& app, const HeldMail& kind) {
     std::optional<std::string> number = take_message_number(app);
     if (number) {
         screen::FP(app.ctx);
-        MailExtras extras{date, app.entry.LSUBJECT, "future mail", future_flags(), ""};
+        MailExtras extras{date, app.entry.LSUBJECT, "future mail", store::future_flags(), ""};
         if (kind.cycle) {
-            extras.ATTN1 = std::string(kReminderSubject);
-            extras.FLAGS = reminder_flags(cycle);
+            extras.ATTN1 = std::string(store::kReminderSubject);
+            extras.FLAGS = store::reminder_flags(cycle);
         }
         write_mail_record(app, *number, extras);
         show_message_number(app, *number);

@@ -5,6 +5,7 @@
 #include "app/text_util.h"
 #include "screen/clock.h"
 #include "store/layout.h"
+#include "store/users.h"
 #include "xbase/files.h"
 
 namespace app {
@@ -32,17 +33,6 @@ bool network_on(App& app) {
     return on;
 }
 
-bool safe_key_name(std::string_view key_name) {
-    const std::string key = rtrim(key_name);
-    if (key.empty()) return false;
-    for (char c : key) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        if (!ok) return false;
-    }
-    return true;
-}
-
 std::string network_notice_bytes(std::string_view text, std::string_view key_name) {
     std::string bytes = "send ";
     bytes += '"';
@@ -58,7 +48,7 @@ bool write_network_notice(App& app, std::string_view key_name) {
     screen::CLK_OFF(app.ctx);
     bool written = false;
     const std::filesystem::path path = xbase::resolve_for_create(app.ws.directory() / kFileName);
-    if (safe_key_name(key_name)) {
+    if (store::key_name_allowed(rtrim(key_name))) {
         written = write_file(path, network_notice_bytes(kMailWaitingNotice, key_name));
     } else {
         // No notice for this addressee; an older file must not stay to name someone else.

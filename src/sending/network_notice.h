@@ -10,9 +10,9 @@
 // written is skipped silently; the send goes on.
 //
 // The key name becomes part of a command that another program runs, so the file is written
-// only for a key name made of letters, digits and the characters _ - . (before its trailing
-// blanks); for any other key name it is not written, so nothing typed into a user record can
-// change what the command does.
+// only for a key name the store allows (store::key_name_allowed: letters, digits and the
+// characters _ - . before its trailing blanks); for any other key name it is not written, so
+// nothing typed into a user record can change what the command does.
 #pragma once
 
 #include <string>
@@ -26,9 +26,6 @@ inline constexpr std::string_view kMailWaitingNotice = "you have mail waiting !"
 
 // NOVELL of the ESETUP record is "OK" (trailing blanks ignored). False when ESETUP is not open.
 bool network_on(App& app);
-
-// Whether the key name (trailing blanks ignored) is safe to put into the command.
-bool safe_key_name(std::string_view key_name);
 
 // The file's bytes for a notice text and a key name as stored.
 std::string network_notice_bytes(std::string_view text, std::string_view key_name);
