@@ -5,11 +5,11 @@
 #include "admin/user_form.h"
 #include "app/functions.h"
 #include "app/init_varia.h"
+#include "app/training.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
-#include "sending/emailtx.h"
 #include "store/field_values.h"
 #include "store/layout.h"
 #include "store/users.h"
@@ -36,7 +36,7 @@ bool read_form(App& app, const std::string& key, users::UserExtras& x) {
 
 void EACCOUNTX(App& app) {
     app.procedure = "EACCOUNTX";
-    training_help(app, "7");
+    training_page(app, "7");
     screen::MenuAction action(app.ctx);
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     users.set_order(1);

@@ -13,6 +13,7 @@
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/field_values.h"
 #include "store/layout.h"
 #include "store/locking.h"
@@ -80,11 +81,11 @@ void EADDUSRX(App& app) {
 
         const std::string key = rtrim(app.g.LACTNUM);
         if (!store::key_name_allowed(key)) {
-            users::say_error(app, " A key name may hold only letters, digits and _ - . ");
+            screen::say_error(app.ctx, " A key name may hold only letters, digits and _ - . ");
             continue;
         }
         if (store::find_user(app.ws, key)) {
-            users::say(app, "This person (key) already exists.");
+            screen::say(app.ctx, "This person (key) already exists.");
             continue;
         }
         if (!read_details(app)) return screen::BAIL_OUT(app.ctx);
@@ -96,7 +97,7 @@ void EADDUSRX(App& app) {
             store::LockRelease release(users);
         }
         const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);
-        users::say(app, "This person has been added.");
+        screen::say(app.ctx, "This person has been added.");
         app.con.set_colour(app.colours.AUTHOR_COL);
         screen::return_to_continue(app.ctx, users::kReturn);
         app.con.restore(ss1);

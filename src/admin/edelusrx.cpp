@@ -6,17 +6,18 @@
 // and switched on again on every way out (ShowDeleted). The user's mail is not touched.
 #include "admin/user_form.h"
 #include "app/functions.h"
+#include "app/pick_lists.h"
 #include "app/text_util.h"
-#include "reading/pick_lists.h"
-#include "reading/show_deleted.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/layout.h"
 #include "store/users.h"
 #include "term/form.h"
 #include "term/keys.h"
+#include "xbase/workspace.h"
 
 namespace app {
 
@@ -60,7 +61,8 @@ void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
         // Another station may have done the same meanwhile: then the record stays as it is.
         {[&] { return users.deleted() == recall; }, /*marked_is_gone=*/false});
     if (users::say_not_changed(app, outcome)) return;
-    users::say(app, recall ? " This person has been recalled." : "This person has been deleted.");
+    screen::say(app.ctx,
+                recall ? " This person has been recalled." : "This person has been deleted.");
 }
 
 }  // namespace
@@ -81,8 +83,8 @@ void EDELUSRX(App& app) {
 
         term::SavedRegion ss1;
         {
-            ShowDeleted show_deleted(app.ws);
-            IS_MAIL(app, 9, app.g.LACTNUM);
+            xbase::ShowDeleted show_deleted(app.ws);
+            IS_MAIL(app, pick::kUserToDelete, app.g.LACTNUM);
             if (app.g.QFLAG == "Q") {
                 screen::BAIL_OUT(app.ctx);
                 app.g.QFLAG = "X";
@@ -96,7 +98,7 @@ void EDELUSRX(App& app) {
             screen::CLEAR_IT(app.ctx, 11, 1, 24, 79, 1);
 
             const bool marked = users.deleted();
-            if (marked) users::say(app, "This person is marked as deleted.");
+            if (marked) screen::say(app.ctx, "This person is marked as deleted.");
             app.con.set_colour(app.colours.AUTHOR_COL);
             const screen::YesNo answer =
                 screen::ask_yes_no(app.ctx,

@@ -34,18 +34,6 @@ struct Packed {
 };
 const Packed kPacked[] = {{store::kUsers, 8}, {store::kMail, 9}};
 
-// Exclusive mode of the workspace for a scope (the opens made inside it).
-class ExclusiveMode {
-  public:
-    explicit ExclusiveMode(xbase::Workspace& ws) : ws_(ws) { ws_.set_exclusive(true); }
-    ~ExclusiveMode() { ws_.set_exclusive(false); }
-    ExclusiveMode(const ExclusiveMode&) = delete;
-    ExclusiveMode& operator=(const ExclusiveMode&) = delete;
-
-  private:
-    xbase::Workspace& ws_;
-};
-
 // The time this copy has EMAILUSR and EMAIL closed. Opening them shared again (each in its
 // work area, with its index, on its first record, EMAILUSR selected in key-name order) happens
 // in reopen(), or at the latest when the scope is left by an exception.
@@ -82,7 +70,7 @@ class TablesClosed {
 bool pack_table(App& app, const store::TableDef& t) {
     try {
         {
-            ExclusiveMode exclusive(app.ws);
+            xbase::ExclusiveMode exclusive(app.ws);
             store::open_shared_table(app.ws, t);
         }
         xbase::WorkArea& area = app.ws.select(t.alias);

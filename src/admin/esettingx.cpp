@@ -6,7 +6,7 @@
 #include "admin/user_form.h"
 #include "app/functions.h"
 #include "app/init_varia.h"
-#include "reading/pick_lists.h"
+#include "app/pick_lists.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
@@ -86,7 +86,7 @@ void ESETTINGX(App& app) {
         screen::hint_box(app.ctx);
         if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
 
-        IS_MAIL(app, 12, app.g.LACTNUM);
+        IS_MAIL(app, pick::kUserToEdit, app.g.LACTNUM);
         if (app.g.QFLAG == "Q") {
             screen::BAIL_OUT(app.ctx);
             app.g.QFLAG = "X";

@@ -3,6 +3,7 @@
 #include "app/text_util.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/layout.h"
 
 namespace app::users {
@@ -55,21 +56,6 @@ void upper_row(App& app, term::Form& form, int row, const char* label, std::stri
     form.get(row, kFieldCol, value, "@!");
 }
 
-void say_error(App& app, const std::string& text) {
-    app.con.set_colour(app.colours.ERROR_COLO);
-    app.ui.MSG = text;
-    screen::message_window(app.ctx, app.ui.MSG);
-    app.con.set_colour(app.colours.AUTHOR_COL);
-}
-
-void say_in_use(App& app) {
-    say_error(app, " This user is in use at another station: not changed.");
-}
-
-void say_gone(App& app) {
-    say_error(app, " This user is no longer in the table: not changed.");
-}
-
 void take_name_address(App& app, const xbase::WorkArea& users) {
     namespace u = store::user;
     EntryBuffers& e = app.entry;
@@ -95,9 +81,15 @@ store::FieldValues name_address_values(const App& app) {
 }
 
 bool say_not_changed(App& app, store::Change outcome) {
-    if (outcome == store::Change::InUse) say_in_use(app);
-    if (outcome == store::Change::Gone) say_gone(app);
-    return outcome == store::Change::InUse || outcome == store::Change::Gone;
+    if (outcome == store::Change::InUse) {
+        screen::say_error(app.ctx, " This user is in use at another station: not changed.");
+    } else if (outcome == store::Change::Gone) {
+        screen::say_error(app.ctx, " This user is no longer in the table: not changed.");
+    } else {
+        return false;
+    }
+    app.con.set_colour(app.colours.AUTHOR_COL);
+    return true;
 }
 
 void end_edit(App& app, store::Change outcome, const term::SavedRegion& before) {
@@ -105,11 +97,6 @@ void end_edit(App& app, store::Change outcome, const term::SavedRegion& before) 
     app.con.set_colour(app.colours.AUTHOR_COL);
     screen::return_to_continue(app.ctx, kReturn);
     app.con.restore(before);
-}
-
-void say(App& app, const std::string& text) {
-    app.ui.MSG = text;
-    screen::SAY_MSG(app.ctx);
 }
 
 }  // namespace app::users

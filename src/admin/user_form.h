@@ -58,19 +58,12 @@ void password_row(App& app, term::Form& form, int row, const char* label);
 // Writes `label` at (row, 2) and adds an entry field for `value` with picture "@!".
 void upper_row(App& app, term::Form& form, int row, const char* label, std::string& value);
 
-// `text` in the message window in ERROR_COLO; AUTHOR_COL is current afterwards.
-void say_error(App& app, const std::string& text);
-// The message window in ERROR_COLO saying that the user record is in use at another
-// station and was not changed.
-void say_in_use(App& app);
-// The same for a record deleted (or packed away) at another station after it was shown.
-void say_gone(App& app);
-// The message for a change that was not made (InUse, Gone); returns whether one was said.
+// The message for a change that was not made, in the error window: the user record is in use
+// at another station (InUse), or was deleted or packed away there after it was shown (Gone).
+// Returns whether one was said; AUTHOR_COL is current afterwards.
 bool say_not_changed(App& app, store::Change outcome);
 // The end of an editor's change: the message when it was not made, the Return prompt, and
 // the screen as it was before the form (`before`).
 void end_edit(App& app, store::Change outcome, const term::SavedRegion& before);
-// `text` in the standard message window (SAY_MSG, AUTHOR_COL).
-void say(App& app, const std::string& text);
 
 }  // namespace app::users

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/init_varia.h"
+#include "app/pick_lists.h"
 #include "app/text_util.h"
-#include "reading/pick_lists.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
@@ -99,7 +99,7 @@ void ELOGOFFX(App& app) {
             return;
         }
 
-        IS_MAIL(app, 11, app.g.LACTNUM);
+        IS_MAIL(app, pick::kOnlineToLogOff, app.g.LACTNUM);
         if (app.g.QFLAG == "Q") {
             screen::BAIL_OUT(app.ctx);
             app.g.QFLAG = "X";

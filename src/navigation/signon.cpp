@@ -4,6 +4,7 @@
 #include "navigation/exits.h"
 #include "screen/boxes.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/layout.h"
 #include "store/locking.h"
 #include "store/users.h"
@@ -14,17 +15,6 @@ namespace app {
 namespace {
 
 namespace u = store::user;
-
-void error_window(App& app, const std::string& text) {
-    app.con.set_colour(app.colours.ERROR_COLO);
-    app.ui.MSG = text;
-    screen::message_window(app.ctx, text);
-}
-
-void say_msg(App& app, const std::string& text) {
-    app.ui.MSG = text;
-    screen::SAY_MSG(app.ctx);
-}
 
 void draw_signon_frame(App& app) {
     term::Console& con = app.con;
@@ -85,7 +75,7 @@ void SIGNON(App& app) {
         if (store::find_user(app.ws, app.session.LUSERNAME)) {
             read_password(app);
             if (rtrim(users.str(u::PASSWORD)) != rtrim(app.entry.LPASSWORD)) {
-                error_window(app, " oops, password no good, goodbye. ");
+                screen::say_error(app.ctx, " oops, password no good, goodbye. ");
                 return;
             }
             const bool new_mail = rtrim(users.str(u::NEWMAIL)) == "Y";
@@ -94,10 +84,10 @@ void SIGNON(App& app) {
                 users.replace(u::WONLINE, "Y");
             });
             if (!written) {
-                error_window(app, kSignOnNotWritten);
+                screen::say_error(app.ctx, kSignOnNotWritten);
                 continue;
             }
-            say_msg(app, " hi there ..... letting you in ... ");
+            screen::say(app.ctx, " hi there ..... letting you in ... ");
             app.session.LUNAME = users.str(u::UNAME);
             app.session.TFLAG = "goahead";
             if (new_mail) {
@@ -106,11 +96,11 @@ void SIGNON(App& app) {
             }
             return;
         }
-        error_window(app, kTryFailed[attempt - 1]);
+        screen::say_error(app.ctx, kTryFailed[attempt - 1]);
         app.session.LUSERNAME = std::string(10, ' ');
         ++attempt;
     }
-    error_window(app, " un-authorized user .. exiting system ");
+    screen::say_error(app.ctx, " un-authorized user .. exiting system ");
     app.session.LUSERNAME = std::string(10, ' ');
 }
 
@@ -125,11 +115,11 @@ void CHECK_LOGO(App& app) {
     const xbase::Workspace::Saved area = app.ws.save();
     if (store::find_user(app.ws, app.session.LUSERNAME)) {
         if (rtrim(app.ws.select(store::kUsers.alias).str(u::WONLINE)) == "N") {
-            say_msg(app, " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! ");
+            screen::say(app.ctx, " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! ");
             end_run(app, "");
         }
     } else {
-        say_msg(app, " error in check logoff routine ");
+        screen::say(app.ctx, " error in check logoff routine ");
     }
     app.con.set_colour(colour);
     app.ws.restore(area);

@@ -1,7 +1,8 @@
 #include "reading/change_outcome.h"
 
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "screen/say.h"
 
 namespace app {
 
@@ -9,11 +10,11 @@ void say_outcome(App& app, store::Change outcome, const char* made) {
     switch (outcome) {
         case store::Change::Made:
         case store::Change::Refused:
-            return say(app, made);
+            return screen::say(app.ctx, made);
         case store::Change::InUse:
-            return say(app, texts::kInUse);
+            return screen::say(app.ctx, texts::kInUse);
         case store::Change::Gone:
-            return say(app, texts::kGone);
+            return screen::say(app.ctx, texts::kGone);
     }
 }
 

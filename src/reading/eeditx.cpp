@@ -5,17 +5,20 @@
 // lock: one read meanwhile is not changed, and the user is told so. The list is not rebuilt,
 // so it keeps the old subject.
 #include "app/app.h"
+#include "app/body_box.h"
 #include "app/functions.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
+#include "app/training.h"
+#include "app/work_table_copy.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
 #include "reading/reply_form.h"
-#include "reading/training.h"
-#include "reading/work_table_copy.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
+#include "screen/say.h"
 #include "store/layout.h"
 #include "store/messages.h"
 
@@ -40,17 +43,17 @@ void EEDITX(App& app) {
     build_work_table(app, store::MailSelection::SentUnread);
     for (;;) {
         start_pass(app, "Edit Mail Sent to : ");
-        const Picked picked = pick_message(app, 6);
+        const Picked picked = pick_message(app, pick::kMailSentUnread);
         if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToEdit);
         if (picked == Picked::Escaped) return;
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
         if (!store::find_message(mail, app.g.KEY)) {
-            say(app, texts::kGone);
+            screen::say(app.ctx, texts::kGone);
             continue;
         }
         if (!unread(mail)) {
-            say(app, texts::kReadMeanwhile);
+            screen::say(app.ctx, texts::kReadMeanwhile);
             continue;
         }
         show_card(app, mail, MailCard::Edit);
@@ -81,7 +84,7 @@ void EEDITX(App& app) {
         app.con.set_colour(app.colours.AUTHOR_COL);
         screen::return_to_continue(app.ctx);
         if (outcome == store::Change::Refused)
-            say(app, texts::kReadMeanwhile);
+            screen::say(app.ctx, texts::kReadMeanwhile);
         else
             say_outcome(app, outcome, texts::kEdited);
         box.restore();

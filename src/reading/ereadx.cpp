@@ -8,19 +8,22 @@
 // The live record is found again by its key for every change; one its sender deleted after
 // the list was made is reported as gone, and its row leaves the list.
 #include "app/app.h"
+#include "app/body_box.h"
 #include "app/functions.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
+#include "app/training.h"
+#include "app/work_table_copy.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
 #include "reading/pmail.h"
 #include "reading/prncheck.h"
 #include "reading/response.h"
-#include "reading/training.h"
-#include "reading/work_table_copy.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
+#include "screen/say.h"
 #include "store/layout.h"
 #include "store/locking.h"
 #include "store/messages.h"
@@ -60,7 +63,7 @@ void EREADX(App& app) {
     build_work_table(app, store::MailSelection::NewMail);
     for (;;) {
         start_pass(app, "Read Mail from : ");
-        const Picked picked = pick_message(app, 2);
+        const Picked picked = pick_message(app, pick::kNewMail);
         if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoNewMail);
         if (picked == Picked::Escaped) return;
         NEWMAIL_seen(app);
@@ -69,7 +72,7 @@ void EREADX(App& app) {
         xbase::WorkArea& work = app.ws.select(store::kWorkAlias);
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
         if (!store::find_message(mail, key)) {
-            say(app, texts::kGone);
+            screen::say(app.ctx, texts::kGone);
             remove_row(work, key);
             continue;
         }

@@ -1,7 +1,7 @@
 #include "sending/addressee.h"
 
+#include "app/pick_lists.h"
 #include "app/text_util.h"
-#include "reading/pick_lists.h"
 #include "screen/esc.h"
 #include "store/users.h"
 #include "term/form.h"

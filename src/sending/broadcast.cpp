@@ -1,11 +1,11 @@
 #include "sending/broadcast.h"
 
+#include "app/new_mail.h"
+#include "app/send_date.h"
 #include "app/text_util.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
-#include "sending/new_mail.h"
-#include "sending/send_date.h"
 #include "store/layout.h"
 #include "store/users.h"
 #include "term/keys.h"

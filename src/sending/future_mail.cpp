@@ -1,12 +1,13 @@
 #include "sending/future_mail.h"
 
+#include "app/new_mail.h"
+#include "app/pick_lists.h"
+#include "app/send_date.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
 #include "sending/addressee.h"
-#include "sending/new_mail.h"
-#include "sending/send_date.h"
 #include "store/messages.h"
 #include "term/form.h"
 #include "term/keys.h"
@@ -43,7 +44,7 @@ void send_held_mail(App& app, const HeldMail& kind) {
     }
     app.con.restore(date_region);
     screen.redraw_hint();
-    if (!choose_addressee(app, screen, kind.prompt, 25, 1)) return;
+    if (!choose_addressee(app, screen, kind.prompt, 25, pick::kUserToMail)) return;
     screen.draw_card();
     if (screen.read_card() == term::key::Esc) {
         screen.bail_out();

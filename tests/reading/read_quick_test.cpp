@@ -1,4 +1,4 @@
-#include "reading/read_quick.h"
+#include "navigation/read_quick.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/functions.h"
-#include "reading/mail_texts.h"
-#include "reading/work_table_copy.h"
+#include "app/mail_texts.h"
+#include "app/work_table_copy.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "station.h"

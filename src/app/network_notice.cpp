@@ -1,4 +1,4 @@
-#include "sending/network_notice.h"
+#include "app/network_notice.h"
 
 #include <cstdio>
 

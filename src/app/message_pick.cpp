@@ -1,12 +1,13 @@
-#include "reading/message_pick.h"
+#include "app/message_pick.h"
 
 #include "app/init_varia.h"
+#include "app/pick_lists.h"
 #include "app/text_util.h"
-#include "reading/pick_lists.h"
-#include "reading/work_table_copy.h"
+#include "app/work_table_copy.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/work_table.h"
 
 namespace app {
@@ -33,14 +34,9 @@ Picked pick_message(App& app, int list) {
 }
 
 void nothing_to_offer(App& app, const char* text) {
-    say(app, text);
+    screen::say(app.ctx, text);
     screen::BAIL_OUT(app.ctx);
     app.g.QFLAG = "X";
-}
-
-void say(App& app, const char* text) {
-    app.ui.MSG = text;
-    screen::SAY_MSG(app.ctx);
 }
 
 }  // namespace app

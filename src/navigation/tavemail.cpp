@@ -1,11 +1,11 @@
-#include "app/tavemail.h"
+#include "navigation/tavemail.h"
 
-#include "app/signon_scr.h"
 #include "app/text_util.h"
 #include "navigation/exits.h"
 #include "navigation/fkeys.h"
 #include "navigation/menus.h"
 #include "navigation/signon.h"
+#include "navigation/signon_scr.h"
 #include "screen/boxes.h"
 #include "screen/clock.h"
 #include "screen/esc.h"

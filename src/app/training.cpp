@@ -1,7 +1,9 @@
-#include "sending/emailtx.h"
+#include "app/training.h"
 
+#include "app/text_util.h"
 #include "screen/boxes.h"
 #include "store/layout.h"
+#include "store/locking.h"
 #include "store/users.h"
 
 namespace app {
@@ -133,11 +135,23 @@ void EMAILTX(App& app, std::string_view topic) {
     con.restore(saved);
 }
 
-bool training_help(App& app, std::string_view topic) {
+bool training_page(App& app, std::string_view topic, Training how) {
     if (!store::find_user(app.ws, app.session.LUSERNAME)) return false;
-    if (app.ws.select(store::kUsers.alias).str(store::user::TRAINING) != "Y") return false;
-    EMAILTX(app, topic);
-    return true;
+    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+    bool training = false;
+    if (how == Training::UnderLock) {
+        // The mode is read under the record's lock (no page when the lock is refused), but the
+        // lock is released before the page waits for the reader: no copy is ever blocked by a
+        // person reading a screen.
+        store::change_record(users,
+                             [&] { training = rtrim(users.str(store::user::TRAINING)) == "Y"; });
+    } else {
+        std::string mode = rtrim(users.str(store::user::TRAINING));
+        if (how == Training::AnyCase) mode = upper(mode);
+        training = mode == "Y";
+    }
+    if (training) EMAILTX(app, topic);
+    return training;
 }
 
 }  // namespace app

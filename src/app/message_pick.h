@@ -23,7 +23,4 @@ Picked pick_message(App& app, int list);
 // QFLAG "X".
 void nothing_to_offer(App& app, const char* text);
 
-// `text` in the standard message window (SAY_MSG, AUTHOR_COL).
-void say(App& app, const char* text);
-
 }  // namespace app

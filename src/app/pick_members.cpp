@@ -1,5 +1,6 @@
-#include "reading/pick_members.h"
+#include "app/pick_members.h"
 
+#include "app/pick_lists.h"
 #include "store/layout.h"
 #include "store/work_table.h"
 
@@ -50,20 +51,20 @@ constexpr Member user_picker(int number) {
 }
 
 constexpr Member kMembers[] = {
-    user_picker(1),
-    {2, kWork, All, Unmarked, false, Wide, kByAddressee, Results::Message},
-    {3, kUsers, All, None, false, Large, kUserDetails, Results::User},
-    {4, kMail, All, AllRecords, true, Wide, kByAddressee, Results::Message},
-    {5, kWork, All, Unmarked, false, Wide, kBySender, Results::Message},
-    {6, kWork, All, Unmarked, false, Wide, kByRecipient, Results::Message},
-    {7, kWork, All, AllRecords, false, Wide, kByRecipient, Results::Message},
-    {8, kUsers, Online, Offered, false, Large, kUserKeyName, Results::None},
-    user_picker(9),
-    user_picker(10),
-    {11, kUsers, Online, Offered, true, Small, kUserKeyName, Results::User},
-    user_picker(12),
-    {13, kArchive, All, AllRecords, true, Wide, kByAddressee, Results::Message},
-    {15, kWork, All, Unmarked, false, Wide, kBySenderAndRecipient, Results::Message},
+    user_picker(kUserToMail),
+    {kNewMail, kWork, All, Unmarked, false, Wide, kByAddressee, Results::Message},
+    {kUserList, kUsers, All, None, false, Large, kUserDetails, Results::User},
+    {kAnyMail, kMail, All, AllRecords, true, Wide, kByAddressee, Results::Message},
+    {kMailReceived, kWork, All, Unmarked, false, Wide, kBySender, Results::Message},
+    {kMailSentUnread, kWork, All, Unmarked, false, Wide, kByRecipient, Results::Message},
+    {kMailMine, kWork, All, AllRecords, false, Wide, kByRecipient, Results::Message},
+    {kOnlineUsers, kUsers, Online, Offered, false, Large, kUserKeyName, Results::None},
+    user_picker(kUserToDelete),
+    user_picker(kUserForNote),
+    {kOnlineToLogOff, kUsers, Online, Offered, true, Small, kUserKeyName, Results::User},
+    user_picker(kUserToEdit),
+    {kArchivedMail, kArchive, All, AllRecords, true, Wide, kByAddressee, Results::Message},
+    {kMailMineRead, kWork, All, Unmarked, false, Wide, kBySenderAndRecipient, Results::Message},
 };
 
 }  // namespace

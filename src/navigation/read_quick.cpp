@@ -3,7 +3,7 @@
 // taking the lock re-reads the record, so a note another copy wrote in the meantime is left
 // in the slot and shown at the next menu pass. The lock is released before the wait for the
 // user's key. With no note pending nothing changes, and the caller's work area stays current.
-#include "reading/read_quick.h"
+#include "navigation/read_quick.h"
 
 #include <string>
 

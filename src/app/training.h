@@ -8,6 +8,9 @@
 // to NORMAL_COL and puts the region back. The topic is compared as a whole string ("1" never
 // selects "10"); an unknown topic shows the empty page with its prompt. EMAILTX itself does
 // not look at the user record.
+//
+// training_page is what the functions do on entry: the signed-on user is found by key name
+// (store::find_user) and, when the user is in training mode, the topic's page is shown.
 #pragma once
 
 #include <string>
@@ -24,8 +27,16 @@ void EMAILTX(App& app, std::string_view topic);
 // The rows and texts of a topic (empty for an unknown topic).
 std::vector<std::pair<int, std::string>> training_lines(std::string_view topic);
 
-// What the functions do on entry: seek the signed-on user in EMAILUSR and, when TRAINING is
-// "Y", show the topic. Returns whether the page was shown. The user table is left selected.
-bool training_help(App& app, std::string_view topic);
+// How the user's mode is read.
+enum class Training {
+    Plain,      // TRAINING (trailing blanks ignored) must be "Y"; no lock
+    AnyCase,    // "y" counts as well; no lock
+    UnderLock,  // the mode is read under the user's record lock, released before the page
+                // waits; no page when the lock is refused
+};
+
+// Shows the topic's page when the signed-on user is in training mode; returns whether it was
+// shown. Leaves EMAILUSR selected.
+bool training_page(App& app, std::string_view topic, Training how = Training::Plain);
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "app/signon_scr.h"
+#include "navigation/signon_scr.h"
 
 #include "app/text_util.h"
 #include "screen/messages.h"

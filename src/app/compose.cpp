@@ -1,4 +1,4 @@
-#include "sending/compose.h"
+#include "app/compose.h"
 
 #include "app/init_varia.h"
 #include "app/text_util.h"
@@ -40,24 +40,6 @@ void add_group_fields(App& app, term::Form& form, GroupChoice& group, int level_
 std::string CREATED(App& app) {
     app.entry.DESC[10] = "date record created : " + app.today().mdy() + " " + app.time_now();
     return app.entry.DESC[10];
-}
-
-void draw_body_frame(App& app, BodyKind kind) {
-    term::Console& con = app.con;
-    con.clear_rect(11, 1, 24, 79);
-    con.frame_double(11, 1, 24, 79);
-    if (kind == BodyKind::OneLine) {
-        con.say(16, 2, ">");
-    } else {
-        for (int row = 12; row <= 21; ++row) con.say(row, 2, ">");
-    }
-    con.say(22, 2, std::string(77, static_cast<char>(196)));
-}
-
-term::SavedRegion open_body_box(App& app, BodyKind kind) {
-    term::SavedRegion saved = app.con.save(11, 1, 24, 79);
-    draw_body_frame(app, kind);
-    return saved;
 }
 
 void add_body_fields(App& app, term::Form& form, const FormVariant& variant) {

@@ -1,8 +1,9 @@
-#include "sending/new_mail.h"
+#include "app/new_mail.h"
 
+#include "app/compose.h"
 #include "app/text_util.h"
 #include "screen/messages.h"
-#include "sending/compose.h"
+#include "screen/say.h"
 #include "store/field_values.h"
 #include "store/layout.h"
 #include "store/locking.h"
@@ -16,9 +17,8 @@ namespace u = store::user;
 std::optional<std::string> take_message_number(App& app, const char* refusal) {
     std::optional<std::string> number = store::reserve_message_number(app.ws);
     if (!number) {
-        const std::string saved_colour = app.con.set_colour(app.colours.ERROR_COLO);
-        app.ui.MSG = refusal;
-        screen::message_window(app.ctx, app.ui.MSG);
+        const std::string saved_colour = app.con.colour();
+        screen::say_error(app.ctx, refusal);
         app.con.set_colour(saved_colour);
         return std::nullopt;
     }

@@ -1,20 +1,18 @@
-// How a message is shown on the reading screens: a header card and a body box.
+// How a message is shown on the reading screens: a header card and, in the body box
+// (app/body_box.h), its body.
 //
 // Header card: rows 4-11, columns 1-57, cleared and double-framed in AUTHOR_COL; six label
 // lines at column 2 on rows 5-10. The rows are those of the sender, the full name, the number,
 // the date and time, and the addressee and subject (in that order, or subject first on the
 // print screen); each screen has its own labels, given by one table (mail_screen.cpp).
 //
-// Body box: rows 11-24, columns 1-79 saved, cleared and double-framed; ">" at column 2 of rows
-// 12-21; 77 horizontal line characters (code 196) on row 22 from column 2. The body lines F1 to
-// F10 go at column 4 of rows 12-21.
+// Body: the lines F1 to F10 at column 4 of rows 12-21.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "app/app.h"
-#include "term/screen.h"
 #include "xbase/workarea.h"
 
 namespace app {
@@ -36,25 +34,5 @@ void show_card(App& app, const xbase::WorkArea& mail, MailCard card);
 
 // The body lines F1..F10 at rows 12-21, column 4, in the current colour.
 void show_body(App& app, const xbase::WorkArea& mail);
-
-// The body box: saves rows 11-24 and draws the frame, the marks and the rule in the current
-// colour. The saved rows go back on restore() or at the end of the scope, unless keep() was
-// called (a bail-out that leaves rows 22-24 as they are), and never while an exception
-// unwinds.
-class BodyBox {
-  public:
-    explicit BodyBox(App& app);
-    ~BodyBox();
-    BodyBox(const BodyBox&) = delete;
-    BodyBox& operator=(const BodyBox&) = delete;
-    void restore();
-    void keep() { done_ = true; }
-
-  private:
-    App& app_;
-    term::SavedRegion saved_;
-    int exceptions_at_entry_;
-    bool done_ = false;
-};
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "sending/send_date.h"
+#include "app/send_date.h"
 
 #include "screen/calendar.h"
 #include "term/keys.h"

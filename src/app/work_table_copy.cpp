@@ -1,4 +1,4 @@
-#include "reading/work_table_copy.h"
+#include "app/work_table_copy.h"
 
 #include "app/text_util.h"
 #include "screen/messages.h"

@@ -13,10 +13,8 @@
 //     sender card the sender's own mail card: 5 "Send Mail from :  " + own key, 9 "Sent to
 //                 :  All" (none on the group card, whose rows 11 and 12 hold LEVEL and CODE)
 //     note card   5 label+key, 6 empty, 7-10 full name, address, city line, sender
-//   body box      rows 11-24, columns 1-79 saved, cleared, double framed; ">" at column 2 of
-//                 rows 12-21 (only row 16 for the one-line form); 77 x code 196 on row 22 from
-//                 column 2; fields L1..L10 on rows 12-21 at column 3 or 4, 75 wide, no picture
-//                 (the one-line form: L5 on row 16, column 3); rows 23-24 are the prompt rows
+//   body box      app/body_box.h, its region saved first; fields L1..L10 on rows 12-21 at
+//                 column 3 or 4, 75 wide, no picture (the one-line form: L5 on row 16, column 3)
 //
 // The abort convention: Esc is bound to DUMMY for the whole run; each READ of a compose form
 // lifts that binding just around itself (screen::read_lifted), and afterwards the key that ended it
@@ -30,7 +28,7 @@
 //
 // The send functions drive a ComposeScreen. Screens that show a message under a header of
 // their own (the response while reading new mail, the edit of unread mail) use the pieces:
-// draw_body_frame or open_body_box, add_body_fields with kReplyForm or kEditForm, and
+// the body box (app/body_box.h), add_body_fields with kReplyForm or kEditForm, and
 // screen::read_lifted.
 #pragma once
 
@@ -39,6 +37,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/body_box.h"
 #include "store/messages.h"
 #include "term/form.h"
 #include "term/screen.h"
@@ -61,8 +60,6 @@ enum class SubjectKind {
     Fixed,  // shown, not typed: "Subject        :  " + the fixed subject (reminder mail)
     InBody  // read in the same READ as the body, at row 10, column 20 (edit of unread mail)
 };
-
-enum class BodyKind { TenLines, OneLine };
 
 struct FormVariant {
     std::string_view function;    // the procedure that uses it, e.g. "ESENDX"
@@ -116,11 +113,6 @@ struct GroupChoice {
 // puts it in DESC11 (app.entry.DESC[10]) and returns it.
 std::string CREATED(App& app);
 
-// The body box pieces, for screens that show a message in the same frame.
-// draw_body_frame clears rows 11-24, columns 1-79, double-frames them, writes the ">" marks
-// and the rule; open_body_box saves the region first and returns what was under it.
-void draw_body_frame(App& app, BodyKind kind);
-term::SavedRegion open_body_box(App& app, BodyKind kind);
 // Adds the body fields (L1..L10 at the variant's column, or L5 alone) to a form.
 void add_body_fields(App& app, term::Form& form, const FormVariant& variant);
 

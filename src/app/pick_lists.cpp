@@ -5,13 +5,13 @@
 // ten characters, so the prefix search of the index compares the whole key name and "AB"
 // never lands on "ABC". A blank typed key is never "found": it opens the window on the first
 // row, as typing nothing does.
-#include "reading/pick_lists.h"
+#include "app/pick_lists.h"
 
 #include <stdexcept>
 #include <string>
 
+#include "app/pick_members.h"
 #include "app/text_util.h"
-#include "reading/pick_members.h"
 #include "screen/area_browse.h"
 #include "screen/esc.h"
 #include "store/layout.h"

@@ -1,6 +1,4 @@
-#include "reading/mail_screen.h"
-
-#include <exception>
+#include "app/mail_screen.h"
 
 #include "app/text_util.h"
 #include "screen/boxes.h"
@@ -89,25 +87,6 @@ void show_card(App& app, const xbase::WorkArea& mail, MailCard card) {
 void show_body(App& app, const xbase::WorkArea& mail) {
     for (int line = 1; line <= 10; ++line)
         app.con.say(11 + line, 4, mail.str(store::mail::body(line)));
-}
-
-BodyBox::BodyBox(App& app)
-    : app_(app),
-      saved_(app.con.save(11, 1, 24, 79)),
-      exceptions_at_entry_(std::uncaught_exceptions()) {
-    screen::CLEAR_IT(app.ctx, 11, 1, 24, 79, 1);
-    for (int row = 12; row <= 21; ++row) app.con.say(row, 2, ">");
-    app.con.say(22, 2, std::string(77, static_cast<char>(196)));
-}
-
-BodyBox::~BodyBox() {
-    if (std::uncaught_exceptions() == exceptions_at_entry_) restore();
-}
-
-void BodyBox::restore() {
-    if (done_) return;
-    done_ = true;
-    app_.con.restore(saved_);
 }
 
 }  // namespace app
