@@ -39,7 +39,7 @@ bool read_key(App& app) {
 bool read_details(App& app) {
     screen::CLEAR_IT(app.ctx, 4, 1, 14, 58, 1);
     app.entry.LPASSWORD = app.g.LACTNUM;
-    app.entry.LSEC_LEVEL = "2";
+    app.entry.LSEC_LEVEL = '2';
     app.con.say(5, 2, "Add new user key  : " + app.g.LACTNUM);
     term::Form form(app.con);
     users::name_address_rows(app, form);

@@ -74,8 +74,8 @@ void EDELUSRX(App& app) {
         xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
         users.set_order(1);
         screen::CLEAR_PART(app.ctx);
-        app.g.DUMMY = " ";
-        app.g.DUMMY1 = " ";
+        app.g.DUMMY = ' ';
+        app.g.DUMMY1 = ' ';
         app.g.COUNT = 0;
         app.g.KEY = std::string(10, ' ');
         screen::hint_box(app.ctx);
@@ -87,7 +87,7 @@ void EDELUSRX(App& app) {
             IS_MAIL(app, pick::kUserToDelete, app.g.LACTNUM);
             if (app.g.QFLAG == "Q") {
                 screen::BAIL_OUT(app.ctx);
-                app.g.QFLAG = "X";
+                app.g.QFLAG = 'X';
                 return;
             }
             app.con.set_colour(app.colours.AUTHOR_COL);

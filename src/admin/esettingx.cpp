@@ -89,7 +89,7 @@ void ESETTINGX(App& app) {
         IS_MAIL(app, pick::kUserToEdit, app.g.LACTNUM);
         if (app.g.QFLAG == "Q") {
             screen::BAIL_OUT(app.ctx);
-            app.g.QFLAG = "X";
+            app.g.QFLAG = 'X';
             return;
         }
         app.con.set_colour(app.colours.AUTHOR_COL);

@@ -46,7 +46,7 @@ void ForwardScreen::leave() {
 
 void ForwardScreen::bail() {
     screen::BAIL_OUT(app_.ctx);
-    app_.g.QFLAG = "X";
+    app_.g.QFLAG = 'X';
     leave();
 }
 

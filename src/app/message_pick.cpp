@@ -26,7 +26,7 @@ Picked pick_message(App& app, int list) {
     if (app.g.COUNTER < 1) return Picked::Empty;
     if (app.g.QFLAG == "Q") {
         screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = "X";
+        app.g.QFLAG = 'X';
         return Picked::Escaped;
     }
     app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
@@ -36,7 +36,7 @@ Picked pick_message(App& app, int list) {
 void nothing_to_offer(App& app, const char* text) {
     screen::say(app.ctx, text);
     screen::BAIL_OUT(app.ctx);
-    app.g.QFLAG = "X";
+    app.g.QFLAG = 'X';
 }
 
 }  // namespace app

@@ -153,7 +153,7 @@ bool IS_MAIL(App& app, int number, const std::string& LOOK_FOR_M) {
                             g.browse.right, columns);
         app.con.restore(under);
     }
-    if (last == term::key::Esc) app.g.QFLAG = "Q";
+    if (last == term::key::Esc) app.g.QFLAG = 'Q';
     take_results(app, *area, m->results);
     return true;
 }

@@ -102,7 +102,7 @@ void ELOGOFFX(App& app) {
         IS_MAIL(app, pick::kOnlineToLogOff, app.g.LACTNUM);
         if (app.g.QFLAG == "Q") {
             screen::BAIL_OUT(app.ctx);
-            app.g.QFLAG = "X";
+            app.g.QFLAG = 'X';
             leave(app, saved);
             return;
         }

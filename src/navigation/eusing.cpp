@@ -17,7 +17,7 @@ namespace app {
 namespace {
 
 void leave(App& app, const term::SavedRegion& saved) {
-    app.g.QFLAG = "X";
+    app.g.QFLAG = 'X';
     app.con.set_colour(app.colours.NORMAL_COL);
     app.con.restore(saved);
 }

@@ -226,7 +226,7 @@ void main_menu_loop(App& app) {
         app.procedure = "START_EMAI";
         ASSIGN_FUN(app);
         CHECK_LOGO(app);
-        app.g.DUMMY1 = " ";
+        app.g.DUMMY1 = ' ';
         draw_main_screen(app);
         const int choice = run_menu(app, kMenus[0]);
         if (choice >= 1 && choice <= 4) {

@@ -22,7 +22,7 @@ void ELISTX(App& app) {
     IS_MAIL(app, pick::kUserList, app.g.LACTNUM);
     if (app.g.QFLAG != "Q") return;
     screen::BAIL_OUT(app.ctx);
-    app.g.QFLAG = "X";
+    app.g.QFLAG = 'X';
     app.con.set_colour(app.colours.NORMAL_COL);
     app.con.restore(saved);
 }

@@ -81,14 +81,14 @@ void EREADALLX(App& app) {
     }
     if (app.con.last_key() == term::key::Esc) {
         screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = "X";
+        app.g.QFLAG = 'X';
         return;
     }
     IS_MAIL(app, chosen.list, app.g.LACTNUM);
     if (app.g.COUNTER < 1) return screen::say(app.ctx, texts::kNothingToReadAll);
     if (app.g.QFLAG == "Q") {
         screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = "X";
+        app.g.QFLAG = 'X';
         return;
     }
     app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;

@@ -20,7 +20,7 @@ bool choose_addressee(App& app, ComposeScreen& screen, std::string_view prompt, 
     IS_MAIL(app, pick_list, app.g.LACTNUM);
     if (app.g.QFLAG == "Q") {
         screen.bail_out();
-        app.g.QFLAG = "X";
+        app.g.QFLAG = 'X';
         return false;
     }
     if (!store::find_user(app.ws, app.g.LACTNUM)) {
