@@ -5,6 +5,7 @@
 #include "screen/esc.h"
 #include "store/users.h"
 #include "term/form.h"
+#include "term/keys.h"
 
 namespace app {
 
@@ -28,6 +29,17 @@ bool choose_addressee(App& app, ComposeScreen& screen, std::string_view prompt, 
         return false;
     }
     return true;
+}
+
+bool compose_to_one(App& app, ComposeScreen& screen, std::string_view prompt, int field_col) {
+    if (!choose_addressee(app, screen, prompt, field_col, pick::kUserToMail)) return false;
+    screen.draw_card();
+    if (screen.read_card() == term::key::Esc) {
+        screen.bail_out();
+        return false;
+    }
+    screen.open_body();
+    return screen.read_body();
 }
 
 }  // namespace app

@@ -8,12 +8,10 @@
 #include "app/functions.h"
 #include "app/network_notice.h"
 #include "app/new_mail.h"
-#include "app/pick_lists.h"
 #include "app/training.h"
 #include "screen/messages.h"
 #include "sending/addressee.h"
 #include "store/layout.h"
-#include "term/keys.h"
 
 namespace app {
 
@@ -23,14 +21,7 @@ void ESENDX(App& app) {
     ComposeScreen screen(app, kSendMailForm);
     for (;;) {
         screen.start_message();
-        if (!choose_addressee(app, screen, "Send Mail to : ", 18, pick::kUserToMail)) return;
-        screen.draw_card();
-        if (screen.read_card() == term::key::Esc) {
-            screen.bail_out();
-            return;
-        }
-        screen.open_body();
-        if (!screen.read_body()) return;
+        if (!compose_to_one(app, screen, "Send Mail to : ", 18)) return;
 
         std::optional<std::string> number = take_message_number(app);
         if (!number) {

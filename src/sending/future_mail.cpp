@@ -1,7 +1,6 @@
 #include "sending/future_mail.h"
 
 #include "app/new_mail.h"
-#include "app/pick_lists.h"
 #include "app/send_date.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
@@ -44,14 +43,7 @@ void send_held_mail(App& app, const HeldMail& kind) {
     }
     app.con.restore(date_region);
     screen.redraw_hint();
-    if (!choose_addressee(app, screen, kind.prompt, 25, pick::kUserToMail)) return;
-    screen.draw_card();
-    if (screen.read_card() == term::key::Esc) {
-        screen.bail_out();
-        return;
-    }
-    screen.open_body();
-    if (!screen.read_body()) return;
+    if (!compose_to_one(app, screen, kind.prompt, 25)) return;
 
     std::optional<std::string> number = take_message_number(app);
     if (number) {

@@ -1,5 +1,6 @@
 #include "store/messages.h"
 
+#include "store/blanks.h"
 #include "store/layout.h"
 
 namespace store {
@@ -18,10 +19,7 @@ Change change_message(xbase::WorkArea& table, std::string_view key,
 }
 
 bool is_reminder(const xbase::WorkArea& mail) {
-    const std::string subject = mail.str(f::SUBJECT);
-    const size_t end = subject.find_last_not_of(' ');
-    return std::string_view(subject).substr(0, end == std::string::npos ? 0 : end + 1) ==
-           kReminderSubject;
+    return without_trailing_blanks(mail.text(f::SUBJECT)) == kReminderSubject;
 }
 
 std::string future_flags() {

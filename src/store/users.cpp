@@ -1,15 +1,11 @@
 #include "store/users.h"
 
+#include "store/blanks.h"
 #include "store/layout.h"
 
 namespace store {
 
 namespace {
-
-std::string_view without_trailing_blanks(std::string_view s) {
-    const size_t end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
-}
 
 // VAL() of a level: leading blanks, an optional sign, then the digits that follow.
 long level_value(std::string_view level) {

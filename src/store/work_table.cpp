@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "store/blanks.h"
 #include "store/layout.h"
 
 namespace store {
@@ -37,11 +38,6 @@ bool reserved(std::string_view name) {
     for (std::string_view other : kCommandFilesAndLog)
         if (same_letters(name, other)) return true;
     return false;
-}
-
-std::string_view without_trailing_blanks(std::string_view s) {
-    const size_t end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
 }
 
 struct Who {
