@@ -31,7 +31,7 @@
 
 #include "app/access_refusal.h"
 #include "app/app.h"
-#include "app/tavemail.h"
+#include "navigation/tavemail.h"
 #include "screen/host_name.h"
 #include "store/layout.h"
 #include "term/clock.h"

@@ -2,18 +2,17 @@
 // and training mode, written back with the "Edited on" stamp; one edit per call. The name the
 // copy signed on with (LUSERNAME, LUNAME: the sender's name on new mail) stays as it was
 // until the user signs on again. The training page "7" comes first.
-#include "admin/user_change.h"
 #include "admin/user_form.h"
 #include "app/functions.h"
 #include "app/init_varia.h"
-#include "navigation/signon.h"
+#include "app/training.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
-#include "sending/emailtx.h"
 #include "store/field_values.h"
 #include "store/layout.h"
+#include "store/users.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -37,14 +36,14 @@ bool read_form(App& app, const std::string& key, users::UserExtras& x) {
 
 void EACCOUNTX(App& app) {
     app.procedure = "EACCOUNTX";
-    training_help(app, "7");
+    training_page(app, "7");
     screen::MenuAction action(app.ctx);
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     users.set_order(1);
     screen::CLEAR_PART(app.ctx);
     INIT_VARIA(app);
     screen::hint_box(app.ctx);
-    if (!find_user(app, app.session.LUSERNAME)) return;
+    if (!store::find_user(app.ws, app.session.LUSERNAME)) return;
     const std::uint32_t recno = users.recno();
     const std::string key = users.str(u::USERNAME);
 
@@ -54,15 +53,12 @@ void EACCOUNTX(App& app) {
     if (!read_form(app, key, x)) return screen::BAIL_OUT(app.ctx);
 
     const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);
-    const users::UserChange outcome = users::change_user(
-        users, recno,
-        [&] {
-            users.replace(users::name_address_values(app)
-                              .text(u::TRAINING, x.LTRAINING)
-                              .text(u::ATTN, users::edit_stamp(app))
-                              .list());
-        },
-        /*marked_is_gone=*/true);
+    const store::Change outcome = store::change_user(users, recno, [&] {
+        users.replace(users::name_address_values(app)
+                          .text(u::TRAINING, x.LTRAINING)
+                          .text(u::ATTN, users::edit_stamp(app))
+                          .list());
+    });
     users::end_edit(app, outcome, ss1);
 }
 

@@ -9,14 +9,15 @@
 #include "app/functions.h"
 #include "app/init_varia.h"
 #include "app/text_util.h"
-#include "navigation/signon.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/field_values.h"
 #include "store/layout.h"
 #include "store/locking.h"
+#include "store/users.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -38,7 +39,7 @@ bool read_key(App& app) {
 bool read_details(App& app) {
     screen::CLEAR_IT(app.ctx, 4, 1, 14, 58, 1);
     app.entry.LPASSWORD = app.g.LACTNUM;
-    app.entry.LSEC_LEVEL = "2";
+    app.entry.LSEC_LEVEL = '2';
     app.con.say(5, 2, "Add new user key  : " + app.g.LACTNUM);
     term::Form form(app.con);
     users::name_address_rows(app, form);
@@ -59,7 +60,7 @@ void add_user(App& app, xbase::WorkArea& users) {
                             .text(u::UZIP, e.LBZIP)
                             .text(u::NEWMAIL, "N")
                             .text(u::WONLINE, "N")
-                            .text(u::SEC_LEVEL, users::new_user_level(e.LSEC_LEVEL))
+                            .text(u::SEC_LEVEL, store::new_user_level(e.LSEC_LEVEL))
                             .text(u::PASSWORD, password)
                             .text(u::ATTN, users::action_stamp(app, users::kAddedBy))
                             .list());
@@ -79,12 +80,12 @@ void EADDUSRX(App& app) {
         if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
 
         const std::string key = rtrim(app.g.LACTNUM);
-        if (!users::key_name_allowed(key)) {
-            users::say_error(app, " A key name may hold only letters, digits and _ - . ");
+        if (!store::key_name_allowed(key)) {
+            screen::say_error(app.ctx, " A key name may hold only letters, digits and _ - . ");
             continue;
         }
-        if (find_user(app, key)) {
-            users::say(app, "This person (key) already exists.");
+        if (store::find_user(app.ws, key)) {
+            screen::say(app.ctx, "This person (key) already exists.");
             continue;
         }
         if (!read_details(app)) return screen::BAIL_OUT(app.ctx);
@@ -96,7 +97,7 @@ void EADDUSRX(App& app) {
             store::LockRelease release(users);
         }
         const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);
-        users::say(app, "This person has been added.");
+        screen::say(app.ctx, "This person has been added.");
         app.con.set_colour(app.colours.AUTHOR_COL);
         screen::return_to_continue(app.ctx, users::kReturn);
         app.con.restore(ss1);

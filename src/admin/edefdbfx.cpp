@@ -16,8 +16,8 @@
 
 #include "app/functions.h"
 #include "app/init_varia.h"
+#include "app/sec_level.h"
 #include "app/text_util.h"
-#include "navigation/sec_level.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"

@@ -4,20 +4,20 @@
 // removed, the "Recalled by" stamp). Deleted users can be found and picked only here: the
 // run-wide hiding of deleted records is lifted from the key-name entry to the end of the pass
 // and switched on again on every way out (ShowDeleted). The user's mail is not touched.
-#include "admin/user_change.h"
 #include "admin/user_form.h"
 #include "app/functions.h"
+#include "app/pick_lists.h"
 #include "app/text_util.h"
-#include "navigation/signon.h"
-#include "reading/pick_lists.h"
-#include "reading/show_deleted.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/layout.h"
+#include "store/users.h"
 #include "term/form.h"
 #include "term/keys.h"
+#include "xbase/workspace.h"
 
 namespace app {
 
@@ -48,7 +48,7 @@ void show_user(App& app, const xbase::WorkArea& users) {
 void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
     const std::string stamp =
         users::action_stamp(app, recall ? users::kRecalledBy : users::kDeletedBy);
-    const users::UserChange outcome = users::change_user(
+    const store::Change outcome = store::change_user(
         users, recno,
         [&] {
             users.replace(u::ATTN, stamp);
@@ -58,11 +58,11 @@ void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
                 users.delete_record();
             }
         },
-        /*marked_is_gone=*/false,
         // Another station may have done the same meanwhile: then the record stays as it is.
-        [&] { return users.deleted() == recall; });
+        {[&] { return users.deleted() == recall; }, /*marked_is_gone=*/false});
     if (users::say_not_changed(app, outcome)) return;
-    users::say(app, recall ? " This person has been recalled." : "This person has been deleted.");
+    screen::say(app.ctx,
+                recall ? " This person has been recalled." : "This person has been deleted.");
 }
 
 }  // namespace
@@ -74,8 +74,8 @@ void EDELUSRX(App& app) {
         xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
         users.set_order(1);
         screen::CLEAR_PART(app.ctx);
-        app.g.DUMMY = " ";
-        app.g.DUMMY1 = " ";
+        app.g.DUMMY = ' ';
+        app.g.DUMMY1 = ' ';
         app.g.COUNT = 0;
         app.g.KEY = std::string(10, ' ');
         screen::hint_box(app.ctx);
@@ -83,22 +83,22 @@ void EDELUSRX(App& app) {
 
         term::SavedRegion ss1;
         {
-            ShowDeleted show_deleted(app.ws);
-            IS_MAIL(app, 9, app.g.LACTNUM);
+            xbase::ShowDeleted show_deleted(app.ws);
+            IS_MAIL(app, pick::kUserToDelete, app.g.LACTNUM);
             if (app.g.QFLAG == "Q") {
                 screen::BAIL_OUT(app.ctx);
-                app.g.QFLAG = "X";
+                app.g.QFLAG = 'X';
                 return;
             }
             app.con.set_colour(app.colours.AUTHOR_COL);
-            if (!find_user(app, app.g.LACTNUM)) continue;
+            if (!store::find_user(app.ws, app.g.LACTNUM)) continue;
             const std::uint32_t recno = users.recno();
             show_user(app, users);
             ss1 = app.con.save(11, 1, 24, 79);
             screen::CLEAR_IT(app.ctx, 11, 1, 24, 79, 1);
 
             const bool marked = users.deleted();
-            if (marked) users::say(app, "This person is marked as deleted.");
+            if (marked) screen::say(app.ctx, "This person is marked as deleted.");
             app.con.set_colour(app.colours.AUTHOR_COL);
             const screen::YesNo answer =
                 screen::ask_yes_no(app.ctx,

@@ -9,16 +9,19 @@
 
 #include "admin/forward_record.h"
 #include "admin/forward_steps.h"
+#include "app/body_box.h"
+#include "app/compose.h"
 #include "app/functions.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
 #include "app/text_util.h"
-#include "reading/live_record.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
-#include "sending/compose.h"
+#include "screen/say.h"
 #include "store/layout.h"
+#include "store/messages.h"
 
 namespace app {
 
@@ -54,11 +57,11 @@ void EFOWARDAX(App& app) {
     ForwardScreen screen(app);
     screen.start_pass();
     if (!read_key(app, "Get mail to foward : ", 24)) return screen.bail();
-    if (pick_source(app, 4) != Source::Chosen) return screen.bail();
+    if (pick_source(app, pick::kAnyMail) != Source::Chosen) return screen.bail();
 
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-    if (!find_message(mail, app.g.KEY)) {
-        say(app, texts::kGone);
+    if (!store::find_message(mail, app.g.KEY)) {
+        screen::say(app.ctx, texts::kGone);
         return screen.leave();
     }
     show_source_card(app, mail);

@@ -10,10 +10,10 @@
 
 #include "app/functions.h"
 #include "app/init_varia.h"
+#include "app/network_notice.h"
 #include "screen/boxes.h"
 #include "screen/clock.h"
 #include "screen/messages.h"
-#include "sending/network_notice.h"
 #include "store/layout.h"
 #include "xbase/files.h"
 

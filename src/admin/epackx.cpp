@@ -16,11 +16,11 @@
 #include "admin/maint_stats.h"
 #include "admin/maint_status.h"
 #include "app/functions.h"
-#include "app/tavemail.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "store/tables.h"
 #include "xbase/error.h"
 
 namespace app {
@@ -33,18 +33,6 @@ struct Packed {
     int row;
 };
 const Packed kPacked[] = {{store::kUsers, 8}, {store::kMail, 9}};
-
-// Exclusive mode of the workspace for a scope (the opens made inside it).
-class ExclusiveMode {
-  public:
-    explicit ExclusiveMode(xbase::Workspace& ws) : ws_(ws) { ws_.set_exclusive(true); }
-    ~ExclusiveMode() { ws_.set_exclusive(false); }
-    ExclusiveMode(const ExclusiveMode&) = delete;
-    ExclusiveMode& operator=(const ExclusiveMode&) = delete;
-
-  private:
-    xbase::Workspace& ws_;
-};
 
 // The time this copy has EMAILUSR and EMAIL closed. Opening them shared again (each in its
 // work area, with its index, on its first record, EMAILUSR selected in key-name order) happens
@@ -68,10 +56,7 @@ class TablesClosed {
     void reopen() {
         reopened_ = true;
         app_.ws.set_exclusive(false);
-        for (const Packed& p : kPacked) {
-            const store::TableDef& t = p.table;
-            open_with_index(app_, t.file, t.alias, t.index_file, t.index_key).go_top();
-        }
+        for (const Packed& p : kPacked) store::open_shared_table(app_.ws, p.table);
         app_.ws.select(store::kUsers.alias).set_order(1);
     }
 
@@ -85,8 +70,8 @@ class TablesClosed {
 bool pack_table(App& app, const store::TableDef& t) {
     try {
         {
-            ExclusiveMode exclusive(app.ws);
-            open_with_index(app, t.file, t.alias, t.index_file, t.index_key);
+            xbase::ExclusiveMode exclusive(app.ws);
+            store::open_shared_table(app.ws, t);
         }
         xbase::WorkArea& area = app.ws.select(t.alias);
         area.go_top();

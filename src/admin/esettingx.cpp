@@ -3,18 +3,17 @@
 // editing (the password masked) and written back with the "Edited on" stamp. No value is
 // checked: setting "Online" to "N" for a user who is signed on ends that user's program at
 // its next menu pass.
-#include "admin/user_change.h"
 #include "admin/user_form.h"
 #include "app/functions.h"
 #include "app/init_varia.h"
-#include "navigation/signon.h"
-#include "reading/pick_lists.h"
+#include "app/pick_lists.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
 #include "store/field_values.h"
 #include "store/layout.h"
+#include "store/users.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -87,14 +86,14 @@ void ESETTINGX(App& app) {
         screen::hint_box(app.ctx);
         if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
 
-        IS_MAIL(app, 12, app.g.LACTNUM);
+        IS_MAIL(app, pick::kUserToEdit, app.g.LACTNUM);
         if (app.g.QFLAG == "Q") {
             screen::BAIL_OUT(app.ctx);
-            app.g.QFLAG = "X";
+            app.g.QFLAG = 'X';
             return;
         }
         app.con.set_colour(app.colours.AUTHOR_COL);
-        if (!find_user(app, app.g.LACTNUM)) continue;
+        if (!store::find_user(app.ws, app.g.LACTNUM)) continue;
         const std::uint32_t recno = users.recno();
         const std::string key = users.str(u::USERNAME);
         users::UserExtras extras;
@@ -106,8 +105,8 @@ void ESETTINGX(App& app) {
             app.con.restore(ss1);
             return;
         }
-        const users::UserChange outcome = users::change_user(
-            users, recno, [&] { put_fields(app, users, extras); }, /*marked_is_gone=*/true);
+        const store::Change outcome =
+            store::change_user(users, recno, [&] { put_fields(app, users, extras); });
         users::end_edit(app, outcome, ss1);
     }
 }

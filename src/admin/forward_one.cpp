@@ -4,18 +4,20 @@
 
 #include "admin/forward_record.h"
 #include "admin/forward_steps.h"
-#include "navigation/signon.h"
-#include "reading/live_record.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
-#include "reading/pick_lists.h"
-#include "reading/work_table_copy.h"
+#include "app/body_box.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
+#include "app/training.h"
+#include "app/work_table_copy.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
-#include "sending/emailtx.h"
+#include "screen/say.h"
 #include "store/layout.h"
+#include "store/messages.h"
+#include "store/users.h"
 #include "term/keys.h"
 
 namespace app {
@@ -30,7 +32,7 @@ bool choose_forward_addressee(App& app, ForwardScreen& screen) {
         screen.bail();
         return false;
     }
-    IS_MAIL(app, 3, app.g.LACTNUM);
+    IS_MAIL(app, pick::kUserList, app.g.LACTNUM);
     if (app.g.QFLAG == "Q" || app.con.last_key() == term::key::Esc) {
         screen.bail();
         return false;
@@ -44,11 +46,11 @@ void forward_to_one(App& app, ForwardFrom from) {
     const bool own = from == ForwardFrom::OwnReadMail;
     std::optional<WorkTableScope> work;
     if (own) {
-        training_help(app, "11");
+        training_page(app, "11");
         screen::CLEAR_PART(app.ctx);
         app.ws.select(store::kMail.alias).set_order(1);
         work.emplace(app);
-        build_work_table(app, MailSelection::MineReceived);
+        build_work_table(app, store::MailSelection::MineReceived);
     }
     const std::optional<xbase::Date> date = forward_date(app);
     if (!date) return;
@@ -58,13 +60,13 @@ void forward_to_one(App& app, ForwardFrom from) {
     for (;;) {
         screen.start_pass();
         if (!read_key(app, "Get mail to foward : ", 24)) return screen.bail();
-        const Source picked = pick_source(app, own ? 15 : 4);
-        if (picked == Source::Empty && own) say(app, kNoMailToForward);
+        const Source picked = pick_source(app, own ? pick::kMailMineRead : pick::kAnyMail);
+        if (picked == Source::Empty && own) screen::say(app.ctx, kNoMailToForward);
         if (picked != Source::Chosen) return screen.bail();
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
-            say(app, texts::kGone);
+        if (!store::find_message(mail, app.g.KEY)) {
+            screen::say(app.ctx, texts::kGone);
             continue;
         }
         show_source_card(app, mail);
@@ -84,11 +86,11 @@ void forward_to_one(App& app, ForwardFrom from) {
 
         if (!choose_forward_addressee(app, screen)) return;
         screen::FP(app.ctx);
-        if (find_user(app, app.g.LACTNUM)) {
+        if (store::find_user(app.ws, app.g.LACTNUM)) {
             const bool mark = !own || *date == app.today();
             forward_copy(app, source, kForwardedStamp, *date, mark, kForwardNoNumberText);
         } else {
-            say(app, kForwardGoneUser);
+            screen::say(app.ctx, kForwardGoneUser);
         }
         screen::EFP(app.ctx);
     }

@@ -1,8 +1,8 @@
 #include "admin/forward_record.h"
 
+#include "app/compose.h"
+#include "app/new_mail.h"
 #include "app/text_util.h"
-#include "sending/compose.h"
-#include "sending/new_mail.h"
 #include "store/field_values.h"
 #include "store/layout.h"
 #include "store/locking.h"

@@ -1,14 +1,14 @@
 #include "admin/forward_steps.h"
 
+#include "app/compose.h"
 #include "app/init_varia.h"
-#include "reading/mail_screen.h"
-#include "reading/pick_lists.h"
+#include "app/mail_screen.h"
+#include "app/pick_lists.h"
+#include "app/send_date.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
-#include "sending/compose.h"
-#include "sending/send_date.h"
 #include "store/layout.h"
 #include "term/form.h"
 #include "term/keys.h"
@@ -46,7 +46,7 @@ void ForwardScreen::leave() {
 
 void ForwardScreen::bail() {
     screen::BAIL_OUT(app_.ctx);
-    app_.g.QFLAG = "X";
+    app_.g.QFLAG = 'X';
     leave();
 }
 

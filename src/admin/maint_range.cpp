@@ -61,8 +61,14 @@ bool read_within(const xbase::WorkArea& mail, const ReadDateRange& range) {
 }
 
 std::string passed_over_message(std::uint32_t n, const char* kind, const char* outcome) {
-    return " " + std::to_string(n) + kind + (n == 1 ? " message" : " messages") +
-           " in use at another station: " + outcome + " ";
+    std::string text(1, ' ');
+    text += std::to_string(n);
+    text += kind;
+    text += n == 1 ? " message" : " messages";
+    text += " in use at another station: ";
+    text += outcome;
+    text += ' ';
+    return text;
 }
 
 }  // namespace app

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "reading/show_deleted.h"
 #include "screen/boxes.h"
 #include "store/layout.h"
 #include "xbase/workspace.h"
@@ -16,7 +15,7 @@ constexpr int kNumberCol = 31;
 }  // namespace
 
 std::uint32_t count_deleted_mail(App& app) {
-    ShowDeleted visible(app.ws);
+    xbase::ShowDeleted visible(app.ws);
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
     xbase::Selection all;
     all.for_cond = [](const xbase::WorkArea& a) { return a.deleted(); };

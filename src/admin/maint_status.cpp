@@ -13,7 +13,7 @@ void work_status(App& app, const std::string& colour, const std::string& text) {
 }
 
 bool ask_y_or_n(App& app, const std::string& question) {
-    app.g.DUMMY = "N";
+    app.g.DUMMY = 'N';
     app.ui.MSG = question;
     app.ui.LROW = 23;
     screen::CENTER_MSG(app.ctx);

@@ -3,6 +3,7 @@
 #include "app/text_util.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/layout.h"
 
 namespace app::users {
@@ -55,46 +56,6 @@ void upper_row(App& app, term::Form& form, int row, const char* label, std::stri
     form.get(row, kFieldCol, value, "@!");
 }
 
-bool key_name_allowed(std::string_view key) {
-    if (key.empty()) return false;
-    for (char c : key) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-long level_value(std::string_view level) {
-    std::size_t i = 0;
-    while (i < level.size() && level[i] == ' ') ++i;
-    bool negative = false;
-    if (i < level.size() && (level[i] == '-' || level[i] == '+')) negative = level[i++] == '-';
-    long value = 0;
-    for (; i < level.size() && level[i] >= '0' && level[i] <= '9'; ++i)
-        value = value * 10 + (level[i] - '0');
-    return negative ? -value : value;
-}
-
-std::string new_user_level(const std::string& level) {
-    return level_value(level) < 1 ? "1" : level;
-}
-
-void say_error(App& app, const std::string& text) {
-    app.con.set_colour(app.colours.ERROR_COLO);
-    app.ui.MSG = text;
-    screen::message_window(app.ctx, app.ui.MSG);
-    app.con.set_colour(app.colours.AUTHOR_COL);
-}
-
-void say_in_use(App& app) {
-    say_error(app, " This user is in use at another station: not changed.");
-}
-
-void say_gone(App& app) {
-    say_error(app, " This user is no longer in the table: not changed.");
-}
-
 void take_name_address(App& app, const xbase::WorkArea& users) {
     namespace u = store::user;
     EntryBuffers& e = app.entry;
@@ -119,22 +80,23 @@ store::FieldValues name_address_values(const App& app) {
     return f;
 }
 
-bool say_not_changed(App& app, UserChange outcome) {
-    if (outcome == UserChange::InUse) say_in_use(app);
-    if (outcome == UserChange::Gone) say_gone(app);
-    return outcome == UserChange::InUse || outcome == UserChange::Gone;
+bool say_not_changed(App& app, store::Change outcome) {
+    if (outcome == store::Change::InUse) {
+        screen::say_error(app.ctx, " This user is in use at another station: not changed.");
+    } else if (outcome == store::Change::Gone) {
+        screen::say_error(app.ctx, " This user is no longer in the table: not changed.");
+    } else {
+        return false;
+    }
+    app.con.set_colour(app.colours.AUTHOR_COL);
+    return true;
 }
 
-void end_edit(App& app, UserChange outcome, const term::SavedRegion& before) {
+void end_edit(App& app, store::Change outcome, const term::SavedRegion& before) {
     say_not_changed(app, outcome);
     app.con.set_colour(app.colours.AUTHOR_COL);
     screen::return_to_continue(app.ctx, kReturn);
     app.con.restore(before);
-}
-
-void say(App& app, const std::string& text) {
-    app.ui.MSG = text;
-    screen::SAY_MSG(app.ctx);
 }
 
 }  // namespace app::users

@@ -1,6 +1,6 @@
 // The pieces the four user-record functions share: the name and address rows of the user
-// forms, the masked password field, the ATTN stamps, the rules for a new user's key name and
-// level, and the answer to a refused lock.
+// forms, the masked password field, the ATTN stamps, and the answer to a refused lock. The
+// rules for a new user's key name and level are the store's (store/users.h).
 //
 // Form rows (labels at column 2, each entry field one blank after its label, at column 23):
 //   row 7 "Full Name         : " LBNAME      row 10 "State             : " LBSTATE
@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "admin/user_change.h"
 #include "app/app.h"
 #include "store/field_values.h"
+#include "store/locking.h"
 #include "term/form.h"
 
 namespace app::users {
@@ -58,29 +58,12 @@ void password_row(App& app, term::Form& form, int row, const char* label);
 // Writes `label` at (row, 2) and adds an entry field for `value` with picture "@!".
 void upper_row(App& app, term::Form& form, int row, const char* label, std::string& value);
 
-// A key name may hold only letters, digits and _ - . (it becomes part of file names).
-// `key` is the trimmed key name.
-bool key_name_allowed(std::string_view key);
-
-// The numeric value of a level as xBase reads it (leading blanks, a sign, then digits; text
-// that does not start with a number counts as 0).
-long level_value(std::string_view level);
-// A new user's level: a value below 1 becomes "1"; any other stays as entered.
-std::string new_user_level(const std::string& level);
-
-// `text` in the message window in ERROR_COLO; AUTHOR_COL is current afterwards.
-void say_error(App& app, const std::string& text);
-// The message window in ERROR_COLO saying that the user record is in use at another
-// station and was not changed.
-void say_in_use(App& app);
-// The same for a record deleted (or packed away) at another station after it was shown.
-void say_gone(App& app);
-// The message for a change that was not made (InUse, Gone); returns whether one was said.
-bool say_not_changed(App& app, UserChange outcome);
+// The message for a change that was not made, in the error window: the user record is in use
+// at another station (InUse), or was deleted or packed away there after it was shown (Gone).
+// Returns whether one was said; AUTHOR_COL is current afterwards.
+bool say_not_changed(App& app, store::Change outcome);
 // The end of an editor's change: the message when it was not made, the Return prompt, and
 // the screen as it was before the form (`before`).
-void end_edit(App& app, UserChange outcome, const term::SavedRegion& before);
-// `text` in the standard message window (SAY_MSG, AUTHOR_COL).
-void say(App& app, const std::string& text);
+void end_edit(App& app, store::Change outcome, const term::SavedRegion& before);
 
 }  // namespace app::users

@@ -48,7 +48,9 @@ struct Session {
     std::string TMPX;  // base name of the work table; empty until set after the sign-on
 };
 
-// The run-wide variables the functions hand to each other.
+// The run-wide variables the functions hand to each other. The one-character texts are set
+// from characters ('X'), which GCC 12 compiles without its false -Wrestrict report on the
+// assignment of a one-character literal.
 struct Globals {
     std::string LACTNUM = std::string(10, ' ');  // key name chosen or typed in a function
     std::string XACTNUM;                         // MSGNUM (as stored) chosen in a pick list

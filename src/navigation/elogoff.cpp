@@ -12,15 +12,15 @@
 #include <string>
 
 #include "app/init_varia.h"
+#include "app/pick_lists.h"
 #include "app/text_util.h"
-#include "navigation/signon.h"
-#include "reading/pick_lists.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
 #include "store/layout.h"
 #include "store/locking.h"
+#include "store/users.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -40,7 +40,7 @@ void leave(App& app, const term::SavedRegion& saved) {
 // Shows the chosen user, logs the user off and waits for Return.
 void log_off(App& app) {
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-    find_user(app, app.g.LACTNUM);
+    store::find_user(app.ws, app.g.LACTNUM);
     screen::CLEAR_IT(app.ctx, 4, 1, 11, 57, 1);
     app.con.say(5, 2, "Logoff user    :  " + users.str(u::USERNAME));
     app.con.say(7, 2, "Full Name      :  " + alltrim(users.str(u::UNAME)));
@@ -99,10 +99,10 @@ void ELOGOFFX(App& app) {
             return;
         }
 
-        IS_MAIL(app, 11, app.g.LACTNUM);
+        IS_MAIL(app, pick::kOnlineToLogOff, app.g.LACTNUM);
         if (app.g.QFLAG == "Q") {
             screen::BAIL_OUT(app.ctx);
-            app.g.QFLAG = "X";
+            app.g.QFLAG = 'X';
             leave(app, saved);
             return;
         }

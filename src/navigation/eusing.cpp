@@ -5,11 +5,11 @@
 // clears the work area at its next pass.
 #include "navigation/eusing.h"
 
-#include "reading/pick_lists.h"
+#include "app/pick_lists.h"
+#include "app/training.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
-#include "sending/emailtx.h"
 #include "store/layout.h"
 
 namespace app {
@@ -17,7 +17,7 @@ namespace app {
 namespace {
 
 void leave(App& app, const term::SavedRegion& saved) {
-    app.g.QFLAG = "X";
+    app.g.QFLAG = 'X';
     app.con.set_colour(app.colours.NORMAL_COL);
     app.con.restore(saved);
 }
@@ -25,7 +25,7 @@ void leave(App& app, const term::SavedRegion& saved) {
 }  // namespace
 
 void EUSINGX(App& app) {
-    training_help(app, "8");
+    training_page(app, "8");
     screen::CLEAR_PART(app.ctx);
     const term::SavedRegion saved = app.con.save(4, 1, 21, 79);
     app.con.set_colour(app.colours.SAVE_SCR_C);
@@ -35,7 +35,7 @@ void EUSINGX(App& app) {
     screen::hint_box(app.ctx);
 
     app.g.LACTNUM = "XXXXXXXXXX";
-    IS_MAIL(app, 8, app.g.LACTNUM);
+    IS_MAIL(app, pick::kOnlineUsers, app.g.LACTNUM);
 
     if (app.g.COUNTER < 1) {
         app.ui.MSG = "  sorry, no one but you is on right now.";

@@ -1,17 +1,18 @@
 #include "navigation/menus.h"
 
 #include <array>
+#include <cstdio>
 
 #include "app/functions.h"
+#include "app/sec_level.h"
 #include "app/text_util.h"
 #include "navigation/elogoff.h"
 #include "navigation/eok.h"
 #include "navigation/eusing.h"
 #include "navigation/exits.h"
 #include "navigation/fkeys.h"
-#include "navigation/sec_level.h"
+#include "navigation/read_quick.h"
 #include "navigation/signon.h"
-#include "reading/read_quick.h"
 #include "screen/boxes.h"
 #include "screen/esc.h"
 #include "store/layout.h"
@@ -146,6 +147,25 @@ std::string text_line(App& app, std::uint32_t n) {
     return alltrim(texts.str(store::texts::ONE));
 }
 
+// The mail table's record count (deleted records included) at (1,3), picture "99999", in
+// WHITE_MAGE; the colour, the work area and its order are put back.
+void IN_USE(App& app) {
+    const std::string colour = app.con.colour();
+    const xbase::Workspace::Saved area = app.ws.save();
+    const std::uint32_t count = app.ws.select(store::kMail.alias).record_count();
+    app.g.COUNT = static_cast<int>(count);
+    char text[16];
+    if (count > 99999) {
+        std::snprintf(text, sizeof text, "*****");
+    } else {
+        std::snprintf(text, sizeof text, "%5u", static_cast<unsigned>(count));
+    }
+    app.con.set_colour(app.colours.WHITE_MAGE);
+    app.con.say(1, 3, text);
+    app.con.set_colour(colour);
+    app.ws.restore(area);
+}
+
 void draw_main_screen(App& app) {
     term::Console& con = app.con;
     con.set_colour(app.colours.BOX_COLOR);
@@ -206,7 +226,7 @@ void main_menu_loop(App& app) {
         app.procedure = "START_EMAI";
         ASSIGN_FUN(app);
         CHECK_LOGO(app);
-        app.g.DUMMY1 = " ";
+        app.g.DUMMY1 = ' ';
         draw_main_screen(app);
         const int choice = run_menu(app, kMenus[0]);
         if (choice >= 1 && choice <= 4) {

@@ -4,8 +4,10 @@
 #include "navigation/exits.h"
 #include "screen/boxes.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/layout.h"
 #include "store/locking.h"
+#include "store/users.h"
 #include "term/form.h"
 
 namespace app {
@@ -13,17 +15,6 @@ namespace app {
 namespace {
 
 namespace u = store::user;
-
-void error_window(App& app, const std::string& text) {
-    app.con.set_colour(app.colours.ERROR_COLO);
-    app.ui.MSG = text;
-    screen::message_window(app.ctx, text);
-}
-
-void say_msg(App& app, const std::string& text) {
-    app.ui.MSG = text;
-    screen::SAY_MSG(app.ctx);
-}
 
 void draw_signon_frame(App& app) {
     term::Console& con = app.con;
@@ -59,23 +50,6 @@ const char* const kSignOnNotWritten = " sign-on not recorded: user record busy, 
 
 }  // namespace
 
-bool find_user(App& app, std::string_view key_name) {
-    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-    users.set_order(1);
-    const std::string key = rtrim(key_name);
-    if (key.empty()) {
-        users.go_bottom();
-        users.skip(1);
-        return false;
-    }
-    if (!users.seek(key)) return false;
-    // The search matches a prefix; only the whole key name is this user.
-    if (rtrim(users.str(u::USERNAME)) == key) return true;
-    users.go_bottom();
-    users.skip(1);
-    return false;
-}
-
 void SIGNON(App& app) {
     app.procedure = "SIGNON";
     term::Console& con = app.con;
@@ -98,10 +72,10 @@ void SIGNON(App& app) {
             form.get(8, 28, app.session.LUSERNAME, "@!");
             form.read();
         }
-        if (find_user(app, app.session.LUSERNAME)) {
+        if (store::find_user(app.ws, app.session.LUSERNAME)) {
             read_password(app);
             if (rtrim(users.str(u::PASSWORD)) != rtrim(app.entry.LPASSWORD)) {
-                error_window(app, " oops, password no good, goodbye. ");
+                screen::say_error(app.ctx, " oops, password no good, goodbye. ");
                 return;
             }
             const bool new_mail = rtrim(users.str(u::NEWMAIL)) == "Y";
@@ -110,10 +84,10 @@ void SIGNON(App& app) {
                 users.replace(u::WONLINE, "Y");
             });
             if (!written) {
-                error_window(app, kSignOnNotWritten);
+                screen::say_error(app.ctx, kSignOnNotWritten);
                 continue;
             }
-            say_msg(app, " hi there ..... letting you in ... ");
+            screen::say(app.ctx, " hi there ..... letting you in ... ");
             app.session.LUNAME = users.str(u::UNAME);
             app.session.TFLAG = "goahead";
             if (new_mail) {
@@ -122,16 +96,16 @@ void SIGNON(App& app) {
             }
             return;
         }
-        error_window(app, kTryFailed[attempt - 1]);
+        screen::say_error(app.ctx, kTryFailed[attempt - 1]);
         app.session.LUSERNAME = std::string(10, ' ');
         ++attempt;
     }
-    error_window(app, " un-authorized user .. exiting system ");
+    screen::say_error(app.ctx, " un-authorized user .. exiting system ");
     app.session.LUSERNAME = std::string(10, ' ');
 }
 
 void SIGNOFF(App& app) {
-    if (!find_user(app, app.session.LUSERNAME)) return;
+    if (!store::find_user(app.ws, app.session.LUSERNAME)) return;
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     store::change_record(users, [&] { users.replace(u::WONLINE, "N"); });
 }
@@ -139,13 +113,13 @@ void SIGNOFF(App& app) {
 void CHECK_LOGO(App& app) {
     const std::string colour = app.con.colour();
     const xbase::Workspace::Saved area = app.ws.save();
-    if (find_user(app, app.session.LUSERNAME)) {
+    if (store::find_user(app.ws, app.session.LUSERNAME)) {
         if (rtrim(app.ws.select(store::kUsers.alias).str(u::WONLINE)) == "N") {
-            say_msg(app, " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! ");
+            screen::say(app.ctx, " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! ");
             end_run(app, "");
         }
     } else {
-        say_msg(app, " error in check logoff routine ");
+        screen::say(app.ctx, " error in check logoff routine ");
     }
     app.con.set_colour(colour);
     app.ws.restore(area);

@@ -1,8 +1,8 @@
 // Sign-on, sign-off and the forced log-off check.
 //
 // SIGNON: up to three key names, one password. The key name is read upper-cased and must
-// equal a USERNAME exactly (trailing blanks ignored): the index search is a prefix search, so
-// the found key is compared in full and "AB" never signs on as "ABC". The password is read
+// equal a USERNAME exactly (trailing blanks ignored; store::find_user), so "AB" never signs on
+// as "ABC". The password is read
 // in PASSWORD_C into a masked field, so it shows neither in the terminal nor in any capture
 // of the screen. On success TFLAG is "goahead", LUNAME is the user's full name, and the user
 // record gets NEWMAIL "N" and WONLINE "Y" under a bounded lock (a refused lock writes
@@ -23,10 +23,5 @@ namespace app {
 void SIGNON(App& app);
 void SIGNOFF(App& app);
 void CHECK_LOGO(App& app);
-
-// Selects EMAILUSR in index order 1 and searches for the key name; true only when the found
-// record's USERNAME equals key_name exactly (trailing blanks ignored). On false the table is
-// left at eof.
-bool find_user(App& app, std::string_view key_name);
 
 }  // namespace app

@@ -1,19 +1,20 @@
 #include "reading/change_outcome.h"
 
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "screen/say.h"
 
 namespace app {
 
-void say_outcome(App& app, Change outcome, const char* made) {
+void say_outcome(App& app, store::Change outcome, const char* made) {
     switch (outcome) {
-        case Change::Made:
-        case Change::Refused:
-            return say(app, made);
-        case Change::InUse:
-            return say(app, texts::kInUse);
-        case Change::Gone:
-            return say(app, texts::kGone);
+        case store::Change::Made:
+        case store::Change::Refused:
+            return screen::say(app.ctx, made);
+        case store::Change::InUse:
+            return screen::say(app.ctx, texts::kInUse);
+        case store::Change::Gone:
+            return screen::say(app.ctx, texts::kGone);
     }
 }
 

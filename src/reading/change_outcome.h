@@ -4,10 +4,10 @@
 #pragma once
 
 #include "app/app.h"
-#include "reading/live_record.h"
+#include "store/messages.h"
 
 namespace app {
 
-void say_outcome(App& app, Change outcome, const char* made);
+void say_outcome(App& app, store::Change outcome, const char* made);
 
 }  // namespace app

@@ -5,19 +5,22 @@
 // out (ShowDeleted). Each pass shows the live record's present state, so picking the same
 // message again offers the opposite action.
 #include "app/app.h"
+#include "app/body_box.h"
 #include "app/functions.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
+#include "app/training.h"
+#include "app/work_table_copy.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
-#include "reading/live_record.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
-#include "reading/show_deleted.h"
-#include "reading/training.h"
-#include "reading/work_table_copy.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
+#include "screen/say.h"
 #include "store/layout.h"
+#include "store/messages.h"
+#include "xbase/workspace.h"
 
 namespace app {
 
@@ -26,18 +29,18 @@ void EDELETEX(App& app) {
     training_page(app, "4");
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
-    ShowDeleted show_deleted(app.ws);
+    xbase::ShowDeleted show_deleted(app.ws);
     WorkTableScope scope(app);
-    build_work_table(app, MailSelection::Mine);
+    build_work_table(app, store::MailSelection::Mine);
     for (;;) {
         start_pass(app, "Delete Mail : ");
-        const Picked picked = pick_message(app, 7);
+        const Picked picked = pick_message(app, pick::kMailMine);
         if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToDelete);
         if (picked == Picked::Escaped) return;
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
-            say(app, texts::kGone);
+        if (!store::find_message(mail, app.g.KEY)) {
+            screen::say(app.ctx, texts::kGone);
             continue;
         }
         show_card(app, mail, MailCard::ReadAll);
@@ -46,7 +49,7 @@ void EDELETEX(App& app) {
         app.con.set_colour(app.colours.AUTHOR_COL);
 
         const bool marked = mail.deleted();
-        if (marked) say(app, texts::kMarkedDeleted);
+        if (marked) screen::say(app.ctx, texts::kMarkedDeleted);
         const screen::YesNo answer = screen::ask_yes_no(
             app.ctx, marked ? texts::kAskRecall : texts::kAskDeleteIt, app.g.DUMMY1);
         if (answer == screen::YesNo::Escape) return;
@@ -55,7 +58,7 @@ void EDELETEX(App& app) {
                 audit::stamp(app, marked ? audit::kRecalled : audit::kDeleted);
             // Under the lock the record is read afresh: when another copy already did the same
             // meanwhile, it stays as it is.
-            const Change outcome = change_message(
+            const store::Change outcome = store::change_message(
                 mail, app.g.KEY,
                 [&] {
                     if (marked) {
@@ -66,7 +69,7 @@ void EDELETEX(App& app) {
                         mail.delete_record();
                     }
                 },
-                [&] { return mail.deleted() == marked; }, /*marked_is_gone=*/false);
+                {[&] { return mail.deleted() == marked; }, /*marked_is_gone=*/false});
             say_outcome(app, outcome, marked ? texts::kRecalled : texts::kDeleted);
         }
         box.restore();

@@ -5,19 +5,22 @@
 // lock: one read meanwhile is not changed, and the user is told so. The list is not rebuilt,
 // so it keeps the old subject.
 #include "app/app.h"
+#include "app/body_box.h"
 #include "app/functions.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
+#include "app/training.h"
+#include "app/work_table_copy.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
-#include "reading/live_record.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
 #include "reading/reply_form.h"
-#include "reading/training.h"
-#include "reading/work_table_copy.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
+#include "screen/say.h"
 #include "store/layout.h"
+#include "store/messages.h"
 
 namespace app {
 
@@ -37,20 +40,20 @@ void EEDITX(App& app) {
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     WorkTableScope scope(app);
-    build_work_table(app, MailSelection::SentUnread);
+    build_work_table(app, store::MailSelection::SentUnread);
     for (;;) {
         start_pass(app, "Edit Mail Sent to : ");
-        const Picked picked = pick_message(app, 6);
+        const Picked picked = pick_message(app, pick::kMailSentUnread);
         if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToEdit);
         if (picked == Picked::Escaped) return;
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
-            say(app, texts::kGone);
+        if (!store::find_message(mail, app.g.KEY)) {
+            screen::say(app.ctx, texts::kGone);
             continue;
         }
         if (!unread(mail)) {
-            say(app, texts::kReadMeanwhile);
+            screen::say(app.ctx, texts::kReadMeanwhile);
             continue;
         }
         show_card(app, mail, MailCard::Edit);
@@ -64,7 +67,7 @@ void EEDITX(App& app) {
         }
 
         const std::string stamp = audit::stamp(app, audit::kEdited);
-        const Change outcome = change_message(
+        const store::Change outcome = store::change_message(
             mail, app.g.KEY,
             [&] {
                 std::vector<std::pair<std::string, xbase::Value>> fields = {
@@ -76,12 +79,12 @@ void EEDITX(App& app) {
                          xbase::Value::of_text(app.entry.L[static_cast<size_t>(line - 1)])});
                 mail.replace(fields);
             },
-            [&] { return unread(mail); });
+            {[&] { return unread(mail); }});
 
         app.con.set_colour(app.colours.AUTHOR_COL);
         screen::return_to_continue(app.ctx);
-        if (outcome == Change::Refused)
-            say(app, texts::kReadMeanwhile);
+        if (outcome == store::Change::Refused)
+            screen::say(app.ctx, texts::kReadMeanwhile);
         else
             say_outcome(app, outcome, texts::kEdited);
         box.restore();

@@ -3,7 +3,7 @@
 // redraw.
 #include "app/app.h"
 #include "app/functions.h"
-#include "reading/pick_lists.h"
+#include "app/pick_lists.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
@@ -19,10 +19,10 @@ void ELISTX(App& app) {
     app.ws.select(store::kUsers.alias).set_order(1);
     screen::CLEAR_PART(app.ctx);
     screen::hint_box(app.ctx);
-    IS_MAIL(app, 3, app.g.LACTNUM);
+    IS_MAIL(app, pick::kUserList, app.g.LACTNUM);
     if (app.g.QFLAG != "Q") return;
     screen::BAIL_OUT(app.ctx);
-    app.g.QFLAG = "X";
+    app.g.QFLAG = 'X';
     app.con.set_colour(app.colours.NORMAL_COL);
     app.con.restore(saved);
 }

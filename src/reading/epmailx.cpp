@@ -2,19 +2,22 @@
 // confirms the print; the list comes back after each page, until "N" or Esc. The printer is
 // checked once, on entry; printing changes no stored data.
 #include "app/app.h"
+#include "app/body_box.h"
 #include "app/functions.h"
-#include "reading/live_record.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
+#include "app/training.h"
+#include "app/work_table_copy.h"
 #include "reading/pmail.h"
 #include "reading/prncheck.h"
-#include "reading/training.h"
-#include "reading/work_table_copy.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/layout.h"
+#include "store/messages.h"
 
 namespace app {
 
@@ -26,16 +29,16 @@ void EPMAILX(App& app) {
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     WorkTableScope scope(app);
-    build_work_table(app, MailSelection::Received);
+    build_work_table(app, store::MailSelection::Received);
     for (;;) {
         start_pass(app, "Print Mail from : ");
-        const Picked picked = pick_message(app, 5);
+        const Picked picked = pick_message(app, pick::kMailReceived);
         if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToPrint);
         if (picked == Picked::Escaped) return;
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
-            say(app, texts::kGone);
+        if (!store::find_message(mail, app.g.KEY)) {
+            screen::say(app.ctx, texts::kGone);
             continue;
         }
         show_card(app, mail, MailCard::Print);
@@ -46,7 +49,7 @@ void EPMAILX(App& app) {
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::No) return screen::BAIL_OUT(app.ctx);
         box.restore();
-        if (find_message(mail, app.g.KEY)) PMAIL(app);
+        if (store::find_message(mail, app.g.KEY)) PMAIL(app);
     }
 }
 

@@ -5,22 +5,24 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/body_box.h"
 #include "app/functions.h"
 #include "app/init_varia.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
-#include "reading/live_record.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
-#include "reading/pick_lists.h"
 #include "reading/pmail.h"
 #include "reading/prncheck.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
+#include "screen/say.h"
 #include "store/layout.h"
+#include "store/messages.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -36,8 +38,9 @@ struct Chosen {
     const char* delete_label;
 };
 
-const Chosen kLive{store::kMail, 4, audit::kLevel6Read, audit::kReadDeleted};
-const Chosen kArchived{store::kArchive, 13, audit::kArchiveRead, audit::kArchiveDeleted};
+const Chosen kLive{store::kMail, pick::kAnyMail, audit::kLevel6Read, audit::kReadDeleted};
+const Chosen kArchived{store::kArchive, pick::kArchivedMail, audit::kArchiveRead,
+                       audit::kArchiveDeleted};
 
 // The eleven audit slots of the current record, over the whole screen until a key.
 void show_audit_slots(App& app, const xbase::WorkArea& mail) {
@@ -78,24 +81,25 @@ void EREADALLX(App& app) {
     }
     if (app.con.last_key() == term::key::Esc) {
         screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = "X";
+        app.g.QFLAG = 'X';
         return;
     }
     IS_MAIL(app, chosen.list, app.g.LACTNUM);
-    if (app.g.COUNTER < 1) return say(app, texts::kNothingToReadAll);
+    if (app.g.COUNTER < 1) return screen::say(app.ctx, texts::kNothingToReadAll);
     if (app.g.QFLAG == "Q") {
         screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = "X";
+        app.g.QFLAG = 'X';
         return;
     }
     app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
     app.ws.select(chosen.table.alias);
-    if (!find_message(mail, app.g.KEY)) return say(app, texts::kGone);
+    if (!store::find_message(mail, app.g.KEY)) return screen::say(app.ctx, texts::kGone);
     show_card(app, mail, MailCard::ReadAll);
     BodyBox box(app);
     show_body(app, mail);
     const std::string read_stamp = audit::stamp(app, chosen.read_label);
-    change_message(mail, app.g.KEY, [&] { mail.replace(store::mail::audit(10), read_stamp); });
+    store::change_message(mail, app.g.KEY,
+                          [&] { mail.replace(store::mail::audit(10), read_stamp); });
 
     app.con.set_colour(app.colours.AUTHOR_COL);
     screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
@@ -103,14 +107,14 @@ void EREADALLX(App& app) {
     if (answer == screen::YesNo::Yes) {
         PRNCHECK(app);
         if (app.g.PRTFLAG == "NO") return;
-        if (find_message(mail, app.g.KEY)) PMAIL(app);
+        if (store::find_message(mail, app.g.KEY)) PMAIL(app);
     }
 
     answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
     if (answer == screen::YesNo::Escape) return;
     if (answer == screen::YesNo::Yes) {
         const std::string stamp = audit::stamp(app, chosen.delete_label);
-        const Change outcome = change_message(mail, app.g.KEY, [&] {
+        const store::Change outcome = store::change_message(mail, app.g.KEY, [&] {
             mail.replace(store::mail::audit(6), stamp);
             mail.delete_record();
         });

@@ -8,24 +8,27 @@
 // The live record is found again by its key for every change; one its sender deleted after
 // the list was made is reported as gone, and its row leaves the list.
 #include "app/app.h"
+#include "app/body_box.h"
 #include "app/functions.h"
-#include "app/text_util.h"
-#include "navigation/signon.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
+#include "app/training.h"
+#include "app/work_table_copy.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
-#include "reading/live_record.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
 #include "reading/pmail.h"
 #include "reading/prncheck.h"
 #include "reading/response.h"
-#include "reading/training.h"
-#include "reading/work_table_copy.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
+#include "screen/say.h"
 #include "store/layout.h"
 #include "store/locking.h"
+#include "store/messages.h"
+#include "store/users.h"
+#include "store/work_table.h"
 
 namespace app {
 
@@ -33,45 +36,18 @@ namespace {
 
 namespace f = store::mail;
 
-bool is_reminder(const xbase::WorkArea& mail) {
-    return rtrim(mail.str(f::SUBJECT)) == texts::kReminderSubject;
-}
-
-// The next date of a reminder read today, by the cycle in FLAGS position 1; the old date for
-// any other cycle character.
-xbase::Date next_reminder_date(const xbase::WorkArea& mail, const xbase::Date& today) {
-    const std::string flags = mail.str(f::FLAGS);
-    switch (flags.empty() ? ' ' : flags[0]) {
-        case '1':
-            return today.plus_days(1);
-        case '2':
-            return today.plus_days(7);
-        case '3':
-            return today.plus_days(30);
-        case '4':
-            return today.plus_days(365);
-        default:
-            return mail.date(f::EDATE);
-    }
-}
-
-void rearm(xbase::WorkArea& mail, const xbase::Date& today) {
-    mail.replace({{std::string(f::EDATE), xbase::Value::of_date(next_reminder_date(mail, today))},
-                  {std::string(f::RDATE), xbase::Value::of_date(xbase::Date())}});
-}
-
 void mark_received(xbase::WorkArea& mail, const xbase::Date& today, const std::string& time) {
     mail.replace({{std::string(f::RDATE), xbase::Value::of_date(today)},
                   {std::string(f::RTIME), xbase::Value::of_text(time)}});
 }
 
 void remove_row(xbase::WorkArea& work, const std::string& key) {
-    change_message(work, key, [&] { work.delete_record(); });
+    store::change_message(work, key, [&] { work.delete_record(); });
 }
 
 // The user has opened new mail: NEWMAIL "N" (silently skipped when the lock is refused).
 void NEWMAIL_seen(App& app) {
-    if (!find_user(app, app.session.LUSERNAME)) return;
+    if (!store::find_user(app.ws, app.session.LUSERNAME)) return;
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     store::change_record(users, [&] { users.replace(store::user::NEWMAIL, "N"); });
 }
@@ -84,19 +60,19 @@ void EREADX(App& app) {
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     WorkTableScope scope(app);
-    build_work_table(app, MailSelection::NewMail);
+    build_work_table(app, store::MailSelection::NewMail);
     for (;;) {
         start_pass(app, "Read Mail from : ");
-        const Picked picked = pick_message(app, 2);
+        const Picked picked = pick_message(app, pick::kNewMail);
         if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoNewMail);
         if (picked == Picked::Escaped) return;
         NEWMAIL_seen(app);
 
         const std::string key = app.g.KEY;
-        xbase::WorkArea& work = app.ws.select(kWorkAlias);
+        xbase::WorkArea& work = app.ws.select(store::kWorkAlias);
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, key)) {
-            say(app, texts::kGone);
+        if (!store::find_message(mail, key)) {
+            screen::say(app.ctx, texts::kGone);
             remove_row(work, key);
             continue;
         }
@@ -111,27 +87,27 @@ void EREADX(App& app) {
 
         // Received: the work-table row, then the live record while it is still unread (one
         // read elsewhere meanwhile keeps its first read date).
-        if (find_message(work, key) && work.date(f::RDATE).blank())
+        if (store::find_message(work, key) && work.date(f::RDATE).blank())
             store::change_record(work, [&] { mark_received(work, today, now); });
-        const Change received = change_message(
-            mail, key, [&] { mark_received(mail, today, now); },
-            [&] { return mail.date(f::RDATE).blank(); });
+        const store::Change received =
+            store::change_message(mail, key, [&] { mark_received(mail, today, now); },
+                                  {[&] { return mail.date(f::RDATE).blank(); }});
         say_outcome(app, received, texts::kReceived);
 
         // Reminders come back as new mail on their next date.
-        if (find_message(work, key) && is_reminder(work))
-            store::change_record(work, [&] { rearm(work, today); });
-        change_message(
-            mail, key, [&] { rearm(mail, today); }, [&] { return is_reminder(mail); });
+        if (store::find_message(work, key) && store::is_reminder(work))
+            store::change_record(work, [&] { store::rearm_reminder(work, today); });
+        store::change_message(mail, key, [&] { store::rearm_reminder(mail, today); },
+                              {[&] { return store::is_reminder(mail); }});
 
-        app.ws.select(kWorkAlias);
+        app.ws.select(store::kWorkAlias);
         app.con.set_colour(app.colours.AUTHOR_COL);
         screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
             PRNCHECK(app);
-            if (app.g.PRTFLAG != "NO" && find_message(mail, key)) PMAIL(app);
-            app.ws.select(kWorkAlias);
+            if (app.g.PRTFLAG != "NO" && store::find_message(mail, key)) PMAIL(app);
+            app.ws.select(store::kWorkAlias);
         }
 
         answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
@@ -144,9 +120,9 @@ void EREADX(App& app) {
                     area.delete_record();
                 };
             };
-            change_message(work, key, mark(work));
-            const Change deleted = change_message(mail, key, mark(mail));
-            app.ws.select(kWorkAlias);
+            store::change_message(work, key, mark(work));
+            const store::Change deleted = store::change_message(mail, key, mark(mail));
+            app.ws.select(store::kWorkAlias);
             say_outcome(app, deleted, texts::kDeleted);
         }
 
@@ -159,7 +135,7 @@ void EREADX(App& app) {
 
         // Dealt with: the row leaves the list.
         remove_row(work, key);
-        app.ws.select(kWorkAlias);
+        app.ws.select(store::kWorkAlias);
         screen::return_to_continue(app.ctx);
         box.restore();
     }

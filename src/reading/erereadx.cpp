@@ -3,19 +3,22 @@
 // list is a snapshot taken once and offers the same messages on every pass; only Esc (or an
 // empty list) ends it. The read date is never touched.
 #include "app/app.h"
+#include "app/body_box.h"
 #include "app/functions.h"
+#include "app/mail_screen.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/pick_lists.h"
+#include "app/training.h"
+#include "app/work_table_copy.h"
 #include "reading/audit.h"
-#include "reading/live_record.h"
-#include "reading/mail_screen.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
 #include "reading/pmail.h"
 #include "reading/prncheck.h"
-#include "reading/training.h"
-#include "reading/work_table_copy.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
+#include "screen/say.h"
 #include "store/layout.h"
+#include "store/messages.h"
 
 namespace app {
 
@@ -25,23 +28,23 @@ void EREREADX(App& app) {
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     WorkTableScope scope(app);
-    build_work_table(app, MailSelection::Received);
+    build_work_table(app, store::MailSelection::Received);
     for (;;) {
         start_pass(app, "Read Mail from : ");
-        const Picked picked = pick_message(app, 5);
+        const Picked picked = pick_message(app, pick::kMailReceived);
         if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToRead);
         if (picked == Picked::Escaped) return;
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!find_message(mail, app.g.KEY)) {
-            say(app, texts::kGone);
+        if (!store::find_message(mail, app.g.KEY)) {
+            screen::say(app.ctx, texts::kGone);
             continue;
         }
         show_card(app, mail, MailCard::ReRead);
         BodyBox box(app);
         show_body(app, mail);
         const std::string stamp = audit::stamp(app, audit::kReRead);
-        change_message(mail, app.g.KEY, [&] { mail.replace(store::mail::audit(9), stamp); });
+        store::change_message(mail, app.g.KEY, [&] { mail.replace(store::mail::audit(9), stamp); });
 
         app.con.set_colour(app.colours.AUTHOR_COL);
         const screen::YesNo answer =
@@ -49,9 +52,9 @@ void EREREADX(App& app) {
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
             PRNCHECK(app);
-            if (app.g.PRTFLAG != "NO" && find_message(mail, app.g.KEY)) PMAIL(app);
+            if (app.g.PRTFLAG != "NO" && store::find_message(mail, app.g.KEY)) PMAIL(app);
         }
-        say(app, texts::kReRead);
+        screen::say(app.ctx, texts::kReRead);
         screen::return_to_continue(app.ctx);
         box.restore();
     }

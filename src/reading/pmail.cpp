@@ -1,6 +1,6 @@
 #include "reading/pmail.h"
 
-#include "reading/mail_screen.h"
+#include "app/mail_screen.h"
 #include "screen/handlers.h"
 #include "screen/printer_route.h"
 #include "store/layout.h"

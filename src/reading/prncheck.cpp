@@ -1,6 +1,6 @@
 #include "reading/prncheck.h"
 
-#include "reading/mail_texts.h"
+#include "app/mail_texts.h"
 #include "screen/messages.h"
 #include "screen/printer_route.h"
 

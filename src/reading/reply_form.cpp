@@ -1,8 +1,9 @@
 #include "reading/reply_form.h"
 
+#include "app/body_box.h"
+#include "app/compose.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
-#include "sending/compose.h"
 #include "term/form.h"
 
 namespace app {
@@ -11,7 +12,7 @@ namespace app {
 // screen's own, drawn by the caller.
 
 bool reply_body(App& app) {
-    draw_body_frame(app, kReplyForm.body);
+    draw_body_box(app, kReplyForm.body);
     term::Form form(app.con);
     add_body_fields(app, form, kReplyForm);
     if (!screen::read_lifted(app.con, form)) return true;

@@ -1,16 +1,17 @@
 #include "reading/response.h"
 
+#include "app/compose.h"
+#include "app/mail_texts.h"
+#include "app/message_pick.h"
+#include "app/new_mail.h"
 #include "app/text_util.h"
-#include "navigation/signon.h"
-#include "reading/mail_texts.h"
-#include "reading/message_pick.h"
 #include "reading/reply_form.h"
 #include "screen/messages.h"
-#include "sending/compose.h"
-#include "sending/new_mail.h"
+#include "screen/say.h"
 #include "store/layout.h"
 #include "store/locking.h"
 #include "store/numbering.h"
+#include "store/users.h"
 
 namespace app {
 
@@ -19,7 +20,7 @@ namespace {
 // Positions EMAILUSR on the user whose key name is exactly `key`; false when there is none.
 bool addressee(App& app, const std::string& key) {
     const std::string name = rtrim(key);
-    return !name.empty() && find_user(app, name);
+    return !name.empty() && store::find_user(app.ws, name);
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ std::string reply_flags(const std::string& flags, const std::string& msgnum) {
 
 Responded respond(App& app, const Answered& answered) {
     if (!addressee(app, answered.sendname)) {
-        say(app, texts::kNoAddressee);
+        screen::say(app.ctx, texts::kNoAddressee);
         return Responded::NotStored;
     }
     if (!reply_body(app)) return Responded::Escaped;
@@ -46,7 +47,7 @@ Responded respond(App& app, const Answered& answered) {
     if (!number) return Responded::NotStored;
     // The addressee may have been removed while the body was typed.
     if (!addressee(app, answered.sendname)) {
-        say(app, texts::kNoAddressee);
+        screen::say(app.ctx, texts::kNoAddressee);
         return Responded::NotStored;
     }
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);

@@ -1,10 +1,11 @@
 #include "sending/addressee.h"
 
+#include "app/pick_lists.h"
 #include "app/text_util.h"
-#include "navigation/signon.h"
-#include "reading/pick_lists.h"
 #include "screen/esc.h"
+#include "store/users.h"
 #include "term/form.h"
+#include "term/keys.h"
 
 namespace app {
 
@@ -20,14 +21,25 @@ bool choose_addressee(App& app, ComposeScreen& screen, std::string_view prompt, 
     IS_MAIL(app, pick_list, app.g.LACTNUM);
     if (app.g.QFLAG == "Q") {
         screen.bail_out();
-        app.g.QFLAG = "X";
+        app.g.QFLAG = 'X';
         return false;
     }
-    if (!find_user(app, app.g.LACTNUM)) {
+    if (!store::find_user(app.ws, app.g.LACTNUM)) {
         screen.bail_out();
         return false;
     }
     return true;
+}
+
+bool compose_to_one(App& app, ComposeScreen& screen, std::string_view prompt, int field_col) {
+    if (!choose_addressee(app, screen, prompt, field_col, pick::kUserToMail)) return false;
+    screen.draw_card();
+    if (screen.read_card() == term::key::Esc) {
+        screen.bail_out();
+        return false;
+    }
+    screen.open_body();
+    return screen.read_body();
 }
 
 }  // namespace app

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "sending/compose.h"
+#include "app/compose.h"
 
 namespace app {
 
@@ -18,5 +18,10 @@ namespace app {
 // user was removed meanwhile) bails out as well.
 bool choose_addressee(App& app, ComposeScreen& screen, std::string_view prompt, int field_col,
                       int pick_list);
+
+// A message to one user (send mail, future and reminder mail): the addressee from the user
+// pick list (choose_addressee), the card and its READ, the body box and its READ. Returns
+// false after Esc at any of them, the screen bailed out.
+bool compose_to_one(App& app, ComposeScreen& screen, std::string_view prompt, int field_col);
 
 }  // namespace app

@@ -1,13 +1,13 @@
 #include "sending/broadcast.h"
 
+#include "app/new_mail.h"
+#include "app/send_date.h"
 #include "app/text_util.h"
-#include "navigation/signon.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
-#include "sending/new_mail.h"
-#include "sending/send_date.h"
 #include "store/layout.h"
+#include "store/users.h"
 #include "term/keys.h"
 
 namespace app {
@@ -42,7 +42,7 @@ void send_broadcast(App& app, const Broadcast& kind) {
     ComposeScreen screen(app, kind.form);
     screen.start_message();
     GroupChoice group;
-    find_user(app, app.session.LUSERNAME);
+    store::find_user(app.ws, app.session.LUSERNAME);
     screen.draw_card();
     const int key = screen.read_card(to_group ? &group : nullptr);
     if (to_group && refuse_blank_code(app, screen, group)) return;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "sending/compose.h"
+#include "app/compose.h"
 
 namespace app {
 

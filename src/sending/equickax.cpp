@@ -1,9 +1,9 @@
 // EQUICKAX: one quick note into the slot of every user record, the sender's own and those
 // marked for deletion included; notes waiting there are overwritten. The broadcast starts
 // only after the note and the confirmation wait; once started it runs to the end.
+#include "app/compose.h"
 #include "app/functions.h"
 #include "screen/conventions.h"
-#include "sending/compose.h"
 #include "sending/quick_note.h"
 #include "term/keys.h"
 

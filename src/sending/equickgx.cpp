@@ -2,12 +2,12 @@
 // (LEVEL "1" to "3") holds exactly the code typed (the sender included when it matches);
 // notes waiting there are overwritten. A blank code is refused with " oops, code is blank ",
 // also when the fields were left with Esc.
+#include "app/compose.h"
 #include "app/functions.h"
 #include "app/text_util.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "sending/broadcast.h"
-#include "sending/compose.h"
 #include "sending/quick_note.h"
 #include "term/keys.h"
 

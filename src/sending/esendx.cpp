@@ -4,32 +4,24 @@
 // message: a number reserved under the counter's lock, one EMAIL record for the addressee
 // dated today with FLAGS and ATTN1 blank, the number shown, the addressee's NEWMAIL "Y", and
 // with the network switch on the notice file "snd.bat". The closing prompt ends each pass.
+#include "app/compose.h"
 #include "app/functions.h"
+#include "app/network_notice.h"
+#include "app/new_mail.h"
+#include "app/training.h"
 #include "screen/messages.h"
 #include "sending/addressee.h"
-#include "sending/compose.h"
-#include "sending/emailtx.h"
-#include "sending/network_notice.h"
-#include "sending/new_mail.h"
 #include "store/layout.h"
-#include "term/keys.h"
 
 namespace app {
 
 void ESENDX(App& app) {
     app.procedure = "ESENDX";
-    training_help(app, "2");
+    training_page(app, "2");
     ComposeScreen screen(app, kSendMailForm);
     for (;;) {
         screen.start_message();
-        if (!choose_addressee(app, screen, "Send Mail to : ", 18, 1)) return;
-        screen.draw_card();
-        if (screen.read_card() == term::key::Esc) {
-            screen.bail_out();
-            return;
-        }
-        screen.open_body();
-        if (!screen.read_body()) return;
+        if (!compose_to_one(app, screen, "Send Mail to : ", 18)) return;
 
         std::optional<std::string> number = take_message_number(app);
         if (!number) {

@@ -1,12 +1,13 @@
 #include "sending/future_mail.h"
 
+#include "app/new_mail.h"
+#include "app/send_date.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
 #include "sending/addressee.h"
-#include "sending/new_mail.h"
-#include "sending/send_date.h"
+#include "store/messages.h"
 #include "term/form.h"
 #include "term/keys.h"
 
@@ -28,14 +29,6 @@ std::string read_cycle(App& app) {
 
 }  // namespace
 
-std::string future_flags() {
-    return std::string(7, ' ') + "F";
-}
-
-std::string reminder_flags(const std::string& cycle) {
-    return cycle + std::string(6, ' ') + "R";
-}
-
 void send_held_mail(App& app, const HeldMail& kind) {
     ComposeScreen screen(app, kind.form);
     screen.reset_variables();
@@ -50,22 +43,15 @@ void send_held_mail(App& app, const HeldMail& kind) {
     }
     app.con.restore(date_region);
     screen.redraw_hint();
-    if (!choose_addressee(app, screen, kind.prompt, 25, 1)) return;
-    screen.draw_card();
-    if (screen.read_card() == term::key::Esc) {
-        screen.bail_out();
-        return;
-    }
-    screen.open_body();
-    if (!screen.read_body()) return;
+    if (!compose_to_one(app, screen, kind.prompt, 25)) return;
 
     std::optional<std::string> number = take_message_number(app);
     if (number) {
         screen::FP(app.ctx);
-        MailExtras extras{date, app.entry.LSUBJECT, "future mail", future_flags(), ""};
+        MailExtras extras{date, app.entry.LSUBJECT, "future mail", store::future_flags(), ""};
         if (kind.cycle) {
-            extras.ATTN1 = std::string(kReminderSubject);
-            extras.FLAGS = reminder_flags(cycle);
+            extras.ATTN1 = std::string(store::kReminderSubject);
+            extras.FLAGS = store::reminder_flags(cycle);
         }
         write_mail_record(app, *number, extras);
         show_message_number(app, *number);

@@ -1,14 +1,14 @@
 // The one message of future mail (ESENDFX) and reminder mail (ESENDRX): the date taken in the
 // calendar and confirmed, the addressee, the card, the body, then the message written with
-// EDATE = the chosen date and the function's ATTN1 and FLAGS. Neither marks NEWMAIL nor
-// writes the network notice. Esc at any field, at the date confirmation or in the pick list
-// writes nothing and takes no number.
+// EDATE = the chosen date and the function's ATTN1 and FLAGS (store/messages.h). Neither marks
+// NEWMAIL nor writes the network notice. Esc at any field, at the date confirmation or in the
+// pick list writes nothing and takes no number.
 #pragma once
 
 #include <string>
 
 #include "app/app.h"
-#include "sending/compose.h"
+#include "app/compose.h"
 
 namespace app {
 
@@ -20,9 +20,5 @@ struct HeldMail {
 };
 
 void send_held_mail(App& app, const HeldMail& kind);
-
-// FLAGS of the two kinds: seven blanks and "F"; the cycle digit, six blanks and "R".
-std::string future_flags();
-std::string reminder_flags(const std::string& cycle);
 
 }  // namespace app

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "sending/compose.h"
+#include "app/compose.h"
 #include "store/layout.h"
 
 namespace app {

@@ -2,6 +2,7 @@
 
 #include "setup/setup_common.h"
 #include "store/layout.h"
+#include "store/tables.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
 #include "xbase/workspace.h"
@@ -16,8 +17,7 @@ void reindex_directory(const std::filesystem::path& dir, std::ostream& report) {
         if (!xbase::find_file(dir / std::string(t.file)))
             throw Failure((dir / std::string(t.file)).string() + ": missing");
         try {
-            xbase::WorkArea& a = ws.open(t.file, t.alias);
-            a.build_index(ws.index_path(t.index_file), t.index_key);
+            xbase::WorkArea& a = store::open_shared_table(ws, t, store::IndexStep::Rebuild);
             report << t.index_file << ": rebuilt, " << a.record_count() << " keys\n";
             ws.close(t.alias);
         } catch (const xbase::Error& e) {

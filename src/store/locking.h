@@ -4,6 +4,10 @@
 //   when refused, change nothing and tell the caller.
 // A lock is never held across a wait for the user: callers show their messages after
 // change_record has returned.
+//
+// A change the person at the screen asked for is answered (change_answered): made, refused
+// because another copy holds the lock, gone, or no longer wanted, so that no screen confirms a
+// change that was not made.
 #pragma once
 
 #include <functional>
@@ -16,6 +20,28 @@ namespace store {
 // Returns false, having changed nothing, when the lock was refused or there is no current
 // record. The lock is released also when `change` throws.
 bool change_record(xbase::WorkArea& area, const std::function<void()>& change);
+
+// What became of a change asked for.
+enum class Change {
+    Made,     // the lock was granted and the fields were written
+    InUse,    // another copy holds the record's lock; nothing changed
+    Gone,     // no such record any more (none current, or given the deletion mark meanwhile)
+    Refused,  // `still_wanted`, tested under the lock on the latest state, said no
+};
+
+// The conditions a change is tested against under the lock, on the record as read afresh.
+struct Wanted {
+    std::function<bool()> still_wanted;  // empty: always wanted
+    // A record that carries the deletion mark under the lock counts as gone and is not
+    // changed; false where marked records are visible and are themselves changed (delete or
+    // recall).
+    bool marked_is_gone = true;
+};
+
+// Runs `change` on the current record of `area` under its lock, after the tests of `wanted`.
+// Gone when there is no current record.
+Change change_answered(xbase::WorkArea& area, const std::function<void()>& change,
+                       const Wanted& wanted = {});
 
 // Releases this area's record locks when it goes out of scope (for a freshly appended
 // record, which the engine hands over already locked).

@@ -569,4 +569,21 @@ std::uint32_t WorkArea::pack() {
     return n;
 }
 
+// --- exact seek ----------------------------------------------------------------------------
+
+bool WorkArea::seek_exact(std::string_view key) {
+    if (order_ == 0) throw Error(ErrorKind::Field, dbf_->name(), "seek without an index");
+    const Index& ix = indexes_[static_cast<size_t>(order_ - 1)];
+    const auto width = static_cast<size_t>(ix.file->key_size());
+    if (key.size() <= width) {
+        std::string whole(key);
+        whole.resize(width, ' ');
+        if (seek(whole) && ix.key.key(current()) == whole) return true;
+    }
+    found_ = false;
+    bof_ = false;
+    set_eof();
+    return false;
+}
+
 }  // namespace xbase

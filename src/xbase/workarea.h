@@ -101,6 +101,10 @@ class WorkArea {
     // Searches the active index (Error(Field) without one) for the first visible record
     // whose key begins with `key`. Not found: eof, or with `soft` the next greater key.
     bool seek(std::string_view key, bool soft = false);
+    // The same search for a whole key: `key`, blank-padded to the index's key width, must
+    // equal the key of the record found (the index's expression over the record as read), not
+    // merely begin it, so "AB" never lands on "ABC". A longer key never matches. Not found: eof.
+    bool seek_exact(std::string_view key);
     bool found() const { return found_; }
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }

@@ -70,4 +70,24 @@ class Workspace {
     std::string current_;
 };
 
+// A scoped switch of a workspace: set to `kOn` for the life of the object, and put back to the
+// setting it found on every way out, return and exception alike.
+template <bool (Workspace::*kGet)() const, void (Workspace::*kSet)(bool), bool kOn>
+class ScopedSwitch {
+  public:
+    explicit ScopedSwitch(Workspace& ws) : ws_(ws), before_((ws.*kGet)()) { (ws_.*kSet)(kOn); }
+    ~ScopedSwitch() { (ws_.*kSet)(before_); }
+    ScopedSwitch(const ScopedSwitch&) = delete;
+    ScopedSwitch& operator=(const ScopedSwitch&) = delete;
+
+  private:
+    Workspace& ws_;
+    bool before_;
+};
+
+// Tables opened meanwhile open exclusively (a pack).
+using ExclusiveMode = ScopedSwitch<&Workspace::exclusive, &Workspace::set_exclusive, true>;
+// Deleted records are not hidden (delete and recall, counting the marks).
+using ShowDeleted = ScopedSwitch<&Workspace::hide_deleted, &Workspace::set_hide_deleted, false>;
+
 }  // namespace xbase

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/tavemail.h"
+#include "navigation/tavemail.h"
 #include "screen/host_name.h"
 #include "term/headless.h"
 #include "term/keys.h"

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "app/work_table.h"
 #include "mail_dir.h"
 #include "running_copy.h"
+#include "store/work_table.h"
 
 namespace app_test {
 namespace {
@@ -36,7 +36,7 @@ TEST(WorkTableName, PaddedKeyNameOrASafeDerivedName) {
         {"ab", "~61~62!!"},   // distinct from AB's, also where case is ignored
         {"", "!!!!!!!!"},
     };
-    for (const Case& c : cases) EXPECT_EQ(app::work_table_name(c.key), c.name) << c.key;
+    for (const Case& c : cases) EXPECT_EQ(store::work_table_name(c.key), c.name) << c.key;
 }
 
 // A user keyed like the user table signs on and leaves; the user table is still there.

@@ -1,4 +1,4 @@
-#include "reading/pick_lists.h"
+#include "app/pick_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/pick_members.h"
 #include "app/text_util.h"
 #include "reading/office.h"
-#include "reading/pick_members.h"
 #include "term/keys.h"
 #include "xbase/workspace.h"
 

@@ -1,11 +1,11 @@
-#include "reading/read_quick.h"
+#include "navigation/read_quick.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "navigation/signon.h"
 #include "reading/office.h"
+#include "store/users.h"
 #include "term/keys.h"
 
 namespace app {
@@ -36,7 +36,7 @@ TEST(ReadQuick, ShowsTheNoteAndClearsItBeforeWaitingForTheKey) {
     Notes n;
     Copy c(n.office, "AB", "Ann Bell", HeadlessTerminal::Mode::Live);
     HeadlessTerminal& t = c.terminal();
-    ASSERT_TRUE(find_user(c.app, "AB"));  // as the menu pass leaves it
+    ASSERT_TRUE(store::find_user(c.app.ws, "AB"));  // as the menu pass leaves it
     term::CopyThread copy(t, c.hc.console, [&] { READ_QUICK(c.app); });
 
     ASSERT_TRUE(t.wait_for_text(kNotice));
@@ -61,7 +61,7 @@ TEST(ReadQuick, KeepsANewerNoteThatArrivedWhileTheOldOneWasShown) {
     Notes n;
     Copy c(n.office, "AB", "Ann Bell", HeadlessTerminal::Mode::Live);
     HeadlessTerminal& t = c.terminal();
-    ASSERT_TRUE(find_user(c.app, "AB"));
+    ASSERT_TRUE(store::find_user(c.app.ws, "AB"));
     term::CopyThread copy(t, c.hc.console, [&] {
         READ_QUICK(c.app);
         READ_QUICK(c.app);  // the next menu pass
@@ -100,7 +100,7 @@ TEST(ReadQuick, NothingPendingShowsNothing) {
         Notes n;
         n.office.set(store::kUsers, n.ab, {{"QMSG", k.note}});
         Copy c(n.office, "AB", "Ann Bell");
-        ASSERT_TRUE(find_user(c.app, k.current));
+        ASSERT_TRUE(store::find_user(c.app.ws, k.current));
         c.app.ws.select("EMAIL");
         const term::Screen before = c.hc.console.screen();
         READ_QUICK(c.app);  // script mode without keys: any wait would throw
@@ -116,7 +116,7 @@ TEST(ReadQuick, ANoteWhoseRecordIsLockedStaysForTheNextPass) {
     xbase::WorkArea& other = n.office.area(store::kUsers);
     other.go_to(n.ab);
     ASSERT_TRUE(other.lock());
-    ASSERT_TRUE(find_user(c.app, "AB"));
+    ASSERT_TRUE(store::find_user(c.app.ws, "AB"));
     c.keys({term::key::Return, term::key::Return});
     READ_QUICK(c.app);
     other.unlock();

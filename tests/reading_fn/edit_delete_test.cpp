@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/functions.h"
-#include "reading/mail_texts.h"
+#include "app/mail_texts.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "station.h"

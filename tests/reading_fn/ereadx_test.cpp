@@ -4,12 +4,13 @@
 #include <string>
 
 #include "app/functions.h"
-#include "reading/mail_texts.h"
-#include "reading/work_table_copy.h"
+#include "app/mail_texts.h"
+#include "app/work_table_copy.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "station.h"
 #include "store/layout.h"
+#include "store/messages.h"
 #include "term/keys.h"
 #include "xbase/workspace.h"
 
@@ -60,7 +61,7 @@ TEST_F(ReadNew, NoNewMailLeavesAnEmptyWorkTable) {
     nothing_left(s);
     xbase::Workspace ws(office.path());
     EXPECT_EQ(ws.open("ANN!!!!!", "T").record_count(), 0u);
-    EXPECT_EQ(s.app().ws.find(kWorkAlias), nullptr);
+    EXPECT_EQ(s.app().ws.find(store::kWorkAlias), nullptr);
     EXPECT_EQ(s.app().ws.current().alias(), "EMAIL");
 }
 
@@ -88,8 +89,9 @@ TEST_F(ReadNew, TheMessageIsReceivedWhicheverWayTheUserLeaves) {
 }
 
 TEST_F(ReadNew, AWeeklyReminderComesBackAWeekLater) {
-    const auto m = add_mail(office, "ANN", "BOB", 8,
-                            {{"SUBJECT", texts::kReminderSubject}, {"FLAGS", "2      R"}});
+    const auto m =
+        add_mail(office, "ANN", "BOB", 8,
+                 {{"SUBJECT", std::string(store::kReminderSubject)}, {"FLAGS", "2      R"}});
     Station s(office, "ANN", "Ann Able");
     // Day D, then D+6, then D+7, each a new start of the function.
     s.run([&s](App& a) {
@@ -109,7 +111,7 @@ TEST_F(ReadNew, AWeeklyReminderComesBackAWeekLater) {
     s.at(texts::kNoNewMail, "\r");  // D+6
     s.at(screen::kBailOutText, "\r");
 
-    s.at(texts::kReminderSubject, "\x1b");  // D+7: listed again
+    s.at(std::string(store::kReminderSubject), "\x1b");  // D+7: listed again
     s.at(screen::kBailOutText, "\r");
     s.finish();
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/functions.h"
-#include "reading/mail_texts.h"
+#include "app/mail_texts.h"
 #include "reading/pmail.h"
 #include "screen/messages.h"
 #include "station.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/mail_dir.h"
+#include "app/mail_texts.h"
 #include "app/running_copy.h"
-#include "reading/mail_texts.h"
 #include "screen/messages.h"
 
 namespace app_test {

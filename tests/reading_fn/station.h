@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/work_table.h"
 #include "reading/office.h"
+#include "store/work_table.h"
 #include "term/headless.h"
 
 namespace reading_test {
@@ -56,7 +56,7 @@ class Station {
   public:
     Station(Office& office, const std::string& key, const std::string& name)
         : copy_(office, key, name, term::HeadlessTerminal::Mode::Live) {
-        copy_.app.session.TMPX = app::work_table_name(key);
+        copy_.app.session.TMPX = store::work_table_name(key);
         copy_.app.ui.BAILSPEED = 0;  // every message window waits for a key
     }
 

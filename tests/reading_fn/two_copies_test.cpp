@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/functions.h"
-#include "reading/live_record.h"
-#include "reading/mail_texts.h"
+#include "app/mail_texts.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "station.h"
 #include "store/layout.h"
+#include "store/messages.h"
 #include "term/keys.h"
 
 namespace app {
@@ -55,7 +55,7 @@ TEST(TwoCopies, AnEditStoredAfterTheAddresseeReadTheMessageIsRefused) {
 // The other copy holds the message's record lock while its user looks at a screen.
 void hold_lock(App& a, const std::string& key) {
     xbase::WorkArea& mail = a.ws.select(kMail.alias);
-    if (!find_message(mail, key) || !mail.lock()) return;
+    if (!store::find_message(mail, key) || !mail.lock()) return;
     a.con.say(0, 0, "holding the lock");
     a.con.inkey(0);
     mail.unlock();

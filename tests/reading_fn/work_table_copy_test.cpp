@@ -1,4 +1,4 @@
-#include "reading/work_table_copy.h"
+#include "app/work_table_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -49,23 +49,23 @@ std::vector<std::string> numbers(xbase::WorkArea& work) {
 }
 
 struct Case {
-    MailSelection selection;
+    store::MailSelection selection;
     bool hide_deleted;
     std::vector<std::string> expected;
 };
 
 TEST(WorkTable, EachSelectionCopiesExactlyItsMessages) {
     const Case cases[] = {
-        {MailSelection::NewMail, true, {"1"}},  // not tomorrow's, not ANNE's
-        {MailSelection::Received, true, {"2"}},
-        {MailSelection::SentUnread, true, {"6"}},  // future mail included
-        {MailSelection::Mine, true, {"1", "2", "3", "6", "7"}},
-        {MailSelection::Mine, false, {"1", "2", "3", "4", "6", "7", "8"}},
-        {MailSelection::MineReceived, true, {"2", "7"}},
+        {store::MailSelection::NewMail, true, {"1"}},  // not tomorrow's, not ANNE's
+        {store::MailSelection::Received, true, {"2"}},
+        {store::MailSelection::SentUnread, true, {"6"}},  // future mail included
+        {store::MailSelection::Mine, true, {"1", "2", "3", "6", "7"}},
+        {store::MailSelection::Mine, false, {"1", "2", "3", "4", "6", "7", "8"}},
+        {store::MailSelection::MineReceived, true, {"2", "7"}},
     };
     Mailbox box;
     testing_support::Copy copy(box.office, "ANN", "Ann Able");
-    copy.app.session.TMPX = work_table_name("ANN");
+    copy.app.session.TMPX = store::work_table_name("ANN");
     for (const Case& c : cases) {
         copy.app.ws.set_hide_deleted(c.hide_deleted);
         xbase::WorkArea& work = build_work_table(copy.app, c.selection);
@@ -82,11 +82,11 @@ TEST(WorkTable, NothingSelectedStillLeavesAnEmptyTable) {
     reading_test::add_users(office);
     add_mail(office, "ANNE", "BOB", 5);
     testing_support::Copy copy(office, "ANN", "Ann Able");
-    copy.app.session.TMPX = work_table_name("ANN");
+    copy.app.session.TMPX = store::work_table_name("ANN");
     copy.app.ws.set_hide_deleted(true);
     {
         WorkTableScope scope(copy.app);
-        EXPECT_EQ(build_work_table(copy.app, MailSelection::NewMail).record_count(), 0u);
+        EXPECT_EQ(build_work_table(copy.app, store::MailSelection::NewMail).record_count(), 0u);
     }
     EXPECT_EQ(copy.app.ws.find("TMP"), nullptr);  // closed on the way out
     EXPECT_EQ(copy.app.ws.current().alias(), "EMAIL");

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/functions.h"
+#include "app/new_mail.h"
 #include "office.h"
-#include "sending/new_mail.h"
 
 namespace sending_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "app/functions.h"
+#include "app/new_mail.h"
 #include "office.h"
-#include "sending/new_mail.h"
 
 namespace sending_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "admin/forward_record.h"
+#include "app/new_mail.h"
 #include "office.h"
-#include "sending/new_mail.h"
 
 namespace sending_test {
 namespace {

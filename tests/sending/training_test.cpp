@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/functions.h"
+#include "app/training.h"
 #include "navigation/eusing.h"
 #include "office.h"
-#include "sending/emailtx.h"
 
 namespace sending_test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "admin/enovelllx.h"
 #include "app/functions.h"
+#include "app/network_notice.h"
 #include "editors.h"
 #include "screen/clock.h"
-#include "sending/network_notice.h"
 #include "term/command.h"
 #include "term/headless.h"
 

@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/tavemail.h"
+#include "navigation/tavemail.h"
 #include "screen/host_name.h"
 #include "store/layout.h"
 #include "term/command.h"

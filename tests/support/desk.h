@@ -18,6 +18,7 @@
 #include "screen/colours.h"
 #include "screen/esc.h"
 #include "store/layout.h"
+#include "store/tables.h"
 #include "term/headless.h"
 #include "xbase/workspace.h"
 
@@ -41,11 +42,7 @@ inline void prepare_as_started(app::App& app, term::Console& con) {
     app.ws.set_hide_deleted(true);
     screen::SET_COLOR(app.colours, con);
     screen::bind_esc_to_dummy(con);
-    for (const store::TableDef& t : store::kSharedTables) {
-        xbase::WorkArea& a = app.ws.open(t.file, t.alias);
-        if (!t.index_file.empty()) a.attach_index(app.ws.index_path(t.index_file));
-        a.go_top();
-    }
+    store::open_shared_tables(app.ws, store::kSharedTables);
 }
 
 class Desk {

@@ -1,0 +1,42 @@
+#include "app/message_pick.h"
+
+#include "app/init_varia.h"
+#include "app/pick_lists.h"
+#include "app/text_util.h"
+#include "app/work_table_copy.h"
+#include "screen/boxes.h"
+#include "screen/conventions.h"
+#include "screen/messages.h"
+#include "screen/say.h"
+#include "store/work_table.h"
+
+namespace app {
+
+void start_pass(App& app, const char* title) {
+    INIT_VARIA(app);
+    app.ws.select(store::kWorkAlias).set_order(1);
+    screen::CLEAR_PART(app.ctx);
+    screen::hint_box(app.ctx);
+    app.con.say(5, 2, title);
+}
+
+Picked pick_message(App& app, int list) {
+    app.g.LACTNUM = pad(app.session.LUSERNAME, 10);
+    IS_MAIL(app, list, app.g.LACTNUM);
+    if (app.g.COUNTER < 1) return Picked::Empty;
+    if (app.g.QFLAG == "Q") {
+        screen::BAIL_OUT(app.ctx);
+        app.g.QFLAG = 'X';
+        return Picked::Escaped;
+    }
+    app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
+    return Picked::Chosen;
+}
+
+void nothing_to_offer(App& app, const char* text) {
+    screen::say(app.ctx, text);
+    screen::BAIL_OUT(app.ctx);
+    app.g.QFLAG = 'X';
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+// The pick lists IS_MAIL_1 .. IS_MAIL_13 and IS_MAIL_15, selected by number. LOOK_FOR_M is the
+// key the user typed (the caller's 10-character LACTNUM); members that do not seek ignore it.
+// Results go into LACTNUM, XACTNUM, COUNTER and QFLAG ("Q" after Esc) of app.g. Returns true
+// when a window was shown or the typed key was found; false when a counting member found no
+// rows (no window then). On return the caller's colour and work area are current again.
+#pragma once
+
+#include <string>
+
+#include "app/app.h"
+
+namespace app {
+
+// The numbers of the pick lists, by what each offers and who uses it (pick_members.cpp).
+namespace pick {
+inline constexpr int kUserToMail = 1;       // a user; typed key looked up (send, future, reminder)
+inline constexpr int kNewMail = 2;          // the work table: key, subject, number, date, time
+inline constexpr int kUserList = 3;         // every user in full (list users, forward to)
+inline constexpr int kAnyMail = 4;          // EMAIL like 2; typed key looked up (read, forward)
+inline constexpr int kMailReceived = 5;     // the work table by sender (re-read, print)
+inline constexpr int kMailSentUnread = 6;   // the work table by addressee (edit)
+inline constexpr int kMailMine = 7;         // the same, marked rows counted (delete, recall)
+inline constexpr int kOnlineUsers = 8;      // the users online, a display (who is in)
+inline constexpr int kUserToDelete = 9;     // a user; typed key looked up (delete a user)
+inline constexpr int kUserForNote = 10;     // a user; typed key looked up (quick note)
+inline constexpr int kOnlineToLogOff = 11;  // the users online; typed key looked up (log off)
+inline constexpr int kUserToEdit = 12;      // a user; typed key looked up (edit a user)
+inline constexpr int kArchivedMail = 13;    // EARCHIVE like 4 (read archived mail)
+inline constexpr int kMailMineRead = 15;    // the work table by sender and addressee (forward)
+}  // namespace pick
+
+bool IS_MAIL(App& app, int number, const std::string& LOOK_FOR_M);
+
+}  // namespace app

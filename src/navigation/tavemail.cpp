@@ -1,0 +1,127 @@
+#include "navigation/tavemail.h"
+
+#include "app/text_util.h"
+#include "navigation/exits.h"
+#include "navigation/fkeys.h"
+#include "navigation/menus.h"
+#include "navigation/signon.h"
+#include "navigation/signon_scr.h"
+#include "screen/boxes.h"
+#include "screen/clock.h"
+#include "screen/esc.h"
+#include "screen/failure.h"
+#include "screen/handlers.h"
+#include "screen/messages.h"
+#include "store/layout.h"
+#include "store/tables.h"
+#include "store/work_table.h"
+#include "term/terminal.h"
+
+namespace app {
+
+namespace {
+
+// The tables START_EMAI opens, in its order (the setup record and the texts are open already).
+constexpr store::TableDef kOpenedAtStart[] = {store::kMail, store::kCounter, store::kUsers,
+                                              store::kArchive};
+
+// Runs `step` and turns an engine error into the failure of procedure `name`, line `line`.
+template <typename Step>
+decltype(auto) reported_as(const char* name, int line, Step step) {
+    try {
+        return step();
+    } catch (const xbase::Error& e) {
+        throw screen::engine_failure(e, name, line);
+    }
+}
+
+void run_wide_settings(App& app) {
+    app.ws.set_hide_deleted(true);
+    app.ws.set_exclusive(false);
+    app.ws.set_repair_note([&app](const std::string& note) { screen::LOG_REPAIR(app.ctx, note); });
+    app.con.set_cursor_visible(true);
+    screen::bind_esc_to_dummy(app.con);
+    bind_help(app);
+}
+
+// The sign-in switch: anything but "OK" in some letter case keeps everybody out.
+void refuse_when_down(App& app) {
+    xbase::WorkArea& setup = reported_as("TAVEMAIL", 4, [&]() -> xbase::WorkArea& {
+        xbase::WorkArea& a = store::open_shared_table(app.ws, store::kSetup);
+        a.go_top();
+        return a;
+    });
+    app.ui.BAILSPEED = setup.num(store::setup::BAILSPEED);
+    if (upper(alltrim(setup.str(store::setup::OK))) == "OK") return;
+    app.ui.MSG = "The email system is down temproraily";
+    screen::SAY_MSG(app.ctx);
+    app.ui.MSG = "Please try again in a few minutes";
+    screen::SAY_MSG(app.ctx);
+    end_run(app, "");
+}
+
+void start(App& app) {
+    app.procedure = "TAVEMAIL";
+    run_wide_settings(app);
+    screen::SET_COLOR(app.colours, app.con);
+    refuse_when_down(app);
+    reported_as("TAVEMAIL", 5, [&]() -> xbase::WorkArea& {
+        return store::open_shared_table(app.ws, store::kTexts);
+    });
+    SIGNON_SCR(app);
+    app.ui.BLINE = std::string(77, ' ');
+    app.con.set_colour(app.colours.NORMAL_COL);
+    app.con.clear();
+    screen::FP(app.ctx);
+    START_EMAI(app);
+}
+
+int exit_status(screen::ProgramEnd::Reason reason) {
+    using R = screen::ProgramEnd::Reason;
+    return reason == R::Normal || reason == R::Quit ? 0 : 1;
+}
+
+}  // namespace
+
+void START_EMAI(App& app) {
+    app.procedure = "START_EMAI";
+    // The line of the failure report is the place of the table in this order.
+    int line = 0;
+    try {
+        store::open_shared_tables(app.ws, kOpenedAtStart, [&](const store::TableDef&) { ++line; });
+    } catch (const xbase::Error& e) {
+        throw screen::engine_failure(e, "START_EMAI", line);
+    }
+    screen::EFP(app.ctx);
+    SIGNON(app);
+    screen::CLK_ON(app.ctx);
+    if (app.session.TFLAG == "noway") end_run(app, "W+/n");
+    screen::CLEAR_PART(app.ctx);
+    app.session.LUSERNAME = rtrim(app.session.LUSERNAME);
+    app.session.TMPX = store::work_table_name(app.session.LUSERNAME);
+    main_menu_loop(app);
+}
+
+int TAVEMAIL(App& app) {
+    int status = 1;
+    try {
+        try {
+            start(app);
+        } catch (const xbase::Error& e) {
+            screen::handle_failure(app.ctx, screen::engine_failure(e, app.procedure, 0));
+        } catch (const screen::Failure& f) {
+            screen::handle_failure(app.ctx, f);
+        }
+        // A failure whose handler answered (a refused open) leaves nothing to go on with.
+    } catch (const screen::ProgramEnd& end) {
+        status = exit_status(end.reason());
+    } catch (const term::TerminalClosed&) {
+        close_down(app);
+        throw;
+    }
+    screen::CLK_OFF(app.ctx);
+    app.ws.close_all();
+    return status;
+}
+
+}  // namespace app
