@@ -1,8 +1,9 @@
 #include "screen/failure.h"
 
-#include <cctype>
 #include <filesystem>
 #include <utility>
+
+#include "base/ascii.h"
 
 namespace screen {
 
@@ -78,8 +79,7 @@ namespace {
 // What a damaged or foreign file is called: "database file corrupted" for a table (.DBF),
 // "index file corrupted" for an index and for a file of no known kind.
 std::string corrupted(const std::string& file) {
-    std::string ext = std::filesystem::path(file).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string ext = base::upper(std::filesystem::path(file).extension().string());
     return ext == ".DBF" ? "database file corrupted" : "index file corrupted";
 }
 

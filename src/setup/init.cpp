@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/ascii.h"
 #include "setup/setup_common.h"
 #include "store/layout.h"
 #include "xbase/files.h"
@@ -12,18 +13,6 @@
 namespace setup {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 const char* const kTextLines[store::texts::kLines] = {
     "T A V E M A I L",
@@ -59,20 +48,20 @@ std::string now_stamp() {
 }  // namespace
 
 FirstUser validated_user(std::string key, std::string name, std::string password) {
-    key = upper(trim(key));
+    key = base::upper(base::trim(key));
     if (key.empty() || key.size() > 10) throw Failure("the key name must have 1 to 10 characters");
     for (char c : key) {
         bool ok =
             (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
         if (!ok) throw Failure("the key name may hold only letters, digits and _ - .");
     }
-    name = trim(name);
+    name = std::string(base::trim(name));
     if (name.empty()) name = key;
     if (name.size() > 35) throw Failure("the full name must have at most 35 characters");
     for (char c : name)
         if (static_cast<unsigned char>(c) < 32)
             throw Failure("the full name holds a control character");
-    password = upper(trim(password));
+    password = base::upper(base::trim(password));
     if (password.empty() || password.size() > 10)
         throw Failure("the password must have 1 to 10 characters");
     for (char c : password)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/sibling_file.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
 #include "xbase/ntx_format.h"
@@ -538,22 +539,16 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
                          return field_bytes(key_field, a) < field_bytes(key_field, b);
                      });
 
-    fs::path tmp = beside(target);
-    remove_own(tmp);
-    try {
-        // The new file is this handle's alone until it is renamed: made whole in one go.
-        DbfFile::create_new(tmp, specs_of(dbf_->fields()), records);
-    } catch (const Error& e) {
-        // Reported under the work table's own name: the passing name means nothing to anyone.
-        erase_file(tmp);
-        if (fs::path(e.file()).filename() == tmp.filename())
-            throw e.about(target.filename().string());
-        throw;
-    } catch (...) {
-        erase_file(tmp);
-        throw;
-    }
-    rename_file(tmp, target);
+    // The new file is this handle's alone until it is renamed: made whole in one go, and
+    // reported under the work table's own name (the passing name means nothing to anyone).
+    const std::string label = target.filename().string();
+    base::SiblingFile tmp = base::SiblingFile::create(target);
+    if (!tmp.created()) throw Error(ErrorKind::Open, label, "cannot create table", tmp.error());
+    DbfFile::create_in(tmp.fd(), label, specs_of(dbf_->fields()), records);
+    if (const int e = tmp.close(); e != 0)
+        throw Error(ErrorKind::Io, label, "cannot write table", e);
+    rename_file(tmp.path(), target);
+    tmp.keep();
     return static_cast<std::uint32_t>(records.size());
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/coding.h"
 #include "xbase/dbf.h"
 
 namespace xbase::testing {
@@ -52,10 +53,10 @@ inline unsigned u8_at(const std::string& s, size_t i) {
     return static_cast<unsigned char>(s[i]);
 }
 inline unsigned u16_at(const std::string& s, size_t i) {
-    return u8_at(s, i) | u8_at(s, i + 1) << 8;
+    return base::get_u16(s, i);
 }
 inline std::uint32_t u32_at(const std::string& s, size_t i) {
-    return u16_at(s, i) | static_cast<std::uint32_t>(u16_at(s, i + 2)) << 16;
+    return base::get_u32(s, i);
 }
 
 // The structure most tests use: every supported type once.
