@@ -19,9 +19,13 @@ constexpr int kAttempts = 100;
 SiblingFile SiblingFile::create(const std::filesystem::path& target, mode_t mode) {
     SiblingFile f;
     std::random_device random;
-    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid());
+    std::string stem = ".";
+    stem += target.filename().string();
+    stem += '.';
+    stem += std::to_string(::getpid());
+    stem += '.';
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        f.path_ = target.parent_path() / (stem + "." + std::to_string(random()) + ".new");
+        f.path_ = target.parent_path() / (stem + std::to_string(random()) + ".new");
         const int fd = ::open(f.path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             f.fd_.reset(fd);

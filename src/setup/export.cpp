@@ -81,7 +81,9 @@ std::string address(const std::string& key, const std::string& domain) {
 
 std::string mailbox(const std::string& name, const std::string& key, const std::string& domain) {
     std::string shown(base::trim(name));
-    std::string addr = "<" + address(key, domain) + ">";
+    std::string addr = "<";
+    addr += address(key, domain);
+    addr += '>';
     if (shown.empty()) return addr;
     std::string text = header_text(shown);
     if (text.rfind("=?", 0) == 0) return text + " " + addr;

@@ -118,8 +118,11 @@ void restore_directory(const fs::path& archive, const fs::path& dir, std::option
                       ": not an empty directory; restore only into an empty or new directory "
                       "(nothing was restored)");
     const fs::path parent = dir.has_parent_path() ? dir.parent_path() : fs::path(".");
-    const fs::path staging =
-        parent / ("." + dir.filename().string() + ".restore." + std::to_string(::getpid()));
+    std::string hidden = ".";
+    hidden += dir.filename().string();
+    hidden += ".restore.";
+    hidden += std::to_string(::getpid());
+    const fs::path staging = parent / hidden;
     remove_tree(staging);
     if (::mkdir(staging.c_str(), 0700) != 0)
         throw Failure(staging.string() + ": cannot be created (" + std::strerror(errno) + ")");
