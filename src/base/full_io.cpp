@@ -8,6 +8,27 @@
 
 namespace base {
 
+namespace {
+
+// Calls `write(done)` (one system call for the bytes from `done` on) until n bytes are written,
+// again after an interruption; a failed call or one that wrote nothing ends it.
+template <class Write>
+Transfer write_whole(size_t n, Write write) {
+    Transfer t;
+    while (t.done < n) {
+        const ssize_t r = write(t.done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            t.error = r < 0 ? errno : 0;
+            break;
+        }
+        t.done += static_cast<size_t>(r);
+    }
+    return t;
+}
+
+}  // namespace
+
 Transfer pread_full(int fd, char* buf, size_t n, off_t off) {
     Transfer t;
     while (t.done < n) {
@@ -24,31 +45,13 @@ Transfer pread_full(int fd, char* buf, size_t n, off_t off) {
 }
 
 Transfer pwrite_full(int fd, const char* buf, size_t n, off_t off) {
-    Transfer t;
-    while (t.done < n) {
-        const ssize_t r = ::pwrite(fd, buf + t.done, n - t.done, off + static_cast<off_t>(t.done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            t.error = r < 0 ? errno : 0;
-            break;
-        }
-        t.done += static_cast<size_t>(r);
-    }
-    return t;
+    return write_whole(n, [&](size_t done) {
+        return ::pwrite(fd, buf + done, n - done, off + static_cast<off_t>(done));
+    });
 }
 
 Transfer write_full(int fd, const char* buf, size_t n) {
-    Transfer t;
-    while (t.done < n) {
-        const ssize_t r = ::write(fd, buf + t.done, n - t.done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            t.error = r < 0 ? errno : 0;
-            break;
-        }
-        t.done += static_cast<size_t>(r);
-    }
-    return t;
+    return write_whole(n, [&](size_t done) { return ::write(fd, buf + done, n - done); });
 }
 
 Transfer pwritev_full(int fd, std::vector<iovec>& parts, off_t at) {

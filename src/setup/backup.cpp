@@ -203,22 +203,13 @@ Copied copy_table(const store::TableDef& def, const fs::path& dir, const fs::pat
     return {name, n};
 }
 
-std::string now_text() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
-
 }  // namespace
 
 void backup_directory(const fs::path& dir, const fs::path& archive, std::ostream& report) {
     struct stat d {};
     if (::stat(dir.c_str(), &d) != 0) throw Failure(dir.string() + ": no such directory");
     const bool shared = (d.st_mode & S_ISGID) != 0;
-    const std::string taken = now_text();
+    const std::string taken = local_time_now("%Y-%m-%d %H:%M:%S");
     const bf::Compression compression = bf::compression_of(archive);
     Writer out(archive, compression, shared ? 0640 : 0600, d.st_gid, shared);
     // The indexes are built here one after the other, each read back into the archive.

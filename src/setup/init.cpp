@@ -1,6 +1,5 @@
 #include "setup/init.h"
 
-#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -35,15 +34,6 @@ const char* const kUserList =
     "who\n"
     "printf '\\nPress Return to continue '\n"
     "read answer\n";
-
-std::string now_stamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%m/%d/%y %H:%M:%S", &tm);
-    return buf;
-}
 
 }  // namespace
 
@@ -110,7 +100,8 @@ void init_directory(const std::filesystem::path& dir, const FirstUser& admin) {
              {std::string(u::WONLINE), Value::of_text("N")},
              {std::string(u::NEWMAIL), Value::of_text("N")},
              {std::string(u::TRAINING), Value::of_text("N")},
-             {std::string(u::ATTN), Value::of_text("Added by tavemail-setup " + now_stamp())}});
+             {std::string(u::ATTN),
+              Value::of_text("Added by tavemail-setup " + local_time_now("%m/%d/%y %H:%M:%S"))}});
         for (const auto& t : store::kSharedTables) {
             if (t.index_file.empty()) continue;
             xbase::WorkArea& a = ws.find(t.alias) ? ws.select(t.alias) : ws.open(t.file, t.alias);

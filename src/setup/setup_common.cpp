@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "base/full_io.h"
 #include "base/unique_fd.h"
@@ -17,6 +18,15 @@ fs::path existing_directory(const std::string& dir) {
     if (!fs::exists(p, ec)) throw Failure(p.string() + ": no such directory");
     if (!fs::is_directory(p, ec)) throw Failure(p.string() + ": not a directory");
     return p;
+}
+
+std::string local_time_now(const char* format) {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
 }
 
 void write_whole_file(const fs::path& p, const std::string& bytes, int flags, mode_t mode,

@@ -21,6 +21,9 @@ class Failure : public std::runtime_error {
 // The directory a command works on; Failure when it is missing or not a directory.
 fs::path existing_directory(const std::string& dir);
 
+// The local date and time now, as strftime() writes it in `format` (at most 31 characters).
+std::string local_time_now(const char* format);
+
 // Writes `bytes` as the whole of the file `p`, opened for writing with `flags` added (O_EXCL
 // for a new file, O_TRUNC to replace one) and `mode`; with `durable`, on the disk before it is
 // closed. Failure "<p>: cannot be written (<reason>)".

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/coding.h"
+#include "file_bytes.h"
 #include "xbase/dbf.h"
 
 namespace xbase::testing {
@@ -27,16 +28,6 @@ namespace xbase::testing {
 namespace fs = std::filesystem;
 
 using testing_support::TempDir;
-
-inline std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A descriptor of its own on a file, as another program would open it; closed at the end.
 struct Fd {
