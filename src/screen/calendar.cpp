@@ -63,8 +63,9 @@ class PagingBindings {
     term::Console& con_;
 };
 
+// The day number right-aligned in two places ("%2d"); the buffer holds any int.
 std::string two_digits(int day) {
-    char buf[4];
+    char buf[12];
     std::snprintf(buf, sizeof buf, "%2d", day);
     return buf;
 }

@@ -44,7 +44,12 @@ const char* month_name(int month) {
 std::string calendar_title(const xbase::Date& d) {
     std::string year = std::to_string(d.year());
     while (year.size() < 4) year.insert(year.begin(), '0');
-    return "[" + std::string(month_name(d.month())) + " " + year + "]";
+    std::string title = "[";
+    title += month_name(d.month());
+    title += ' ';
+    title += year;
+    title += ']';
+    return title;
 }
 
 int calendar_title_offset(const std::string& title) {

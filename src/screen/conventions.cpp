@@ -37,7 +37,7 @@ void hint_box(ScreenContext& ctx) {
 }
 
 YesNo ask_yes_no(ScreenContext& ctx, const std::string& question, std::string& answer) {
-    answer = "N";
+    answer.assign(1, 'N');  // (GCC 12 takes `answer = "N"` for an overlapping copy)
     ctx.ui.MSG = question;
     ctx.ui.LROW = 23;
     CENTER_MSG(ctx);

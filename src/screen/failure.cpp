@@ -1,8 +1,9 @@
 #include "screen/failure.h"
 
-#include <cctype>
 #include <filesystem>
 #include <utility>
+
+#include "base/ascii.h"
 
 namespace screen {
 
@@ -14,16 +15,22 @@ std::string describe(const FailureReport& r) {
     return s;
 }
 
+// A report naming the procedure, the line and what went wrong; the rest blank.
+FailureReport report_of(std::string name, int line, std::string info) {
+    FailureReport r;
+    r.NAME = std::move(name);
+    r.LINE = line;
+    r.INFO = std::move(info);
+    return r;
+}
+
 }  // namespace
 
 Failure::Failure(FailureKind kind, FailureReport report)
     : std::runtime_error(describe(report)), kind_(kind), report_(std::move(report)) {}
 
 Failure zero_divide(std::string name, int line, bool remainder, double dividend, double divisor) {
-    FailureReport r;
-    r.NAME = std::move(name);
-    r.LINE = line;
-    r.INFO = "zero divide";
+    FailureReport r = report_of(std::move(name), line, "zero divide");
     r.MODEL = remainder ? "_1 % _2" : "_1 / _2";
     r._1 = xbase::Value::of_number(dividend);
     r._2 = xbase::Value::of_number(divisor);
@@ -31,20 +38,14 @@ Failure zero_divide(std::string name, int line, bool remainder, double dividend,
 }
 
 Failure undefined_name(std::string name, int line, std::string info, std::string missing) {
-    FailureReport r;
-    r.NAME = std::move(name);
-    r.LINE = line;
-    r.INFO = std::move(info);
+    FailureReport r = report_of(std::move(name), line, std::move(info));
     r._1 = xbase::Value::of_text(std::move(missing));
     return Failure(FailureKind::Undefined, std::move(r));
 }
 
 Failure open_failure(std::string name, int line, std::string model, std::string file, int os_error,
                      bool network_refusal) {
-    FailureReport r;
-    r.NAME = std::move(name);
-    r.LINE = line;
-    r.INFO = "open error";
+    FailureReport r = report_of(std::move(name), line, "open error");
     r.MODEL = std::move(model);
     r._1 = xbase::Value::of_text(file);
     r.file = std::move(file);
@@ -54,20 +55,14 @@ Failure open_failure(std::string name, int line, std::string model, std::string 
 }
 
 Failure database_failure(std::string name, int line, std::string info, std::string file) {
-    FailureReport r;
-    r.NAME = std::move(name);
-    r.LINE = line;
-    r.INFO = std::move(info);
+    FailureReport r = report_of(std::move(name), line, std::move(info));
     r.file = std::move(file);
     return Failure(FailureKind::Database, std::move(r));
 }
 
 Failure misc_failure(std::string name, int line, std::string info, std::string model,
                      std::string file) {
-    FailureReport r;
-    r.NAME = std::move(name);
-    r.LINE = line;
-    r.INFO = std::move(info);
+    FailureReport r = report_of(std::move(name), line, std::move(info));
     r.MODEL = std::move(model);
     r.file = std::move(file);
     return Failure(FailureKind::Misc, std::move(r));
@@ -78,8 +73,7 @@ namespace {
 // What a damaged or foreign file is called: "database file corrupted" for a table (.DBF),
 // "index file corrupted" for an index and for a file of no known kind.
 std::string corrupted(const std::string& file) {
-    std::string ext = std::filesystem::path(file).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string ext = base::upper(std::filesystem::path(file).extension().string());
     return ext == ".DBF" ? "database file corrupted" : "index file corrupted";
 }
 
@@ -105,10 +99,7 @@ Failure engine_failure(const xbase::Error& error, std::string name, int line, st
             return database_failure(std::move(name), line, std::move(info), std::move(file));
         }
         case xbase::ErrorKind::Expression: {
-            FailureReport r;
-            r.NAME = std::move(name);
-            r.LINE = line;
-            r.INFO = "expression error";
+            FailureReport r = report_of(std::move(name), line, "expression error");
             r.file = std::move(file);
             return Failure(FailureKind::Expression, std::move(r));
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "screen/clock.h"
 #include "screen/error_log.h"
 #include "screen/printer_route.h"
@@ -27,11 +28,6 @@ xbase::Date today(term::Console& con) {
 void clear_prompt_rows(term::Console& con) {
     con.clear_eol(0, 0);
     con.clear_eol(1, 0);
-}
-
-std::string right_trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 }  // namespace
@@ -125,7 +121,7 @@ bool PRINT_ERRO(ScreenContext& ctx, const std::string& name, int line) {
                 term::Form form(con);
                 form.get(1, 11, name_field);
                 form.read();
-                redirect_printer(ctx, right_trimmed(name_field));
+                redirect_printer(ctx, std::string(base::trim_right(name_field)));
                 clear_prompt_rows(con);
                 return true;
             }

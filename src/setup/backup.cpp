@@ -14,6 +14,9 @@
 #include <sstream>
 #include <vector>
 
+#include "base/coding.h"
+#include "base/full_io.h"
+#include "base/sibling_file.h"
 #include "setup/backup_format.h"
 #include "setup/setup_common.h"
 #include "store/layout.h"
@@ -37,17 +40,14 @@ class Writer {
   public:
     Writer(const fs::path& target, bf::Compression compression, mode_t mode, gid_t group,
            bool set_group)
-        : target_(target),
-          part_(target.parent_path() /
-                ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".part")) {
-        ::unlink(part_.c_str());
-        fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd_ < 0)
-            throw Failure(target.string() + ": cannot be written (" + std::strerror(errno) + ")");
-        (void)::fchmod(fd_, mode);
+        : target_(target), part_(base::SiblingFile::create(target, mode)) {
+        if (!part_.created())
+            throw Failure(target.string() + ": cannot be written (" + std::strerror(part_.error()) +
+                          ")");
+        (void)::fchmod(part_.fd(), mode);
         // A user who may not give the archive to the directory's group keeps it his own:
         // mode 0640 then lets nobody else in, which is the safe side.
-        if (set_group && ::fchown(fd_, static_cast<uid_t>(-1), group) != 0) {
+        if (set_group && ::fchown(part_.fd(), static_cast<uid_t>(-1), group) != 0) {
         }
         a_ = archive_write_new();
         archive_write_set_format_pax_restricted(a_);
@@ -64,18 +64,14 @@ class Writer {
         }
         try {
             if (rc != ARCHIVE_OK) fail("cannot compress as its name asks");
-            if (archive_write_open_fd(a_, fd_) != ARCHIVE_OK) fail("cannot be written");
+            if (archive_write_open_fd(a_, part_.fd()) != ARCHIVE_OK) fail("cannot be written");
         } catch (...) {
             archive_write_free(a_);
-            ::close(fd_);
-            ::unlink(part_.c_str());
             throw;
         }
     }
     ~Writer() {
         if (a_) archive_write_free(a_);
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(part_.c_str());
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -105,15 +101,14 @@ class Writer {
     }
     void commit() {
         if (archive_write_close(a_) != ARCHIVE_OK) fail("cannot be written");
-        if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-            fd_ = -1;
+        if (::fsync(part_.fd()) != 0)
             throw Failure(target_.string() + ": cannot be written (" + std::strerror(errno) + ")");
-        }
-        fd_ = -1;
-        if (::rename(part_.c_str(), target_.c_str()) != 0)
+        if (const int e = part_.close(); e != 0)
+            throw Failure(target_.string() + ": cannot be written (" + std::strerror(e) + ")");
+        if (::rename(part_.path().c_str(), target_.c_str()) != 0)
             throw Failure(target_.string() + ": cannot be put in place (" + std::strerror(errno) +
                           ")");
-        committed_ = true;
+        part_.keep();
     }
 
   private:
@@ -122,10 +117,9 @@ class Writer {
         throw Failure(target_.string() + ": " + what + (why ? std::string(" (") + why + ")" : ""));
     }
 
-    fs::path target_, part_;
-    int fd_ = -1;
+    fs::path target_;
+    base::SiblingFile part_;  // the archive under its hidden name, removed unless put in place
     archive* a_ = nullptr;
-    bool committed_ = false;
 };
 
 std::string read_whole(const fs::path& p) {
@@ -172,9 +166,9 @@ Copied copy_table(const store::TableDef& def, const fs::path& dir, const fs::pat
     ::fstat(t->fd(), &st);
     const std::uint32_t n = t->record_count();
     std::string header(static_cast<size_t>(t->header_length()), '\0');
-    if (::pread(t->fd(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+    if (base::pread_full(t->fd(), header.data(), header.size(), 0).done != header.size())
         throw Failure(t->name() + ": header cannot be read");
-    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    base::put_u32(header, 4, n);
 
     const auto rl = static_cast<size_t>(t->record_length());
     const std::string name(def.file);
@@ -204,19 +198,9 @@ Copied copy_table(const store::TableDef& def, const fs::path& dir, const fs::pat
         xbase::NtxFile::build(scratch, key->text(), key->width(), key->decimals(), false,
                               std::move(entries));
         const std::string bytes = read_whole(scratch);
-        ::unlink(scratch.c_str());
         out.file(std::string(def.index_file), bytes, st.st_mode);
     }
     return {name, n};
-}
-
-std::string now_text() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 }  // namespace
@@ -225,11 +209,15 @@ void backup_directory(const fs::path& dir, const fs::path& archive, std::ostream
     struct stat d {};
     if (::stat(dir.c_str(), &d) != 0) throw Failure(dir.string() + ": no such directory");
     const bool shared = (d.st_mode & S_ISGID) != 0;
-    const std::string taken = now_text();
+    const std::string taken = local_time_now("%Y-%m-%d %H:%M:%S");
     const bf::Compression compression = bf::compression_of(archive);
     Writer out(archive, compression, shared ? 0640 : 0600, d.st_gid, shared);
-    const fs::path scratch = archive.parent_path() / ("." + archive.filename().string() + "." +
-                                                      std::to_string(::getpid()) + ".ntx");
+    // The indexes are built here one after the other, each read back into the archive.
+    base::SiblingFile scratch = base::SiblingFile::create(archive);
+    if (!scratch.created())
+        throw Failure(archive.string() + ": cannot be written (" + std::strerror(scratch.error()) +
+                      ")");
+    scratch.close();  // the builds open it by its name
     // The mail and the archive first, the counter last: the counter in the copy is then above
     // every message number in it.
     const store::TableDef* order[] = {&store::kMail,  &store::kArchive, &store::kUsers,
@@ -237,7 +225,7 @@ void backup_directory(const fs::path& dir, const fs::path& archive, std::ostream
     std::ostringstream manifest;
     manifest << bf::kMagic << "\ntaken " << taken << "\n";
     for (const store::TableDef* def : order) {
-        const Copied c = copy_table(*def, dir, scratch, out);
+        const Copied c = copy_table(*def, dir, scratch.path(), out);
         manifest << "table " << c.name << " " << c.records << "\n";
         report << c.name << ": " << c.records << " records\n";
     }

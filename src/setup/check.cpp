@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/coding.h"
 #include "setup/file_system.h"
 #include "setup/permissions.h"
 #include "store/layout.h"
@@ -23,13 +25,6 @@ namespace setup {
 namespace {
 
 using store::TableDef;
-
-std::uint32_t u32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-unsigned u16(const unsigned char* p) {
-    return p[0] | (p[1] << 8);
-}
 
 struct Report {
     std::ostream& out;
@@ -51,15 +46,15 @@ struct Report {
 bool check_header(const std::filesystem::path& path, Report& r) {
     std::string name = path.filename().string();
     std::ifstream in(path, std::ios::binary);
-    unsigned char h[32] = {};
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) {
+    std::string h(32, '\0');
+    if (!in.read(h.data(), static_cast<std::streamsize>(h.size()))) {
         r.problem(name, "shorter than a table header");
         return false;
     }
     in.seekg(0, std::ios::end);
     auto size = static_cast<std::uint64_t>(in.tellg());
-    std::uint32_t claimed = u32(h + 4);
-    unsigned header_len = u16(h + 8), record_len = u16(h + 10);
+    std::uint32_t claimed = base::get_u32(h, 4);
+    unsigned header_len = base::get_u16(h, 8), record_len = base::get_u16(h, 10);
     if (header_len < 33 || record_len < 1 || header_len > size) {
         r.problem(name, "header lengths do not fit the file");
         return false;
@@ -210,11 +205,8 @@ void check_numbers(xbase::Workspace& ws, Report& r) {
             const std::uint32_t total = a.record_count();
             for (std::uint32_t n = 1; n <= total; ++n) {
                 a.go_to(n);
-                const std::string text = a.str(store::mail::MSGNUM);
-                const size_t b = text.find_first_not_of(' ');
-                if (b == std::string::npos) continue;
-                const size_t e = text.find_last_not_of(' ');
-                const std::string digits = text.substr(b, e - b + 1);
+                const std::string digits(base::trim(a.text(store::mail::MSGNUM)));
+                if (digits.empty()) continue;
                 if (digits.find_first_not_of("0123456789") != std::string::npos ||
                     digits.size() > 15)
                     continue;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "setup/setup_common.h"
 #include "store/layout.h"
 #include "term/cp437.h"
@@ -13,29 +14,6 @@
 namespace setup {
 
 namespace {
-
-std::string trim_right(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
-std::string trim(std::string s) {
-    s = trim_right(std::move(s));
-    s.erase(0, s.find_first_not_of(' '));
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
 
 bool ascii(std::string_view s) {
     for (char c : s)
@@ -88,7 +66,7 @@ bool atext(char c) {
 }
 
 std::string address(const std::string& key, const std::string& domain) {
-    std::string local = lower(trim(key));
+    std::string local = base::lower(base::trim(key));
     bool plain = !local.empty() && local.front() != '.' && local.back() != '.' &&
                  local.find("..") == std::string::npos;
     for (char c : local) plain = plain && atext(c);
@@ -102,8 +80,10 @@ std::string address(const std::string& key, const std::string& domain) {
 }
 
 std::string mailbox(const std::string& name, const std::string& key, const std::string& domain) {
-    std::string shown = trim(name);
-    std::string addr = "<" + address(key, domain) + ">";
+    std::string shown(base::trim(name));
+    std::string addr = "<";
+    addr += address(key, domain);
+    addr += '>';
     if (shown.empty()) return addr;
     std::string text = header_text(shown);
     if (text.rfind("=?", 0) == 0) return text + " " + addr;
@@ -155,17 +135,17 @@ void write_message(xbase::WorkArea& a, const ExportOptions& o, std::ostream& out
         << "\n";
     out << "From: " << mailbox(a.str(m::SENDNAMEX), sender, o.domain) << "\n";
     out << "To: " << mailbox(a.str(m::BNAME), addressee, o.domain) << "\n";
-    out << "Subject: " << header_text(trim(a.str(m::SUBJECT))) << "\n";
+    out << "Subject: " << header_text(std::string(base::trim(a.text(m::SUBJECT)))) << "\n";
     out << "Date: " << format(when, "%a, %d %b %Y %H:%M:%S %z") << "\n";
-    out << "Message-ID: <tavemail." << trim(a.str(m::MSGNUM)) << "." << address(addressee, o.domain)
-        << ">\n";
+    out << "Message-ID: <tavemail." << base::trim(a.text(m::MSGNUM)) << "."
+        << address(addressee, o.domain) << ">\n";
     out << "MIME-Version: 1.0\n"
         << "Content-Type: text/plain; charset=utf-8\n"
         << "Content-Transfer-Encoding: 8bit\n";
     if (!a.date(m::RDATE).blank()) out << "Status: RO\n";
     out << "\n";
     std::vector<std::string> lines;
-    for (std::string_view field : m::kBody) lines.push_back(trim_right(a.str(field)));
+    for (std::string_view field : m::kBody) lines.emplace_back(base::trim_right(a.text(field)));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     for (const std::string& line : lines) out << escaped(term::cp437_to_utf8(line)) << "\n";
     out << "\n";
@@ -186,7 +166,8 @@ std::size_t export_table(xbase::Workspace& ws, const store::TableDef& t, const s
     if (key.size() > width) return 0;
     std::string padded = key + std::string(width - key.size(), ' ');
     std::size_t n = 0;
-    for (a.seek(padded); !a.eof() && trim_right(a.str(store::mail::ACTNUM)) == key; a.skip()) {
+    for (a.seek(padded); !a.eof() && base::trim_right(a.text(store::mail::ACTNUM)) == key;
+         a.skip()) {
         write_message(a, o, out);
         ++n;
     }
@@ -197,7 +178,7 @@ std::size_t export_table(xbase::Workspace& ws, const store::TableDef& t, const s
 }  // namespace
 
 std::size_t export_mbox(const fs::path& dir, const ExportOptions& o, std::ostream& out) {
-    std::string key = upper(trim(o.user));
+    std::string key = base::upper(base::trim(o.user));
     if (key.empty()) throw Failure("no key name given for the export");
     xbase::Workspace ws(dir);
     ws.set_hide_deleted(true);

@@ -1,9 +1,9 @@
 #include "setup/init.h"
 
-#include <ctime>
 #include <fstream>
 #include <vector>
 
+#include "base/ascii.h"
 #include "setup/setup_common.h"
 #include "store/layout.h"
 #include "xbase/files.h"
@@ -12,18 +12,6 @@
 namespace setup {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 const char* const kTextLines[store::texts::kLines] = {
     "T A V E M A I L",
@@ -47,32 +35,23 @@ const char* const kUserList =
     "printf '\\nPress Return to continue '\n"
     "read answer\n";
 
-std::string now_stamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%m/%d/%y %H:%M:%S", &tm);
-    return buf;
-}
-
 }  // namespace
 
 FirstUser validated_user(std::string key, std::string name, std::string password) {
-    key = upper(trim(key));
+    key = base::upper(base::trim(key));
     if (key.empty() || key.size() > 10) throw Failure("the key name must have 1 to 10 characters");
     for (char c : key) {
         bool ok =
             (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
         if (!ok) throw Failure("the key name may hold only letters, digits and _ - .");
     }
-    name = trim(name);
+    name = std::string(base::trim(name));
     if (name.empty()) name = key;
     if (name.size() > 35) throw Failure("the full name must have at most 35 characters");
     for (char c : name)
         if (static_cast<unsigned char>(c) < 32)
             throw Failure("the full name holds a control character");
-    password = upper(trim(password));
+    password = base::upper(base::trim(password));
     if (password.empty() || password.size() > 10)
         throw Failure("the password must have 1 to 10 characters");
     for (char c : password)
@@ -121,7 +100,8 @@ void init_directory(const std::filesystem::path& dir, const FirstUser& admin) {
              {std::string(u::WONLINE), Value::of_text("N")},
              {std::string(u::NEWMAIL), Value::of_text("N")},
              {std::string(u::TRAINING), Value::of_text("N")},
-             {std::string(u::ATTN), Value::of_text("Added by tavemail-setup " + now_stamp())}});
+             {std::string(u::ATTN),
+              Value::of_text("Added by tavemail-setup " + local_time_now("%m/%d/%y %H:%M:%S"))}});
         for (const auto& t : store::kSharedTables) {
             if (t.index_file.empty()) continue;
             xbase::WorkArea& a = ws.find(t.alias) ? ws.select(t.alias) : ws.open(t.file, t.alias);

@@ -47,22 +47,7 @@ std::size_t export_to(const std::filesystem::path& dir, const setup::ExportOptio
         std::cout << text.str() << std::flush;
         return n;
     }
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw setup::Failure(file + ": cannot be written (" + std::strerror(errno) + ")");
-    std::string s = text.str();
-    std::size_t done = 0;
-    while (done < s.size()) {
-        ssize_t w = ::write(fd, s.data() + done, s.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            int e = errno;
-            ::close(fd);
-            throw setup::Failure(file + ": cannot be written (" + std::strerror(e) + ")");
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if (::close(fd) != 0)
-        throw setup::Failure(file + ": cannot be written (" + std::strerror(errno) + ")");
+    setup::write_whole_file(file, text.str(), O_TRUNC, 0600, false);
     return n;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "setup/setup_common.h"
 
 namespace setup {
@@ -43,8 +44,7 @@ void give(const fs::path& path, gid_t gid, mode_t mode) {
 }
 
 bool is_command_file(const fs::path& p) {
-    std::string n = p.filename().string();
-    for (char& c : n) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string n = base::lower(p.filename().string());
     return n.size() > 4 && n.compare(n.size() - 4, 4, ".bat") == 0;
 }
 

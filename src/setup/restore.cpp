@@ -38,24 +38,6 @@ std::set<std::string> known_members() {
     return names;
 }
 
-void write_file(const fs::path& p, const std::string& bytes, mode_t mode) {
-    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) throw Failure(p.string() + ": cannot be written (" + std::strerror(errno) + ")");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            const int e = errno;
-            ::close(fd);
-            throw Failure(p.string() + ": cannot be written (" + std::strerror(e) + ")");
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0)
-        throw Failure(p.string() + ": cannot be written (" + std::strerror(errno) + ")");
-}
-
 // Reads every member of the archive into `into` (a new directory); returns the manifest's
 // table lines (name -> record count). Failure for anything that is not a whole backup.
 std::map<std::string, std::uint32_t> unpack(const fs::path& archive, const fs::path& into) {
@@ -99,7 +81,7 @@ std::map<std::string, std::uint32_t> unpack(const fs::path& archive, const fs::p
         if (name == bf::kManifest) {
             manifest = bytes;
         } else {
-            write_file(into / name, bytes, archive_entry_perm(e) & 0777);
+            write_whole_file(into / name, bytes, O_EXCL, archive_entry_perm(e) & 0777, true);
         }
     }
     std::istringstream lines(manifest);
@@ -136,8 +118,11 @@ void restore_directory(const fs::path& archive, const fs::path& dir, std::option
                       ": not an empty directory; restore only into an empty or new directory "
                       "(nothing was restored)");
     const fs::path parent = dir.has_parent_path() ? dir.parent_path() : fs::path(".");
-    const fs::path staging =
-        parent / ("." + dir.filename().string() + ".restore." + std::to_string(::getpid()));
+    std::string hidden = ".";
+    hidden += dir.filename().string();
+    hidden += ".restore.";
+    hidden += std::to_string(::getpid());
+    const fs::path staging = parent / hidden;
     remove_tree(staging);
     if (::mkdir(staging.c_str(), 0700) != 0)
         throw Failure(staging.string() + ": cannot be created (" + std::strerror(errno) + ")");

@@ -1,5 +1,15 @@
 #include "setup/setup_common.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "base/full_io.h"
+#include "base/unique_fd.h"
+
 namespace setup {
 
 fs::path existing_directory(const std::string& dir) {
@@ -8,6 +18,28 @@ fs::path existing_directory(const std::string& dir) {
     if (!fs::exists(p, ec)) throw Failure(p.string() + ": no such directory");
     if (!fs::is_directory(p, ec)) throw Failure(p.string() + ": not a directory");
     return p;
+}
+
+std::string local_time_now(const char* format) {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+void write_whole_file(const fs::path& p, const std::string& bytes, int flags, mode_t mode,
+                      bool durable) {
+    auto fail = [&](int err) {
+        return Failure(p.string() + ": cannot be written (" + std::strerror(err) + ")");
+    };
+    base::UniqueFd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode));
+    if (!fd.valid()) throw fail(errno);
+    const base::Transfer t = base::write_full(fd.get(), bytes.data(), bytes.size());
+    if (t.done < bytes.size()) throw fail(t.error);
+    if (durable && ::fsync(fd.get()) != 0) throw fail(errno);
+    if (const int e = fd.close(); e != 0) throw fail(e);
 }
 
 }  // namespace setup

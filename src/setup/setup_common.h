@@ -1,6 +1,8 @@
-// Shared pieces of the installer's commands: the problem report and the message a failure
-// leaves on standard error.
+// Shared pieces of the installer's commands: the message a failure leaves on standard error,
+// the directory a command works on, and a file written whole.
 #pragma once
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -18,5 +20,14 @@ class Failure : public std::runtime_error {
 
 // The directory a command works on; Failure when it is missing or not a directory.
 fs::path existing_directory(const std::string& dir);
+
+// The local date and time now, as strftime() writes it in `format` (at most 31 characters).
+std::string local_time_now(const char* format);
+
+// Writes `bytes` as the whole of the file `p`, opened for writing with `flags` added (O_EXCL
+// for a new file, O_TRUNC to replace one) and `mode`; with `durable`, on the disk before it is
+// closed. Failure "<p>: cannot be written (<reason>)".
+void write_whole_file(const fs::path& p, const std::string& bytes, int flags, mode_t mode,
+                      bool durable);
 
 }  // namespace setup

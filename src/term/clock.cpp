@@ -8,29 +8,6 @@ namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
-std::int64_t days_from_civil(int y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = static_cast<unsigned>((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1);
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-CivilDate civil_from_days(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return CivilDate{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
-}
-
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -47,8 +24,7 @@ std::tm local_now() {
 }  // namespace
 
 CivilDate RealClock::today() const {
-    std::tm tm = local_now();
-    return CivilDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    return base::local_today();
 }
 
 TimeOfDay RealClock::time_of_day() const {
@@ -66,7 +42,7 @@ VirtualClock::VirtualClock(CivilDate date, TimeOfDay time) : civil_ms_(0) {
 
 CivilDate VirtualClock::today() const {
     std::lock_guard lock(mutex_);
-    return civil_from_days(floor_div(civil_ms_, kMsPerDay));
+    return base::civil_from_days(floor_div(civil_ms_, kMsPerDay));
 }
 
 TimeOfDay VirtualClock::time_of_day() const {
@@ -98,7 +74,7 @@ void VirtualClock::advance_to(Ms when) {
 
 void VirtualClock::set(CivilDate date, TimeOfDay time) {
     std::lock_guard lock(mutex_);
-    civil_ms_ = days_from_civil(date.year, date.month, date.day) * kMsPerDay +
+    civil_ms_ = base::days_from_civil(date.year, date.month, date.day) * kMsPerDay +
                 ((time.hour * 60 + time.minute) * 60 + time.second) * std::int64_t{1000};
 }
 

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <mutex>
 
+#include "base/civil.h"
+
 namespace term {
 
-struct CivilDate {
-    int year = 1970, month = 1, day = 1;
-    friend bool operator==(const CivilDate&, const CivilDate&) = default;
-};
+// A calendar day (base/civil.h, the day arithmetic the table engine's dates use too).
+using CivilDate = base::CivilDate;
 
 struct TimeOfDay {
     int hour = 0, minute = 0, second = 0;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/full_io.h"
+
 extern char** environ;
 
 namespace term {
@@ -27,15 +29,9 @@ std::string os_text(int err) {
 }
 
 void write_all(int fd, std::string_view bytes, const std::string& device) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            throw PrinterError(device, "write failed: " + os_text(err), err);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    const base::Transfer t = base::write_full(fd, bytes.data(), bytes.size());
+    if (t.done < bytes.size())
+        throw PrinterError(device, "write failed: " + os_text(t.error), t.error);
 }
 
 // Runs argv[0] (looked up on PATH) without a shell, its stdin from in_fd (or /dev/null), its

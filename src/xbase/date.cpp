@@ -3,22 +3,14 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "base/civil.h"
+
 namespace xbase {
 
 namespace {
 
 bool leap(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-// Howard Hinnant's civil-from-days / days-from-civil algorithms.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 }  // namespace
@@ -40,17 +32,9 @@ Date::Date(int year, int month, int day) {
     day_ = day;
 }
 
-Date Date::from_days(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return Date(static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d));
+Date Date::from_days(std::int64_t days) {
+    const base::CivilDate c = base::civil_from_days(days);
+    return Date(c.year, c.month, c.day);
 }
 
 std::optional<Date> Date::from_dtos(std::string_view text) {
@@ -76,7 +60,7 @@ int Date::weekday() const {
 
 std::int64_t Date::days() const {
     if (!valid_) return 0;
-    return days_from_civil(year_, static_cast<unsigned>(month_), static_cast<unsigned>(day_));
+    return base::days_from_civil(year_, month_, day_);
 }
 
 std::string Date::dtos() const {

@@ -14,6 +14,11 @@
 #include <limits>
 #include <random>
 
+#include "base/civil.h"
+#include "base/coding.h"
+#include "base/full_io.h"
+#include "base/sibling_file.h"
+#include "base/unique_fd.h"
 #include "xbase/dbf_format.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
@@ -24,10 +29,8 @@ namespace xbase {
 namespace {
 
 Date system_today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return Date(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    const base::CivilDate today = base::local_today();
+    return Date(today.year, today.month, today.day);
 }
 
 std::uint64_t file_size(const Freshness& fresh, int fd, const std::string& file) {
@@ -36,55 +39,59 @@ std::uint64_t file_size(const Freshness& fresh, int fd, const std::string& file)
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-// Writes every part in order from offset 0, IOV_MAX parts at a time, resuming after short
-// writes.
-void pwritev_full(int fd, std::vector<iovec>& parts, const std::string& label) {
-    off_t at = 0;
-    size_t first = 0;
-    while (first < parts.size()) {
-        const int n = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
-        ssize_t put = ::pwritev(fd, parts.data() + first, n, at);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) throw Error(ErrorKind::Io, label, "cannot write table", put < 0 ? errno : 0);
-        at += put;
-        for (auto left = static_cast<size_t>(put); left > 0;) {
-            iovec& v = parts[first];
-            if (left >= v.iov_len) {
-                left -= v.iov_len;
-                ++first;
-            } else {
-                v.iov_base = static_cast<char*>(v.iov_base) + left;
-                v.iov_len -= left;
-                left = 0;
-            }
-        }
-        while (first < parts.size() && parts[first].iov_len == 0) ++first;
-    }
+// The header of a new table holding `records` (each checked to be one record long).
+std::string new_header(const std::vector<FieldSpec>& specs, const std::vector<std::string>& records,
+                       Date today, const std::string& label) {
+    const std::vector<Field> fields = dbf::validate_specs(specs, label);
+    std::string header = dbf::build_header(fields, today.blank() ? system_today() : today);
+    const size_t length = base::get_u16(header, 10);
+    if (records.size() > UINT32_MAX)
+        throw Error(ErrorKind::Field, label, "too many records for one table");
+    for (const std::string& r : records)
+        if (r.size() != length)
+            throw Error(ErrorKind::Field, label,
+                        "record of " + std::to_string(r.size()) + " bytes for a table of " +
+                            std::to_string(length) + "-byte records");
+    base::put_u32(header, 4, static_cast<std::uint32_t>(records.size()));
+    return header;
 }
 
-// Makes the file `p` from `parts`, in order; a file that could not be written whole is removed.
-void write_new_file(const fs::path& p, std::vector<iovec> parts, bool exclusive_create,
-                    const std::string& label) {
-    int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive_create ? O_EXCL : O_TRUNC);
-    int fd = ::open(p.c_str(), flags, 0666);
-    if (fd < 0) throw Error(ErrorKind::Open, label, "cannot create table", errno);
+// A new table's file: the header, the records and the end-of-file mark, in as few writes as
+// the vector allows.
+std::vector<iovec> file_parts(const std::string& header, const std::vector<std::string>& records) {
+    static const char eof = dbf::kEofMark;
+    std::vector<iovec> parts;
+    parts.reserve(records.size() + 2);
+    parts.push_back({const_cast<char*>(header.data()), header.size()});
+    for (const std::string& r : records) parts.push_back({const_cast<char*>(r.data()), r.size()});
+    parts.push_back({const_cast<char*>(&eof), 1});
+    return parts;
+}
+
+// Writes `parts` in order from offset 0 into `fd`, a file just made.
+void write_parts(int fd, std::vector<iovec> parts, const std::string& label) {
+    size_t total = 0;
+    for (const iovec& v : parts) total += v.iov_len;
+    const base::Transfer t = base::pwritev_full(fd, parts, 0);
+    if (t.done < total) throw Error(ErrorKind::Io, label, "cannot write table", t.error);
+}
+
+// Makes the file `p`, which must not exist yet, from `parts`; a file that could not be written
+// whole is removed.
+void write_new_file(const fs::path& p, std::vector<iovec> parts, const std::string& label) {
+    base::UniqueFd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valid()) throw Error(ErrorKind::Open, label, "cannot create table", errno);
     try {
-        pwritev_full(fd, parts, label);
+        write_parts(fd.get(), std::move(parts), label);
     } catch (...) {
-        ::close(fd);
+        fd.reset();
         ::unlink(p.c_str());
         throw;
     }
-    if (::close(fd) != 0) {
-        int e = errno;
+    if (const int e = fd.close(); e != 0) {
         ::unlink(p.c_str());
         throw Error(ErrorKind::Io, label, "cannot write table", e);
     }
-}
-
-void write_new_file(const fs::path& p, const std::string& bytes, bool exclusive_create,
-                    const std::string& label) {
-    write_new_file(p, {{const_cast<char*>(bytes.data()), bytes.size()}}, exclusive_create, label);
 }
 
 }  // namespace
@@ -94,16 +101,16 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
     const std::string label = path.filename().string();
     auto found = find_file(path);
     if (!found) throw Error(ErrorKind::Open, label, "cannot open table", ENOENT);
-    const ModeOpen opened = open_in_mode(*found, mode, policy, found->filename().string());
+    ModeOpen opened = open_in_mode(*found, mode, policy, found->filename().string());
     if (opened.busy)
         throw Error(ErrorKind::Busy, found->filename().string(),
                     mode == OpenMode::Exclusive ? "table is in use by another handle"
                                                 : "table is open exclusively elsewhere",
                     EWOULDBLOCK);
-    if (opened.fd < 0) throw Error(ErrorKind::Open, label, "cannot open table", opened.error);
-    const int fd = opened.fd;
+    if (!opened.fd.valid()) throw Error(ErrorKind::Open, label, "cannot open table", opened.error);
     std::unique_ptr<DbfFile> t(new DbfFile);
-    t->fd_ = fd;
+    t->fd_ = opened.fd.release();  // closed with the handle from here on
+    const int fd = t->fd_;
     t->path_ = *found;
     t->mode_ = mode;
     t->policy_ = policy;
@@ -126,10 +133,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
         if (e.kind() != ErrorKind::Format || mode != OpenMode::Shared ||
             !lock_range(fd, kLockBase, 1, LockType::Exclusive, policy, t->name()))
             throw;
-        struct Release {
-            int fd;
-            ~Release() { unlock_range(fd, kLockBase, 1); }
-        } release{fd};
+        const RangeLock held(fd, kLockBase, 1);
         t->fresh_.after_lock(fd, 0, dbf::kHeaderSize);
         parse();
     }
@@ -143,19 +147,21 @@ void DbfFile::catch_up_header() {
     // dBASE readers go by the header: it is put right, under the append lock so that no
     // append is half-way, when that lock is free at once (else its holder writes the header
     // itself). Best effort: a table this handle may not write keeps its header.
-    if (mode_ == OpenMode::Shared &&
-        !try_lock_range(fd_, kLockBase, 1, LockType::Exclusive, name()))
-        return;
+    RangeLock appending;
+    if (mode_ == OpenMode::Shared) {
+        if (!try_lock_range(fd_, kLockBase, 1, LockType::Exclusive, name())) return;
+        appending = held(kLockBase, 1);
+    }
     fresh_.after_lock(fd_, 0, dbf::kHeaderSize);
     try {
-        unsigned char count[4];
+        char count[4];
         const std::uint32_t held = record_count();
-        if (read_at(fd_, reinterpret_cast<char*>(count), 4, 4, name()) == 4 &&
-            dbf::get_u32(count) < held)
+        if (read_at(fd_, count, 4, 4, name()) == 4 &&
+            base::get_u32(std::string_view(count, 4), 0) < held)
             write_header(held);
     } catch (const Error&) {
     }
-    if (mode_ == OpenMode::Shared) release(kLockBase, 1);
+    appending.release();
     header_behind_ = false;
 }
 
@@ -182,36 +188,23 @@ void DbfFile::parse_header(std::uint64_t size) {
 void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, bool replace,
                      Date today) {
     const std::string label = path.filename().string();
-    const std::vector<Field> fields = dbf::validate_specs(specs, label);
-    std::string bytes = dbf::build_header(fields, today.blank() ? system_today() : today);
-    bytes += dbf::kEofMark;
+    const std::string header = new_header(specs, {}, today, label);
     const fs::path target = resolve_for_create(path);
     if (!replace) {
         if (file_exists(path)) throw Error(ErrorKind::Open, label, "table already exists", EEXIST);
-        write_new_file(target, bytes, true, label);
+        write_new_file(target, file_parts(header, {}), label);
         return;
     }
     // Written under a fresh hidden name beside the target, then renamed over it: a handle
     // open on the old file keeps its old file, and no reader ever sees a half-written one.
-    std::random_device rd;
-    const fs::path dir = target.parent_path();
-    for (int attempt = 0;; ++attempt) {
-        const fs::path tmp =
-            dir / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                   std::to_string(rd()) + ".tmp");
-        try {
-            write_new_file(tmp, bytes, true, label);
-        } catch (const Error& e) {
-            if (e.os_error() == EEXIST && attempt < 100) continue;
-            throw;
-        }
-        if (::rename(tmp.c_str(), target.c_str()) != 0) {
-            int e = errno;
-            ::unlink(tmp.c_str());
-            throw Error(ErrorKind::Io, label, "cannot replace table", e);
-        }
-        return;
-    }
+    base::SiblingFile tmp = base::SiblingFile::create(target);
+    if (!tmp.created()) throw Error(ErrorKind::Open, label, "cannot create table", tmp.error());
+    write_parts(tmp.fd(), file_parts(header, {}), label);
+    if (const int e = tmp.close(); e != 0)
+        throw Error(ErrorKind::Io, label, "cannot write table", e);
+    if (::rename(tmp.path().c_str(), target.c_str()) != 0)
+        throw Error(ErrorKind::Io, label, "cannot replace table", errno);
+    tmp.keep();
 }
 
 void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& specs, Date today) {
@@ -221,25 +214,14 @@ void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& spe
 void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& specs,
                          const std::vector<std::string>& records, Date today) {
     const std::string label = path.filename().string();
-    const std::vector<Field> fields = dbf::validate_specs(specs, label);
-    std::string header = dbf::build_header(fields, today.blank() ? system_today() : today);
-    const size_t length = dbf::get_u16(reinterpret_cast<const unsigned char*>(header.data()) + 10);
-    if (records.size() > UINT32_MAX)
-        throw Error(ErrorKind::Field, label, "too many records for one table");
-    for (const std::string& r : records)
-        if (r.size() != length)
-            throw Error(ErrorKind::Field, label,
-                        "record of " + std::to_string(r.size()) + " bytes for a table of " +
-                            std::to_string(length) + "-byte records");
-    dbf::put_u32(header, 4, static_cast<std::uint32_t>(records.size()));
-    // Header, records and end-of-file mark in as few writes as the vector allows.
-    const std::string eof(1, static_cast<char>(dbf::kEofMark));
-    std::vector<iovec> parts;
-    parts.reserve(records.size() + 2);
-    parts.push_back({header.data(), header.size()});
-    for (const std::string& r : records) parts.push_back({const_cast<char*>(r.data()), r.size()});
-    parts.push_back({const_cast<char*>(eof.data()), 1});
-    write_new_file(path, std::move(parts), true, label);
+    const std::string header = new_header(specs, records, today, label);
+    write_new_file(path, file_parts(header, records), label);
+}
+
+void DbfFile::create_in(int fd, const std::string& label, const std::vector<FieldSpec>& specs,
+                        const std::vector<std::string>& records, Date today) {
+    const std::string header = new_header(specs, records, today, label);
+    write_parts(fd, file_parts(header, records), label);
 }
 
 DbfFile::~DbfFile() {
@@ -341,7 +323,7 @@ void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::s
 
 std::uint32_t DbfFile::append(std::string_view record) {
     check_record(record);
-    AppendLock held(*this);
+    const RangeLock appending = append_lock();
 
     const std::uint32_t n = record_count();
     if (n == std::numeric_limits<std::uint32_t>::max())
@@ -376,7 +358,7 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
                     "block of " + std::to_string(records.size()) +
                         " bytes is not a whole number of " + std::to_string(rl) + "-byte records");
     const auto k = static_cast<std::uint32_t>(records.size() / rl);
-    AppendLock held(*this);
+    const RangeLock appending = append_lock();
 
     const std::uint32_t n = record_count();
     if (n > std::numeric_limits<std::uint32_t>::max() - k)
@@ -386,14 +368,7 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     const bool range = !file_locked_;
     if (range && !lock_range(fd_, kLockBase + n + 1, k, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "lock of the new records not granted");
-    struct NewRecords {
-        DbfFile& t;
-        bool held;
-        std::int64_t from, count;
-        ~NewRecords() {
-            if (held) t.release(from, count);
-        }
-    } new_records{*this, range, kLockBase + n + 1, k};
+    const RangeLock new_records = range ? held(kLockBase + n + 1, k) : RangeLock();
     std::string bytes;
     bytes.reserve(records.size() + 1);
     bytes.append(records);
@@ -419,8 +394,7 @@ void DbfFile::take_back(off_t end) {
     while (::ftruncate(fd_, end) != 0 && errno == EINTR) {
     }
     const char eof = dbf::kEofMark;
-    while (::pwrite(fd_, &eof, 1, end) < 0 && errno == EINTR) {
-    }
+    (void)base::pwrite_full(fd_, &eof, 1, end);
 }
 
 void DbfFile::write_header(std::uint32_t count) {
@@ -428,7 +402,7 @@ void DbfFile::write_header(std::uint32_t count) {
     if (today.blank()) today = system_today();
     std::string h(8, '\0');
     dbf::stamp_date(h, today);
-    dbf::put_u32(h, 4, count);
+    base::put_u32(h, 4, count);
     unpushed_ = true;
     write_at(fd_, h.data() + 1, 7, 1, name());
 }
@@ -501,13 +475,14 @@ void DbfFile::release(std::int64_t start, std::int64_t length) {
     unlock_range(fd_, start, length);
 }
 
-DbfFile::AppendLock::AppendLock(DbfFile& t) : t_(t) {
-    if (!lock_range(t_.fd_, kLockBase, 1, LockType::Exclusive, t_.policy_, t_.name()))
-        throw Error(ErrorKind::Lock, t_.name(), "append lock not granted");
+RangeLock DbfFile::held(std::int64_t start, std::int64_t length) {
+    return RangeLock([this](std::int64_t s, std::int64_t l) { release(s, l); }, start, length);
 }
 
-DbfFile::AppendLock::~AppendLock() {
-    t_.release(kLockBase, 1);
+RangeLock DbfFile::append_lock() {
+    if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, name()))
+        throw Error(ErrorKind::Lock, name(), "append lock not granted");
+    return held(kLockBase, 1);
 }
 
 void DbfFile::flush() {
@@ -515,13 +490,8 @@ void DbfFile::flush() {
     if (mode_ == OpenMode::Exclusive) {
         write_header(record_count());
     } else if (try_lock_range(fd_, kLockBase, 1, LockType::Exclusive, name())) {
-        try {
-            write_header(record_count());
-        } catch (...) {
-            release(kLockBase, 1);
-            throw;
-        }
-        release(kLockBase, 1);
+        const RangeLock appending = held(kLockBase, 1);
+        write_header(record_count());
     }
     modified_ = false;
 }

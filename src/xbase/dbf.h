@@ -76,6 +76,10 @@ class DbfFile {
     // other handle can have open yet needs neither locks nor a header update afterwards.
     static void create_new(const fs::path& path, const std::vector<FieldSpec>& fields,
                            const std::vector<std::string>& records, Date today = Date());
+    // The same, into `fd`, an empty file the caller has just made for it (a file written
+    // beside its target: base/sibling_file.h); errors name `label`. The descriptor stays open.
+    static void create_in(int fd, const std::string& label, const std::vector<FieldSpec>& fields,
+                          const std::vector<std::string>& records, Date today = Date());
 
     ~DbfFile();
     DbfFile(const DbfFile&) = delete;
@@ -173,18 +177,10 @@ class DbfFile {
     void release_file_range();
     // Releases a byte-range lock, first pushing this handle's writes out to the server.
     void release(std::int64_t start, std::int64_t length);
-    // The append lock, taken by the lock policy (Error(Lock) when refused) and released,
-    // writes pushed, when it goes out of scope.
-    class AppendLock {
-      public:
-        explicit AppendLock(DbfFile& t);
-        ~AppendLock();
-        AppendLock(const AppendLock&) = delete;
-        AppendLock& operator=(const AppendLock&) = delete;
-
-      private:
-        DbfFile& t_;
-    };
+    // The range, locked by this handle, held until the scope ends; released by release().
+    RangeLock held(std::int64_t start, std::int64_t length);
+    // The append lock, taken by the lock policy (Error(Lock) when refused).
+    RangeLock append_lock();
 
     fs::path path_;
     OpenMode mode_ = OpenMode::Shared;

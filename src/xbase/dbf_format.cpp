@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/ascii.h"
+#include "base/coding.h"
 #include "xbase/error.h"
 
 namespace xbase::dbf {
-
-unsigned get_u16(const unsigned char* p) {
-    return p[0] | (p[1] << 8u);
-}
-std::uint32_t get_u32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put_u16(std::string& s, size_t at, unsigned v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put_u32(std::string& s, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 namespace {
 
@@ -45,12 +32,6 @@ bool valid_name(const std::string& n) {
     return true;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
 }  // namespace
 
 std::vector<Field> validate_specs(const std::vector<FieldSpec>& specs, const std::string& file) {
@@ -60,7 +41,7 @@ std::vector<Field> validate_specs(const std::vector<FieldSpec>& specs, const std
     std::vector<Field> fields;
     int offset = 1;
     for (const FieldSpec& s : specs) {
-        const std::string name = upper(s.name);
+        const std::string name = base::upper(s.name);
         auto bad = [&](const std::string& what) {
             throw Error(ErrorKind::Field, file, "field " + name + ": " + what);
         };
@@ -104,8 +85,8 @@ std::string build_header(const std::vector<Field>& fields, Date today) {
     std::string h(kHeaderSize + kDescriptorSize * n + 1, '\0');
     h[0] = 0x03;
     stamp_date(h, today);
-    put_u32(h, 4, 0);
-    put_u16(h, 8, static_cast<unsigned>(h.size()));
+    base::put_u32(h, 4, 0);
+    base::put_u16(h, 8, static_cast<std::uint16_t>(h.size()));
     int record_length = 1;
     for (size_t i = 0; i < n; ++i) {
         const Field& f = fields[i];
@@ -116,7 +97,7 @@ std::string build_header(const std::vector<Field>& fields, Date today) {
         h[at + 17] = static_cast<char>(f.decimals);
         record_length += f.length;
     }
-    put_u16(h, 10, static_cast<unsigned>(record_length));
+    base::put_u16(h, 10, static_cast<std::uint16_t>(record_length));
     h[h.size() - 1] = static_cast<char>(kTerminator);
     return h;
 }
@@ -126,10 +107,10 @@ unsigned header_length_of(std::string_view top, std::uint64_t size, const std::s
     if (size < static_cast<std::uint64_t>(kHeaderSize + 1))
         fail("not a DBF table: file too short for a header (" + std::to_string(size) + " bytes)");
     if (top.size() < static_cast<size_t>(kHeaderSize)) fail("not a DBF table: header cut short");
-    const auto* p = reinterpret_cast<const unsigned char*>(top.data());
-    if (!readable_version(p[0]))
-        fail("not a dBASE III table (version byte " + hex_byte(p[0]) + ")");
-    const unsigned hl = get_u16(p + 8);
+    const auto version = static_cast<unsigned char>(top[0]);
+    if (!readable_version(version))
+        fail("not a dBASE III table (version byte " + hex_byte(version) + ")");
+    const unsigned hl = base::get_u16(top, 8);
     if (hl < static_cast<unsigned>(kHeaderSize + kDescriptorSize + 1))
         fail("header length " + std::to_string(hl) + " too small for one field");
     if (hl > size)
@@ -142,9 +123,8 @@ Layout decode_header(std::string_view h, std::uint64_t size, const std::string& 
     auto fail = [&](const std::string& what) { throw Error(ErrorKind::Format, file, what); };
     const unsigned hl = header_length_of(h.substr(0, kHeaderSize), size, file);
     if (h.size() < hl) fail("header cut short");
-    const auto* top = reinterpret_cast<const unsigned char*>(h.data());
-    const std::uint32_t header_count = get_u32(top + 4);
-    const unsigned rl = get_u16(top + 10);
+    const std::uint32_t header_count = base::get_u32(h, 4);
+    const unsigned rl = base::get_u16(h, 10);
     auto byte = [&](size_t i) { return static_cast<unsigned char>(h[i]); };
 
     std::vector<Field> fields;
@@ -160,7 +140,7 @@ Layout decode_header(std::string_view h, std::uint64_t size, const std::string& 
         for (char c : fname)
             if (c <= ' ' || c > '~') fail("field " + number + " has an invalid name");
         if (fname.empty()) fail("field " + number + " has no name");
-        fname = upper(fname);
+        fname = base::upper(fname);
         const char type = h[pos + 11];
         const int w = byte(pos + 16);
         int d = byte(pos + 17);

@@ -65,10 +65,4 @@ std::string build_header(const std::vector<Field>& fields, Date today);
 // Writes `d` as the last-update date into bytes 1..3 of `header`.
 void stamp_date(std::string& header, Date d);
 
-// Little-endian fields of the header.
-unsigned get_u16(const unsigned char* p);
-std::uint32_t get_u32(const unsigned char* p);
-void put_u16(std::string& s, size_t at, unsigned v);
-void put_u32(std::string& s, size_t at, std::uint32_t v);
-
 }  // namespace xbase::dbf

@@ -1,11 +1,11 @@
 // Pack: the table rewritten without its deleted records, beside the old file and renamed over
 // it, so that a pack stopped at any point leaves the old table or the new one, never a mixture.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "base/sibling_file.h"
 #include "xbase/dbf.h"
 #include "xbase/dbf_format.h"
 #include "xbase/error.h"
@@ -26,21 +26,10 @@ std::uint32_t DbfFile::pack() {
     unlock_all();
     // The packed table is written beside the old one and renamed over it, so a pack that is
     // stopped at any point leaves either the old table or the new one, never a mixture.
-    const fs::path tmp = path_.parent_path() / ("." + path_.filename().string() + "." +
-                                                std::to_string(::getpid()) + ".pack");
-    ::unlink(tmp.c_str());
-    int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) throw Error(ErrorKind::Io, name(), "cannot create the packed table", errno);
-    struct Out {
-        int fd;
-        fs::path path;
-        bool done = false;
-        ~Out() {
-            if (done) return;
-            ::close(fd);
-            ::unlink(path.c_str());
-        }
-    } guard{out, tmp};
+    base::SiblingFile tmp = base::SiblingFile::create(path_);
+    if (!tmp.created())
+        throw Error(ErrorKind::Io, name(), "cannot create the packed table", tmp.error());
+    const int out = tmp.fd();
     struct stat st {};
     if (::fstat(fd_, &st) == 0) {
         // Keep the table's permissions and group, which the shared directory relies on.
@@ -86,11 +75,12 @@ std::uint32_t DbfFile::pack() {
         fd_ = old;
         throw;
     }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+    if (::rename(tmp.path().c_str(), path_.c_str()) != 0) {
         fd_ = old;
         throw Error(ErrorKind::Io, name(), "cannot put the packed table in place", errno);
     }
-    guard.done = true;
+    tmp.keep();
+    fd_ = tmp.take_fd().release();
     ::close(old);
     known_count_ = kept;
     modified_ = false;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "base/ascii.h"
 #include "xbase/error.h"
 
 namespace xbase {
@@ -28,13 +29,6 @@ using NodePtr = std::shared_ptr<const Node>;
 constexpr int kMaxWidth = 256;
 constexpr int kMaxDepth = 256;
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 const char* type_name(ValueType t) {
     switch (t) {
         case ValueType::Character:
@@ -52,7 +46,7 @@ const char* type_name(ValueType t) {
 class Parser {
   public:
     Parser(std::string_view text, const std::vector<Field>& fields, std::string_view alias)
-        : text_(text), fields_(fields), alias_(upper(alias)) {}
+        : text_(text), fields_(fields), alias_(base::upper(alias)) {}
 
     NodePtr parse() {
         NodePtr n = expr();
@@ -94,7 +88,7 @@ class Parser {
             if (pos_ >= text_.size()) fail("expression ends too early");
             fail("unexpected \"" + std::string(text_.substr(pos_)) + "\"");
         }
-        return upper(text_.substr(start, pos_ - start));
+        return base::upper(text_.substr(start, pos_ - start));
     }
     int integer() {
         skip_space();
@@ -263,7 +257,7 @@ Value eval(const Node& n, std::string_view record) {
             return Value::of_text(std::move(s));
         }
         case Node::Kind::Upper:
-            return Value::of_text(upper(eval(*n.args[0], record).text));
+            return Value::of_text(base::upper(eval(*n.args[0], record).text));
         case Node::Kind::Dtos:
             return Value::of_text(eval(*n.args[0], record).date.dtos());
         case Node::Kind::Str:

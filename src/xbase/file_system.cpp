@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <random>
 
+#include "base/unique_fd.h"
 #include "xbase/lock.h"
 
 namespace xbase {
@@ -110,18 +111,20 @@ LockProbe probe_locks(const fs::path& dir) {
     std::random_device rd;
     const fs::path scratch =
         dir / (".lockprobe." + std::to_string(::getpid()) + "." + std::to_string(rd()));
-    const int a = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (a < 0) {
+    const base::UniqueFd first(
+        ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!first.valid()) {
         probe.error = errno;
         return probe;
     }
-    const int b = ::open(scratch.c_str(), O_RDWR | O_CLOEXEC);
+    const base::UniqueFd second(::open(scratch.c_str(), O_RDWR | O_CLOEXEC));
+    const int open_error = errno;
     ::unlink(scratch.c_str());
-    if (b < 0) {
-        probe.error = errno;
-        ::close(a);
+    if (!second.valid()) {
+        probe.error = open_error;
         return probe;
     }
+    const int a = first.get(), b = second.get();
     probe.probed = true;
     const std::string label = scratch.filename().string();
     constexpr std::int64_t kAt = kLockBase + 1;
@@ -140,8 +143,6 @@ LockProbe probe_locks(const fs::path& dir) {
         probe.error = errno;
         probe.byte_range = false;
     }
-    ::close(b);
-    ::close(a);
     return probe;
 }
 

@@ -1,7 +1,6 @@
 #include "xbase/files.h"
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,24 +8,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "xbase/error.h"
 
 namespace xbase {
-
-namespace {
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<fs::path> find_file(const fs::path& path) {
     std::error_code ec;
@@ -42,7 +27,7 @@ std::optional<fs::path> find_file(const fs::path& path) {
     std::optional<std::string> best;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name(e->d_name);
-        if (name.size() == want.size() && iequal(name, want) && (!best || name < *best))
+        if (name.size() == want.size() && base::iequal(name, want) && (!best || name < *best))
             best = std::string(name);
     }
     ::closedir(d);
@@ -73,16 +58,6 @@ void rename_file(const fs::path& from, const fs::path& to) {
 fs::path resolve_for_create(const fs::path& path) {
     auto found = find_file(path);
     return found ? *found : path;
-}
-
-fs::path beside(const fs::path& target) {
-    return target.parent_path() /
-           ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".new");
-}
-
-void remove_own(const fs::path& tmp) {
-    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
-        throw Error(ErrorKind::Io, tmp.filename().string(), "cannot erase file", errno);
 }
 
 }  // namespace xbase

@@ -1,5 +1,6 @@
-// Whole reads and writes at an offset: every call resumes after an interruption and after a
-// short transfer, so a caller gets all it asked for or an error that names the file.
+// Whole reads and writes at an offset, as the engine's errors: the transfers of base/full_io.h,
+// a failure turned into Error(Io) that names the file and carries the errno. Every read and
+// write of a table or an index goes through this pair.
 #pragma once
 
 #include <sys/types.h>

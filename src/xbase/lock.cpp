@@ -89,36 +89,68 @@ bool lock_open_mode(int fd, OpenMode mode, const LockPolicy& policy, FileSystem 
     return false;
 }
 
+RangeLock::RangeLock(int fd, std::int64_t start, std::int64_t length)
+    : fd_(fd), start_(start), length_(length), held_(true) {}
+
+RangeLock::RangeLock(Release release, std::int64_t start, std::int64_t length)
+    : release_(std::move(release)), start_(start), length_(length), held_(true) {}
+
+RangeLock::RangeLock(RangeLock&& other) noexcept
+    : fd_(other.fd_),
+      release_(std::move(other.release_)),
+      start_(other.start_),
+      length_(other.length_),
+      held_(other.held_) {
+    other.held_ = false;
+}
+
+RangeLock& RangeLock::operator=(RangeLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        release_ = std::move(other.release_);
+        start_ = other.start_;
+        length_ = other.length_;
+        held_ = other.held_;
+        other.held_ = false;
+    }
+    return *this;
+}
+
+void RangeLock::release() {
+    if (!held_) return;
+    held_ = false;
+    if (release_)
+        release_(start_, length_);
+    else
+        unlock_range(fd_, start_, length_);
+}
+
 ModeOpen open_in_mode(const std::filesystem::path& path, OpenMode mode, const LockPolicy& policy,
                       const std::string& file) {
     // A file replaced more often than this while its lock is waited for counts as busy.
     constexpr int kReplacements = 16;
     ModeOpen got;
     for (int i = 0; i < kReplacements; ++i) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
+        base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        if (!fd.valid()) {
             got.error = errno;
             return got;
         }
-        try {
-            got.file_system = decide_file_system(policy, fd);
-            if (!lock_open_mode(fd, mode, policy, got.file_system, file)) {
-                ::close(fd);
-                got.busy = true;
-                return got;
-            }
-        } catch (...) {
-            ::close(fd);
-            throw;
+        got.file_system = decide_file_system(policy, fd.get());
+        if (!lock_open_mode(fd.get(), mode, policy, got.file_system, file)) {
+            got.busy = true;
+            return got;
         }
         struct stat open_now {
         }, named{};
-        if (::fstat(fd, &open_now) != 0 || ::stat(path.c_str(), &named) != 0 ||
+        if (::fstat(fd.get(), &open_now) != 0 || ::stat(path.c_str(), &named) != 0 ||
             (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino)) {
-            got.fd = fd;  // a failed look-up leaves the file as opened; its use will tell
+            got.fd =
+                std::move(fd);  // a failed look-up leaves the file as opened; its use will tell
             return got;
         }
-        ::close(fd);  // replaced while the lock was waited for: take the new file
+        // replaced while the lock was waited for: take the new file
     }
     got.busy = true;
     return got;

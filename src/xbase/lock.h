@@ -22,8 +22,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "base/unique_fd.h"
 #include "xbase/file_system.h"
 
 namespace xbase {
@@ -56,6 +58,33 @@ bool lock_range(int fd, std::int64_t start, std::int64_t length, LockType type,
                 const LockPolicy& policy, const std::string& file);
 void unlock_range(int fd, std::int64_t start, std::int64_t length);
 
+// A byte-range lock held for a scope: from construction (of a lock already granted) until
+// release() or the end of the scope, whichever comes first. Releasing unlocks the range on the
+// descriptor, or calls the handle's own release step (which pushes its writes out first on a
+// network file system). Movable, so a function can take a lock and hand it to its caller.
+class RangeLock {
+  public:
+    using Release = std::function<void(std::int64_t start, std::int64_t length)>;
+
+    RangeLock() = default;  // holds nothing
+    RangeLock(int fd, std::int64_t start, std::int64_t length);
+    RangeLock(Release release, std::int64_t start, std::int64_t length);
+    ~RangeLock() { release(); }
+    RangeLock(RangeLock&& other) noexcept;
+    RangeLock& operator=(RangeLock&& other) noexcept;
+    RangeLock(const RangeLock&) = delete;
+    RangeLock& operator=(const RangeLock&) = delete;
+
+    bool held() const { return held_; }
+    void release();  // nothing when nothing is held
+
+  private:
+    int fd_ = -1;
+    Release release_;
+    std::int64_t start_ = 0, length_ = 0;
+    bool held_ = false;
+};
+
 // The open-mode lock of a newly opened descriptor, tried by the policy: the mode byte, and on a
 // local file system flock() as well. Returns false when another handle's open mode refuses it
 // (busy), having taken nothing; throws Error(Open) on any other failure. `file_system` must be
@@ -71,7 +100,7 @@ FileSystem decide_file_system(const LockPolicy& policy, int fd);
 // a file nobody else uses. So once the lock is granted the name is looked up again, and when
 // it names another file now, that file is opened and locked instead.
 struct ModeOpen {
-    int fd = -1;  // -1: not opened; then `busy` or `error` says why
+    base::UniqueFd fd;  // not valid: not opened; then `busy` or `error` says why
     bool busy = false;
     int error = 0;  // errno of a failed open
     FileSystem file_system = FileSystem::Local;

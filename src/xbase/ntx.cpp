@@ -10,6 +10,7 @@
 
 #include "xbase/error.h"
 #include "xbase/files.h"
+#include "xbase/io.h"
 #include "xbase/ntx_rewrite.h"
 #include "xbase/ntx_store.h"
 #include "xbase/ntx_tree.h"
@@ -35,21 +36,14 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, Loc
     const fs::path path = find_file(asked).value_or(asked);
     const std::string file = path.string();
     FileSystem kind = policy.file_system;
-    int fd = ntx::open_index_fd(file, mode, policy, kind);
+    base::UniqueFd fd = ntx::open_index_fd(file, mode, policy, kind);
     std::unique_ptr<NtxFile> f(new NtxFile());
-    try {
-        // Read the layout once without trusting it; the first Op checks it again under lock.
-        std::string b(ntx::kPageSize, '\0');
-        ssize_t got = ::pread(fd, b.data(), b.size(), 0);
-        if (got < 0) throw Error(ErrorKind::Io, file, std::strerror(errno), errno);
-        b.resize(static_cast<size_t>(got));
-        ntx::Header h = ntx::decode_header(b, file);
-        f->impl_ = std::make_unique<Impl>(file, fd, h, policy, kind);
-        f->impl_->set_open_mode(mode);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    // Read the layout once without trusting it; the first Op checks it again under lock.
+    std::string b(ntx::kPageSize, '\0');
+    b.resize(read_at(fd.get(), b.data(), b.size(), 0, file));
+    const ntx::Header first_look = ntx::decode_header(b, file);
+    f->impl_ = std::make_unique<Impl>(file, std::move(fd), first_look, policy, kind);
+    f->impl_->set_open_mode(mode);
     f->path_ = path;
     { Op op(*f->impl_, LockType::Shared, ntx::Store::Marked::Accept); }
     const ntx::Header& h = f->impl_->header();
@@ -81,25 +75,16 @@ void NtxFile::rewrite_unusable(const fs::path& path, const fs::path& built, Open
                                LockPolicy policy, const std::function<void()>& confirm) {
     const std::string file = path.string();
     FileSystem kind = policy.file_system;
-    const int fd = ntx::open_index_fd(file, mode, policy, kind);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (!lock_range(fd, kLockBase, 1, LockType::Exclusive, policy, file))
+    const base::UniqueFd fd = ntx::open_index_fd(file, mode, policy, kind);
+    if (!lock_range(fd.get(), kLockBase, 1, LockType::Exclusive, policy, file))
         throw Error(ErrorKind::Lock, file, "index lock (exclusive) not granted");
+    RangeLock held(fd.get(), kLockBase, 1);
     const Freshness fresh{kind == FileSystem::Network};
-    try {
-        fresh.after_lock(fd);
-        if (confirm) confirm();
-        ntx::rewrite_from(fd, file, built,
-                          static_cast<std::uint16_t>(ntx::version_of(fd, file) + 1));
-        fresh.before_unlock(fd);
-    } catch (...) {
-        unlock_range(fd, kLockBase, 1);
-        throw;
-    }
-    unlock_range(fd, kLockBase, 1);
+    fresh.after_lock(fd.get());
+    if (confirm) confirm();
+    ntx::rewrite_from(fd.get(), file, built,
+                      static_cast<std::uint16_t>(ntx::version_of(fd.get(), file) + 1));
+    fresh.before_unlock(fd.get());
 }
 
 NtxFile::Updating::Updating(NtxFile& index) : index_(&index) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/unique_fd.h"
 #include "xbase/error.h"
 #include "xbase/io.h"
 #include "xbase/ntx.h"
@@ -125,35 +126,19 @@ class Builder {
 // tree into it.
 void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::SortedEntries& src) {
     const std::string file = path.string();
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    base::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd.valid())
         throw Error(ErrorKind::Open, file,
                     std::string("cannot create index: ") + std::strerror(errno), errno);
-    auto fail = [&](ErrorKind kind, const std::string& what) {
-        int err = errno;
-        ::close(fd);
-        throw Error(kind, file, what + ": " + std::strerror(err), err);
-    };
     // Never rewrite an index that another handle has open.
-    try {
-        if (!lock_open_mode(fd, OpenMode::Exclusive, LockPolicy::once(), file_system_of_fd(fd),
-                            file)) {
-            ::close(fd);
-            throw Error(ErrorKind::Busy, file, "index is open elsewhere; not rebuilt");
-        }
-    } catch (const Error& e) {
-        if (e.kind() != ErrorKind::Busy) ::close(fd);
-        throw;
-    }
-    if (::ftruncate(fd, 0) != 0) fail(ErrorKind::Io, "truncate");
-    try {
-        Builder(h, fd, file).image(src);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::close(fd) != 0)
-        throw Error(ErrorKind::Io, file, std::string("close: ") + std::strerror(errno), errno);
+    if (!lock_open_mode(fd.get(), OpenMode::Exclusive, LockPolicy::once(),
+                        file_system_of_fd(fd.get()), file))
+        throw Error(ErrorKind::Busy, file, "index is open elsewhere; not rebuilt");
+    if (::ftruncate(fd.get(), 0) != 0)
+        throw Error(ErrorKind::Io, file, std::string("truncate: ") + std::strerror(errno), errno);
+    Builder(h, fd.get(), file).image(src);
+    if (const int err = fd.close(); err != 0)
+        throw Error(ErrorKind::Io, file, std::string("close: ") + std::strerror(err), err);
 }
 
 void check_layout(const std::string& file, std::string_view expression, int key_size,

@@ -1,28 +1,14 @@
 #include "xbase/ntx_format.h"
 
+#include "base/coding.h"
 #include "xbase/error.h"
 
 namespace xbase::ntx {
 
-std::uint16_t get16(std::string_view b, size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                      static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::uint32_t get32(std::string_view b, size_t at) {
-    return static_cast<std::uint32_t>(get16(b, at)) | static_cast<std::uint32_t>(get16(b, at + 2))
-                                                          << 16;
-}
-
-void put16(std::string& b, size_t at, std::uint16_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-
-void put32(std::string& b, size_t at, std::uint32_t v) {
-    put16(b, at, static_cast<std::uint16_t>(v & 0xFFFF));
-    put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
+using base::get_u16;
+using base::get_u32;
+using base::put_u16;
+using base::put_u32;
 
 int max_keys_for(int key_size) {
     int m = (kPageSize - 2) / (key_size + 10) - 1;
@@ -57,17 +43,17 @@ Header decode_header(std::string_view page, const std::string& file) {
     if (page.size() < static_cast<size_t>(kPageSize))
         fail("file too short for an index header (" + std::to_string(page.size()) + " bytes)");
     Header h;
-    h.signature = get16(page, 0);
+    h.signature = get_u16(page, 0);
     if (h.signature != kSignature && h.signature != kOldSignature)
         fail("not an NTX index (signature " + std::to_string(h.signature) + ")");
-    h.version = get16(page, 2);
-    h.root = get32(page, 4);
-    h.free_page = get32(page, 8);
-    h.item_size = get16(page, 12);
-    h.key_size = get16(page, 14);
-    h.decimals = get16(page, 16);
-    h.max_keys = get16(page, 18);
-    h.half = get16(page, 20);
+    h.version = get_u16(page, 2);
+    h.root = get_u32(page, 4);
+    h.free_page = get_u32(page, 8);
+    h.item_size = get_u16(page, 12);
+    h.key_size = get_u16(page, 14);
+    h.decimals = get_u16(page, 16);
+    h.max_keys = get_u16(page, 18);
+    h.half = get_u16(page, 20);
     if (h.key_size < 1 || h.key_size > kMaxKeySize)
         fail("key size " + std::to_string(h.key_size) + " out of range 1.." +
              std::to_string(kMaxKeySize));
@@ -83,7 +69,7 @@ Header decode_header(std::string_view page, const std::string& file) {
     h.expression = std::string(expr.substr(0, nul));
     h.unique = page[kUniqueOffset] != 0;
     h.updating = page.substr(kMarkOffset, kMarkTag.size()) == kMarkTag;
-    if (h.updating) h.updating_pid = get32(page, kMarkOffset + kMarkTag.size());
+    if (h.updating) h.updating_pid = get_u32(page, kMarkOffset + kMarkTag.size());
     return h;
 }
 
@@ -91,21 +77,21 @@ std::string encode_mark(bool updating, std::uint32_t pid) {
     std::string b(kMarkSize, '\0');
     if (!updating) return b;
     b.replace(0, kMarkTag.size(), kMarkTag);
-    put32(b, kMarkTag.size(), pid);
+    put_u32(b, kMarkTag.size(), pid);
     return b;
 }
 
 std::string encode_header(const Header& h) {
     std::string b(kPageSize, '\0');
-    put16(b, 0, h.signature);
-    put16(b, 2, h.version);
-    put32(b, 4, h.root);
-    put32(b, 8, h.free_page);
-    put16(b, 12, static_cast<std::uint16_t>(h.item_size));
-    put16(b, 14, static_cast<std::uint16_t>(h.key_size));
-    put16(b, 16, static_cast<std::uint16_t>(h.decimals));
-    put16(b, 18, static_cast<std::uint16_t>(h.max_keys));
-    put16(b, 20, static_cast<std::uint16_t>(h.half));
+    put_u16(b, 0, h.signature);
+    put_u16(b, 2, h.version);
+    put_u32(b, 4, h.root);
+    put_u32(b, 8, h.free_page);
+    put_u16(b, 12, static_cast<std::uint16_t>(h.item_size));
+    put_u16(b, 14, static_cast<std::uint16_t>(h.key_size));
+    put_u16(b, 16, static_cast<std::uint16_t>(h.decimals));
+    put_u16(b, 18, static_cast<std::uint16_t>(h.max_keys));
+    put_u16(b, 20, static_cast<std::uint16_t>(h.half));
     b.replace(kExpressionOffset, h.expression.size(), h.expression);
     b[kUniqueOffset] = h.unique ? 1 : 0;
     b.replace(kMarkOffset, kMarkSize, encode_mark(h.updating, h.updating_pid));
@@ -117,7 +103,7 @@ Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
     auto fail = [&](const std::string& what) {
         throw Error(ErrorKind::Corrupt, file, "index page " + std::to_string(offset) + ": " + what);
     };
-    int n = get16(bytes, 0);
+    int n = get_u16(bytes, 0);
     if (n > h.max_keys)
         fail("key count " + std::to_string(n) + " above the maximum " + std::to_string(h.max_keys));
     const int lo = items_start(h.max_keys);
@@ -127,14 +113,14 @@ Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
     p.entries.reserve(static_cast<size_t>(n));
     p.children.reserve(static_cast<size_t>(n) + 1);
     for (int i = 0; i <= n; ++i) {
-        int at = get16(bytes, 2 + 2 * static_cast<size_t>(i));
+        int at = get_u16(bytes, 2 + 2 * static_cast<size_t>(i));
         if (at < lo || at > hi)
             fail("item " + std::to_string(i) + " at byte " + std::to_string(at) +
                  " outside the item area");
-        p.children.push_back(get32(bytes, static_cast<size_t>(at)));
+        p.children.push_back(get_u32(bytes, static_cast<size_t>(at)));
         if (i < n)
             p.entries.push_back({std::string(bytes.substr(static_cast<size_t>(at) + 8, ks)),
-                                 get32(bytes, static_cast<size_t>(at) + 4)});
+                                 get_u32(bytes, static_cast<size_t>(at) + 4)});
     }
     const bool leaf = p.children.back() == 0;
     for (std::uint32_t c : p.children)
@@ -144,17 +130,17 @@ Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
 
 std::string encode_page(const Page& p, const Header& h) {
     std::string b(kPageSize, '\0');
-    put16(b, 0, static_cast<std::uint16_t>(p.count()));
+    put_u16(b, 0, static_cast<std::uint16_t>(p.count()));
     const int start = items_start(h.max_keys);
     for (int i = 0; i <= h.max_keys; ++i)
-        put16(b, 2 + 2 * static_cast<size_t>(i),
-              static_cast<std::uint16_t>(start + i * h.item_size));
+        put_u16(b, 2 + 2 * static_cast<size_t>(i),
+                static_cast<std::uint16_t>(start + i * h.item_size));
     for (int i = 0; i <= p.count(); ++i) {
         size_t at = static_cast<size_t>(start + i * h.item_size);
-        put32(b, at, p.children[static_cast<size_t>(i)]);
+        put_u32(b, at, p.children[static_cast<size_t>(i)]);
         if (i < p.count()) {
             const NtxEntry& e = p.entries[static_cast<size_t>(i)];
-            put32(b, at + 4, e.recno);
+            put_u32(b, at + 4, e.recno);
             b.replace(at + 8, e.key.size(), e.key);
         }
     }

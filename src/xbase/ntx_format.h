@@ -83,12 +83,6 @@ Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
                  const std::string& file);
 std::string encode_page(const Page& p, const Header& h);  // exactly kPageSize bytes
 
-// Little-endian helpers.
-std::uint16_t get16(std::string_view b, size_t at);
-std::uint32_t get32(std::string_view b, size_t at);
-void put16(std::string& b, size_t at, std::uint16_t v);
-void put32(std::string& b, size_t at, std::uint32_t v);
-
 // Entry order: key bytes, then record number.
 inline bool entry_less(const NtxEntry& a, const NtxEntry& b) {
     int c = a.key.compare(b.key);

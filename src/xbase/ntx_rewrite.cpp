@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/coding.h"
+#include "base/unique_fd.h"
 #include "xbase/error.h"
 #include "xbase/io.h"
 #include "xbase/ntx_format.h"
@@ -21,23 +23,20 @@ constexpr size_t kCopyPages = 64;  // pages moved per system call
 std::uint16_t version_of(int fd, const std::string& file) {
     char b[4] = {};
     if (read_at(fd, b, sizeof b, 0, file) < sizeof b) return 0;
-    return get16(std::string_view(b, sizeof b), 2);
+    return base::get_u16(std::string_view(b, sizeof b), 2);
 }
 
 void rewrite_from(int fd, const std::string& file, const std::filesystem::path& built,
                   std::uint16_t version) {
-    const int in = ::open(built.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    const base::UniqueFd opened(::open(built.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!opened.valid())
         throw Error(ErrorKind::Open, file,
                     std::string("cannot read the rebuilt index: ") + std::strerror(errno), errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{in};
+    const int in = opened.get();
     std::string page(kPageSize, '\0');
     if (read_at(in, page.data(), page.size(), 0, file) != page.size())
         throw Error(ErrorKind::Io, file, "the rebuilt index is shorter than its header");
-    put16(page, 2, version);
+    base::put_u16(page, 2, version);
     const std::string marked = encode_mark(true, static_cast<std::uint32_t>(::getpid()));
     std::string header = page;
     header.replace(kMarkOffset, marked.size(), marked);

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/coding.h"
 #include "xbase/error.h"
+#include "xbase/io.h"
 #include "xbase/lock.h"
 #include "xbase/ntx_rewrite.h"
 
@@ -26,31 +28,29 @@ constexpr int kDepthLimit = 64;
 
 }  // namespace
 
-int open_index_fd(const std::string& file, OpenMode mode, const LockPolicy& policy,
-                  FileSystem& file_system) {
-    const ModeOpen opened = open_in_mode(file, mode, policy, file);
+base::UniqueFd open_index_fd(const std::string& file, OpenMode mode, const LockPolicy& policy,
+                             FileSystem& file_system) {
+    ModeOpen opened = open_in_mode(file, mode, policy, file);
     if (opened.busy)
         throw Error(ErrorKind::Busy, file,
                     mode == OpenMode::Shared ? "index is open exclusively elsewhere"
                                              : "index is open elsewhere",
                     EWOULDBLOCK);
-    if (opened.fd < 0)
+    if (!opened.fd.valid())
         throw Error(ErrorKind::Open, file,
                     std::string("cannot open index: ") + std::strerror(opened.error), opened.error);
     file_system = opened.file_system;
-    return opened.fd;
+    return std::move(opened.fd);
 }
 
-Store::Store(std::string file, int fd, const ntx::Header& h, LockPolicy policy,
+Store::Store(std::string file, base::UniqueFd fd, const ntx::Header& h, LockPolicy policy,
              FileSystem file_system)
-    : file_(std::move(file)), fd_(fd), header_(h), policy_(policy) {
+    : file_(std::move(file)), fd_(std::move(fd)), header_(h), policy_(policy) {
     policy_.file_system = file_system;
     fresh_.network = file_system == FileSystem::Network;
 }
 
-Store::~Store() {
-    ::close(fd_);
-}
+Store::~Store() = default;
 
 int Store::max_depth() const {
     off_t pages = size_ / kPage;
@@ -59,35 +59,17 @@ int Store::max_depth() const {
 
 void Store::pread_all(std::string& buf, off_t at, size_t n) const {
     buf.resize(n);
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd_, buf.data() + got, n - got, at + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0)
-            throw Error(ErrorKind::Io, file_,
-                        "read at offset " + std::to_string(at) + ": " + std::strerror(errno),
-                        errno);
-        if (r == 0) throw Error(ErrorKind::Io, file_, "short read at offset " + std::to_string(at));
-        got += static_cast<size_t>(r);
-    }
+    if (read_at(fd_.get(), buf.data(), n, at, file_) < n)
+        throw Error(ErrorKind::Io, file_, "short read at offset " + std::to_string(at));
 }
 
 void Store::pwrite_all(std::string_view buf, off_t at) {
-    size_t put = 0;
-    while (put < buf.size()) {
-        unpushed_ = true;
-        ssize_t r = ::pwrite(fd_, buf.data() + put, buf.size() - put, at + static_cast<off_t>(put));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0)
-            throw Error(ErrorKind::Io, file_,
-                        "write at offset " + std::to_string(at) + ": " + std::strerror(errno),
-                        r < 0 ? errno : 0);
-        put += static_cast<size_t>(r);
-    }
+    unpushed_ = true;
+    write_at(fd_.get(), buf.data(), buf.size(), at, file_);
 }
 
 void Store::status(struct stat& st) const {
-    if (!fresh_.status(fd_, st))
+    if (!fresh_.status(fd_.get(), st))
         throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
 }
 
@@ -99,10 +81,10 @@ Store::Stamp Store::stat_stamp(std::uint16_t version) const {
 
 void Store::release_lock() {
     if (unpushed_) {
-        fresh_.before_unlock(fd_);
+        fresh_.before_unlock(fd_.get());
         unpushed_ = false;
     }
-    unlock_range(fd_, kLockBase, 1);
+    unlock_range(fd_.get(), kLockBase, 1);
 }
 
 void Store::check_offset(std::uint32_t offset, const char* what) const {
@@ -119,7 +101,7 @@ void Store::check_offset(std::uint32_t offset, const char* what) const {
 std::uint16_t Store::read_version() const {
     std::string b;
     pread_all(b, 0, 4);
-    return ntx::get16(b, 2);
+    return base::get_u16(b, 2);
 }
 
 Store::Stamp Store::stamp_of(const struct stat& st, std::uint16_t version) {
@@ -151,17 +133,14 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
     if (::stat(file_.c_str(), &named) != 0) return false;
     if (open_now.st_dev == named.st_dev && open_now.st_ino == named.st_ino) return false;
     FileSystem kind = policy_.file_system;
-    int fd = open_index_fd(file_, mode_, policy_, kind);
-    if (!lock_range(fd, kLockBase, 1, type, policy_, file_)) {
-        ::close(fd);
+    base::UniqueFd fd = open_index_fd(file_, mode_, policy_, kind);
+    if (!lock_range(fd.get(), kLockBase, 1, type, policy_, file_))
         throw Error(ErrorKind::Lock, file_, "the rebuilt index could not be locked");
-    }
     release_lock();
-    ::close(fd_);
-    fd_ = fd;
+    fd_ = std::move(fd);
     cache_.clear();
     stamp_valid_ = false;
-    fresh_.after_lock(fd_);
+    fresh_.after_lock(fd_.get());
     status(open_now);
     return true;
 }
@@ -170,7 +149,7 @@ void Store::rewrite_from(const std::filesystem::path& built) {
     dirty_ = false;
     unpushed_ = true;
     try {
-        ntx::rewrite_from(fd_, file_, built, static_cast<std::uint16_t>(header_.version + 1));
+        ntx::rewrite_from(fd_.get(), file_, built, static_cast<std::uint16_t>(header_.version + 1));
     } catch (...) {
         forget();
         throw;
@@ -261,13 +240,13 @@ void Store::set_root(std::uint32_t offset) {
 }
 
 void Store::take_lock(LockType type) {
-    if (!lock_range(fd_, kLockBase, 1, type, policy_, file_))
+    if (!lock_range(fd_.get(), kLockBase, 1, type, policy_, file_))
         throw Error(ErrorKind::Lock, file_,
                     type == LockType::Shared ? "index lock (shared) not granted"
                                              : "index lock (exclusive) not granted");
     try {
         dirty_ = false;
-        fresh_.after_lock(fd_);
+        fresh_.after_lock(fd_.get());
         // A live index is rebuilt in its own file with the counter moved on, and a new file is
         // renamed over an index only where no other handle has it open; so while the stamp is
         // the one seen last the path still names this file: no need to look it up again.
@@ -326,9 +305,9 @@ void Store::Op::commit() {
     ntx::Header& h = impl_.header_;
     h.version = static_cast<std::uint16_t>(h.version + 1);
     std::string b(10, '\0');
-    ntx::put16(b, 0, h.version);
-    ntx::put32(b, 2, h.root);
-    ntx::put32(b, 6, h.free_page);
+    base::put_u16(b, 0, h.version);
+    base::put_u32(b, 2, h.root);
+    base::put_u32(b, 6, h.free_page);
     impl_.pwrite_all(b, 2);
     if (impl_.in_update_) return;  // the bracket takes the stamp when it clears the mark
     impl_.stamp_ = impl_.stat_stamp(h.version);
@@ -354,14 +333,14 @@ void Store::mark_damaged() {
     damaged_ = false;
     forget();
     try {
-        if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, file_)) return;
+        if (!lock_range(fd_.get(), kLockBase, 1, LockType::Exclusive, policy_, file_)) return;
         pwrite_all(ntx::encode_mark(true, static_cast<std::uint32_t>(::getpid())),
                    ntx::kMarkOffset);
         release_lock();
     } catch (...) {
         // The error that found the damage is the one reported; a mark that could not be
         // written leaves the index to the next check.
-        unlock_range(fd_, kLockBase, 1);
+        unlock_range(fd_.get(), kLockBase, 1);
     }
 }
 

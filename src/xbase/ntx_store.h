@@ -31,6 +31,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/unique_fd.h"
 #include "xbase/ntx.h"
 #include "xbase/ntx_format.h"
 
@@ -41,12 +42,13 @@ namespace ntx {
 // Opens an index file for reading and writing and takes its open-mode lock (lock.h) by the
 // policy. Error(Open), or Error(Busy) when the mode lock is refused. `file_system` is set to
 // the kind the handle is on.
-int open_index_fd(const std::string& file, OpenMode mode, const LockPolicy& policy,
-                  FileSystem& file_system);
+base::UniqueFd open_index_fd(const std::string& file, OpenMode mode, const LockPolicy& policy,
+                             FileSystem& file_system);
 
 class Store {
   public:
-    Store(std::string file, int fd, const Header& h, LockPolicy policy, FileSystem file_system);
+    Store(std::string file, base::UniqueFd fd, const Header& h, LockPolicy policy,
+          FileSystem file_system);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -143,7 +145,7 @@ class Store {
     void release_lock();                 // pushes what was written, then unlocks
 
     std::string file_;
-    int fd_;
+    base::UniqueFd fd_;
     ntx::Header header_;
     LockPolicy policy_;
     Freshness fresh_;

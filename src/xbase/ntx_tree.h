@@ -36,34 +36,34 @@ int partition(const Page& p, Before before) {
         "index deeper than " + std::to_string(s.max_depth()) + " levels (a cycle of pages)");
 }
 
-// The first entry in order for which before() is false.
+// One descent from the root to a leaf, at each page into the child at the partition point of
+// before(). The answer is the entry `step` places from that point (0: the first entry for which
+// before() is false; -1: the last entry for which it is true) on the deepest page that has one.
 template <class Before>
-std::optional<NtxEntry> first_not(Store& s, Before before) {
+std::optional<NtxEntry> descend(Store& s, Before before, int step) {
     std::optional<NtxEntry> best;
     std::uint32_t off = s.header().root;
     for (int depth = 0;; ++depth) {
         if (depth >= s.max_depth()) too_deep(s);
         auto p = s.page(off);
-        int i = partition(*p, before);
-        if (i < p->count()) best = p->entries[static_cast<size_t>(i)];
+        const int i = partition(*p, before);
+        const int at = i + step;
+        if (at >= 0 && at < p->count()) best = p->entries[static_cast<size_t>(at)];
         if (p->leaf()) return best;
         off = p->children[static_cast<size_t>(i)];
     }
 }
 
+// The first entry in order for which before() is false.
+template <class Before>
+std::optional<NtxEntry> first_not(Store& s, Before before) {
+    return descend(s, before, 0);
+}
+
 // The last entry in order for which before() is true.
 template <class Before>
 std::optional<NtxEntry> last_before(Store& s, Before before) {
-    std::optional<NtxEntry> best;
-    std::uint32_t off = s.header().root;
-    for (int depth = 0;; ++depth) {
-        if (depth >= s.max_depth()) too_deep(s);
-        auto p = s.page(off);
-        int i = partition(*p, before);
-        if (i > 0) best = p->entries[static_cast<size_t>(i - 1)];
-        if (p->leaf()) return best;
-        off = p->children[static_cast<size_t>(i)];
-    }
+    return descend(s, before, -1);
 }
 
 }  // namespace xbase::ntx

@@ -4,29 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/ascii.h"
 #include "xbase/error.h"
 
 namespace xbase {
 
-namespace {
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 const Field* find_field(const std::vector<Field>& fields, std::string_view name) {
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     for (const Field& f : fields)
-        if (iequal(f.name, name)) return &f;
+        if (base::iequal(f.name, name)) return &f;
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/sibling_file.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
 #include "xbase/ntx_format.h"
@@ -130,38 +131,30 @@ void WorkArea::settle_backward() {
     }
 }
 
-void WorkArea::go_top() {
+void WorkArea::load_end(bool last) {
     found_ = false;
     bof_ = false;
     if (order_ == 0) {
-        load(1);
-    } else {
-        auto e = index(order_).first();
-        if (e) {
-            load(e->recno);
-            at_ = e;
-        } else {
-            set_eof();
-        }
+        load(last ? dbf_->record_count() : 1);
+        return;
     }
+    auto e = last ? index(order_).last() : index(order_).first();
+    if (e) {
+        load(e->recno);
+        at_ = e;
+    } else {
+        set_eof();
+    }
+}
+
+void WorkArea::go_top() {
+    load_end(false);
     settle_forward();
     if (eof_) bof_ = true;
 }
 
 void WorkArea::go_bottom() {
-    found_ = false;
-    bof_ = false;
-    if (order_ == 0) {
-        load(dbf_->record_count());
-    } else {
-        auto e = index(order_).last();
-        if (e) {
-            load(e->recno);
-            at_ = e;
-        } else {
-            set_eof();
-        }
-    }
+    load_end(true);
     if (eof_) {
         bof_ = true;
         return;
@@ -397,16 +390,24 @@ void WorkArea::write_current(const std::string& before) {
     for (NtxFile::Updating& u : updates) u.finish();
 }
 
-void WorkArea::replace(const std::vector<std::pair<std::string, Value>>& fields) {
-    if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to change");
+template <class Edit>
+void WorkArea::change_current(const char* what, Edit edit) {
+    if (eof_)
+        throw Error(ErrorKind::Field, dbf_->name(), std::string("no current record to ") + what);
     std::string before = buffer_;
-    for (const auto& [name, v] : fields) dbf_->set(buffer_, field(name), v);
+    edit();
     try {
         write_current(before);
     } catch (...) {
         buffer_ = before;
         throw;
     }
+}
+
+void WorkArea::replace(const std::vector<std::pair<std::string, Value>>& fields) {
+    change_current("change", [&] {
+        for (const auto& [name, v] : fields) dbf_->set(buffer_, field(name), v);
+    });
 }
 
 void WorkArea::replace(std::string_view name, const Value& v) {
@@ -426,27 +427,11 @@ void WorkArea::replace(std::string_view name, double n) {
 }
 
 void WorkArea::delete_record() {
-    if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to delete");
-    std::string before = buffer_;
-    buffer_[0] = kDeletedFlag;
-    try {
-        write_current(before);
-    } catch (...) {
-        buffer_ = before;
-        throw;
-    }
+    change_current("delete", [&] { buffer_[0] = kDeletedFlag; });
 }
 
 void WorkArea::recall() {
-    if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to recall");
-    std::string before = buffer_;
-    buffer_[0] = kLiveFlag;
-    try {
-        write_current(before);
-    } catch (...) {
-        buffer_ = before;
-        throw;
-    }
+    change_current("recall", [&] { buffer_[0] = kLiveFlag; });
 }
 
 bool WorkArea::deleted() const {
@@ -538,22 +523,16 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
                          return field_bytes(key_field, a) < field_bytes(key_field, b);
                      });
 
-    fs::path tmp = beside(target);
-    remove_own(tmp);
-    try {
-        // The new file is this handle's alone until it is renamed: made whole in one go.
-        DbfFile::create_new(tmp, specs_of(dbf_->fields()), records);
-    } catch (const Error& e) {
-        // Reported under the work table's own name: the passing name means nothing to anyone.
-        erase_file(tmp);
-        if (fs::path(e.file()).filename() == tmp.filename())
-            throw e.about(target.filename().string());
-        throw;
-    } catch (...) {
-        erase_file(tmp);
-        throw;
-    }
-    rename_file(tmp, target);
+    // The new file is this handle's alone until it is renamed: made whole in one go, and
+    // reported under the work table's own name (the passing name means nothing to anyone).
+    const std::string label = target.filename().string();
+    base::SiblingFile tmp = base::SiblingFile::create(target);
+    if (!tmp.created()) throw Error(ErrorKind::Open, label, "cannot create table", tmp.error());
+    DbfFile::create_in(tmp.fd(), label, specs_of(dbf_->fields()), records);
+    if (const int e = tmp.close(); e != 0)
+        throw Error(ErrorKind::Io, label, "cannot write table", e);
+    rename_file(tmp.path(), target);
+    tmp.keep();
     return static_cast<std::uint32_t>(records.size());
 }
 

@@ -180,9 +180,15 @@ class WorkArea {
 
     // The cursor (workarea.cpp).
     void load(std::uint32_t recno);  // read record into the buffer (or blank at eof)
+    // Loads the first (or last) record of the active order, visible or not; eof when none.
+    void load_end(bool last);
     void set_eof();
     bool visible() const;  // current record passes deleted-hiding and filter
     void write_current(const std::string& before);
+    // Changes the buffer by `edit` and writes the current record; the buffer is put back when
+    // the write fails. `what` names the change in the error when there is no current record.
+    template <class Edit>
+    void change_current(const char* what, Edit edit);
     std::vector<size_t> all_indexes() const;
     std::vector<NtxFile::Updating> updating(const std::vector<size_t>& which);
     std::uint32_t append_taken_back(std::vector<NtxFile::Updating>& updates,

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include "base/sibling_file.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
 #include "xbase/workarea.h"
@@ -47,6 +49,23 @@ bool same_key(const KeyExpression& a, const KeyExpression& b, const DbfFile& dbf
     } catch (const Error&) {
         return a.text() == b.text();  // keys without a byte form (numbers): by their text
     }
+}
+
+// A new file beside the index at `path` for an index to be built in; the build opens it by its
+// name, and it is removed when the returned object goes unless it was put in place.
+base::SiblingFile beside_index(const fs::path& path) {
+    base::SiblingFile tmp = base::SiblingFile::create(path);
+    if (!tmp.created())
+        throw Error(ErrorKind::Open, tmp.path().string(),
+                    std::string("cannot create index: ") + std::strerror(tmp.error()), tmp.error());
+    tmp.close();
+    return tmp;
+}
+
+// Removes the built file once it has been written into (or linked as) the index.
+void remove_built(base::SiblingFile& tmp) {
+    if (const int err = tmp.remove(); err != 0)
+        throw Error(ErrorKind::Io, tmp.path().filename().string(), "cannot erase file", err);
 }
 
 }  // namespace
@@ -195,10 +214,9 @@ void WorkArea::rebuild_unusable(const fs::path& path, const KeyExpression& key) 
 
 bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
                               const IndexLayout& layout, const RewriteInto& rewrite) {
-    fs::path tmp = beside(path);
+    base::SiblingFile tmp = beside_index(path);
     auto build = [&](const KeyTable& t) {
-        remove_own(tmp);
-        NtxFile::build_sorted(tmp, layout.expression, layout.key_size, layout.decimals,
+        NtxFile::build_sorted(tmp.path(), layout.expression, layout.key_size, layout.decimals,
                               layout.unique, t.entries());
     };
     const KeyTable t = key_table(key, layout.unique);
@@ -206,34 +224,29 @@ bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
     auto confirm = [&] {
         if (!keys_unchanged(t, key)) build(key_table(key, layout.unique));
     };
-    bool rewritten = true;
-    try {
-        rewritten = rewrite(tmp, confirm);
-    } catch (...) {
-        erase_file(tmp);
-        throw;
-    }
-    remove_own(tmp);
+    const bool rewritten = rewrite(tmp.path(), confirm);
+    remove_built(tmp);
     return rewritten;
 }
 
 void WorkArea::build_index(const fs::path& path, std::string_view expression, Existing existing) {
     KeyExpression key = KeyExpression::compile(expression, dbf_->fields(), alias_);
-    fs::path tmp = beside(path);
+    base::SiblingFile tmp = beside_index(path);
     const KeyTable t = key_table(key, false);
     const auto scanned = static_cast<std::uint32_t>(t.order.size());
-    NtxFile::build_sorted(tmp, key.text(), key.width(), key.decimals(), false, t.entries());
+    NtxFile::build_sorted(tmp.path(), key.text(), key.width(), key.decimals(), false, t.entries());
     if (existing == Existing::Replace) {
-        rename_file(tmp, path);
+        rename_file(tmp.path(), path);
+        tmp.keep();
         attach_index(path);
         return;
     }
     // link() puts the file in place only when the name is free, in one step: whoever comes
     // second attaches the first one's file, so every copy writes its keys into the same file.
     const fs::path target = resolve_for_create(path);
-    const bool made = ::link(tmp.c_str(), target.c_str()) == 0;
+    const bool made = ::link(tmp.path().c_str(), target.c_str()) == 0;
     const int err = errno;
-    remove_own(tmp);
+    remove_built(tmp);
     if (!made && err != EEXIST)
         throw Error(ErrorKind::Open, target.filename().string(), "cannot create index", err);
     attach_index(target, expression);

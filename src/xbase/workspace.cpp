@@ -2,21 +2,11 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
 
 namespace xbase {
-
-namespace {
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
-}  // namespace
 
 Workspace::Workspace(fs::path directory, LockPolicy policy)
     : directory_(std::move(directory)), policy_(policy) {
@@ -52,7 +42,7 @@ void Workspace::rename(std::string_view from, std::string_view to) const {
 }
 
 WorkArea& Workspace::open(std::string_view table, std::string_view alias) {
-    std::string key = upper(alias);
+    std::string key = base::upper(alias);
     close(key);
     auto dbf = DbfFile::open(table_path(table), exclusive_ ? OpenMode::Exclusive : OpenMode::Shared,
                              policy_, settings_.repairs);
@@ -64,7 +54,7 @@ WorkArea& Workspace::open(std::string_view table, std::string_view alias) {
 }
 
 WorkArea* Workspace::find(std::string_view alias) {
-    auto it = areas_.find(upper(alias));
+    auto it = areas_.find(base::upper(alias));
     return it == areas_.end() ? nullptr : it->second.get();
 }
 
@@ -81,7 +71,7 @@ WorkArea& Workspace::current() {
 }
 
 void Workspace::close(std::string_view alias) {
-    std::string key = upper(alias);
+    std::string key = base::upper(alias);
     areas_.erase(key);
     if (current_ == key) current_.clear();
 }

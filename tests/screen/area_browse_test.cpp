@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "support/temp_dir.h"
 #include "term/headless.h"
 #include "term/keys.h"
@@ -33,8 +34,9 @@ struct Table {
         a.build_index(dir / "T.NTX", "KEY");
     }
     xbase::WorkArea& area() { return ws.select("T"); }
-    std::string key() { return area().eof() ? "<eof>" : trim(area().str("KEY")); }
-    static std::string trim(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
+    std::string key() {
+        return area().eof() ? "<eof>" : std::string(base::trim_right(area().text("KEY")));
+    }
 
     TempDir dir;
     xbase::Workspace ws;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/coding.h"
 #include "support/temp_dir.h"
 #include "xbase/error.h"
 #include "xbase/workspace.h"
@@ -73,7 +74,7 @@ TEST_F(BulkPathsTest, AppendedRecordsAreWholeIndexedAndUnlocked) {
     // The header's count is written for other dBASE readers (bytes 4..7).
     std::string head(8, '\0');
     ASSERT_EQ(::pread(b.dbf().fd(), head.data(), 8, 0), 8);
-    EXPECT_EQ(static_cast<unsigned char>(head[4]) | static_cast<unsigned char>(head[5]) << 8, 701);
+    EXPECT_EQ(base::get_u16(head, 4), 701);
 
     // A record of the wrong length is refused before anything is written.
     EXPECT_THROW(a.append_records({record("X", 1), "short"}), Error);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 
+#include "base/coding.h"
 #include "dbf_test_util.h"
 #include "xbase/dbf.h"
 #include "xbase/dbf_format.h"
@@ -18,10 +19,7 @@ using testing::read_bytes;
 using testing::TempDir;
 using testing::write_bytes;
 
-void put16(std::string& b, size_t at, unsigned v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
+using base::put_u16;
 
 TEST(DbfDamaged, RefusedWithFormatErrorNamingFileAndFault) {
     // The sample has 4 fields: header length 161, record length 27, 3 records.
@@ -37,11 +35,12 @@ TEST(DbfDamaged, RefusedWithFormatErrorNamingFileAndFault) {
          "shorter than its header"},
         {"not a DBF", [](std::string& b) { b.assign(300, 'x'); }, "version byte 0x78"},
         {"Visual FoxPro", [](std::string& b) { b[0] = 0x30; }, "version byte 0x30"},
-        {"header length too long", [](std::string& b) { put16(b, 8, 161 + 32); }, "header length"},
-        {"header length short", [](std::string& b) { put16(b, 8, 160); }, "header length"},
-        {"header length tiny", [](std::string& b) { put16(b, 8, 3); }, "header length"},
-        {"record length", [](std::string& b) { put16(b, 10, 28); }, "record length 28"},
-        {"record length 0", [](std::string& b) { put16(b, 10, 0); }, "record length 0"},
+        {"header length too long", [](std::string& b) { put_u16(b, 8, 161 + 32); },
+         "header length"},
+        {"header length short", [](std::string& b) { put_u16(b, 8, 160); }, "header length"},
+        {"header length tiny", [](std::string& b) { put_u16(b, 8, 3); }, "header length"},
+        {"record length", [](std::string& b) { put_u16(b, 10, 28); }, "record length 28"},
+        {"record length 0", [](std::string& b) { put_u16(b, 10, 0); }, "record length 0"},
         {"count too big", [](std::string& b) { b[4] = 9; }, "header counts 9"},
         {"file cut short", [](std::string& b) { b.resize(161 + 27 + 5); }, "header counts 3"},
         {"no terminator", [](std::string& b) { b[160] = 'X'; }, "terminator"},

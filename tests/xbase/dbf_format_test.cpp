@@ -2,6 +2,7 @@
 // every type through a reopen; structure validation; pack; replacing a table.
 #include <gtest/gtest.h>
 
+#include "base/coding.h"
 #include "dbf_test_util.h"
 #include "xbase/dbf.h"
 #include "xbase/dbf_format.h"
@@ -62,7 +63,7 @@ TEST(DbfFormat, TheHeaderIsAFunctionOfItsBytes) {
     const std::string b = read_bytes(p);
     const std::vector<Field> fields = dbf::validate_specs(sample_fields(), "T.DBF");
     std::string built = dbf::build_header(fields, test_day());
-    dbf::put_u32(built, 4, 3);
+    base::put_u32(built, 4, 3);
     EXPECT_EQ(b.substr(0, built.size()), built);
 
     const dbf::Layout layout = dbf::decode_header(b, b.size(), "T.DBF");

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "base/coding.h"
 #include "dbf_test_util.h"
 #include "xbase/dbf.h"
 #include "xbase/error.h"
@@ -164,11 +165,11 @@ TEST(DbfShared, AHeaderCountLeftBehindIsPutRightByTheNextOpen) {
     TempDir dir;
     const fs::path p = make_sample(dir, "T.DBF", 3);
     auto header_count = [&] {
-        unsigned char b[8] = {};
+        std::string b(8, '\0');
         int fd = ::open(p.c_str(), O_RDONLY);
-        EXPECT_EQ(::pread(fd, b, 8, 0), 8);
+        EXPECT_EQ(::pread(fd, b.data(), 8, 0), 8);
         ::close(fd);
-        return static_cast<unsigned>(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
+        return static_cast<unsigned>(base::get_u32(b, 4));
     };
     auto set_count = [&](unsigned char n) {
         int fd = ::open(p.c_str(), O_WRONLY);

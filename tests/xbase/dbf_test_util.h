@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "base/coding.h"
+#include "file_bytes.h"
 #include "xbase/dbf.h"
 
 namespace xbase::testing {
@@ -26,16 +28,6 @@ namespace xbase::testing {
 namespace fs = std::filesystem;
 
 using testing_support::TempDir;
-
-inline std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A descriptor of its own on a file, as another program would open it; closed at the end.
 struct Fd {
@@ -52,10 +44,10 @@ inline unsigned u8_at(const std::string& s, size_t i) {
     return static_cast<unsigned char>(s[i]);
 }
 inline unsigned u16_at(const std::string& s, size_t i) {
-    return u8_at(s, i) | u8_at(s, i + 1) << 8;
+    return base::get_u16(s, i);
 }
 inline std::uint32_t u32_at(const std::string& s, size_t i) {
-    return u16_at(s, i) | static_cast<std::uint32_t>(u16_at(s, i + 2)) << 16;
+    return base::get_u32(s, i);
 }
 
 // The structure most tests use: every supported type once.

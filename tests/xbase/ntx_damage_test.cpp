@@ -3,6 +3,7 @@
 #include <functional>
 #include <random>
 
+#include "base/coding.h"
 #include "ntx_fixture.h"
 #include "xbase/error.h"
 
@@ -40,7 +41,7 @@ Tree tree_of(const fs::path& path) {
 
 // Byte position of item i of the page at off (through its offset table).
 size_t item(const std::string& b, std::uint32_t off, int i) {
-    return off + ntx::get16(b, off + 2 + 2 * static_cast<size_t>(i));
+    return off + base::get_u16(b, off + 2 + 2 * static_cast<size_t>(i));
 }
 
 TEST(NtxDamage, EachFaultIsNamed) {
@@ -53,36 +54,36 @@ TEST(NtxDamage, EachFaultIsNamed) {
         const char* says;
     };
     const Case cases[] = {
-        {"signature", [](Tree& t) { ntx::put16(t.bytes, 0, 9); }, Open, ErrorKind::Format,
+        {"signature", [](Tree& t) { base::put_u16(t.bytes, 0, 9); }, Open, ErrorKind::Format,
          "signature 9"},
-        {"key size 0", [](Tree& t) { ntx::put16(t.bytes, 14, 0); }, Open, ErrorKind::Format,
+        {"key size 0", [](Tree& t) { base::put_u16(t.bytes, 14, 0); }, Open, ErrorKind::Format,
          "key size 0"},
-        {"key size 300", [](Tree& t) { ntx::put16(t.bytes, 14, 300); }, Open, ErrorKind::Format,
+        {"key size 300", [](Tree& t) { base::put_u16(t.bytes, 14, 300); }, Open, ErrorKind::Format,
          "key size 300"},
-        {"item size", [](Tree& t) { ntx::put16(t.bytes, 12, 50); }, Open, ErrorKind::Format,
+        {"item size", [](Tree& t) { base::put_u16(t.bytes, 12, 50); }, Open, ErrorKind::Format,
          "item size 50"},
-        {"maximum", [](Tree& t) { ntx::put16(t.bytes, 18, 20); }, Open, ErrorKind::Format,
+        {"maximum", [](Tree& t) { base::put_u16(t.bytes, 18, 20); }, Open, ErrorKind::Format,
          "does not fit"},
         {"expression", [](Tree& t) { t.bytes.replace(22, 256, std::string(256, 'A')); }, Open,
          ErrorKind::Format, "NUL-terminated"},
         {"short file", [](Tree& t) { t.bytes.resize(500); }, Open, ErrorKind::Format, "too short"},
         {"root past the end",
-         [](Tree& t) { ntx::put32(t.bytes, 4, static_cast<std::uint32_t>(t.bytes.size())); }, Open,
-         ErrorKind::Corrupt, "outside the file"},
-        {"root not on a page", [](Tree& t) { ntx::put32(t.bytes, 4, t.root + 3); }, Open,
+         [](Tree& t) { base::put_u32(t.bytes, 4, static_cast<std::uint32_t>(t.bytes.size())); },
+         Open, ErrorKind::Corrupt, "outside the file"},
+        {"root not on a page", [](Tree& t) { base::put_u32(t.bytes, 4, t.root + 3); }, Open,
          ErrorKind::Corrupt, "multiple of 1024"},
-        {"key count", [](Tree& t) { ntx::put16(t.bytes, t.child, 9); }, Read, ErrorKind::Corrupt,
+        {"key count", [](Tree& t) { base::put_u16(t.bytes, t.child, 9); }, Read, ErrorKind::Corrupt,
          "key count 9 above the maximum 8"},
-        {"item offset", [](Tree& t) { ntx::put16(t.bytes, t.root + 2, 1020); }, Read,
+        {"item offset", [](Tree& t) { base::put_u16(t.bytes, t.root + 2, 1020); }, Read,
          ErrorKind::Corrupt, "outside the item area"},
         {"child past the end",
-         [](Tree& t) { ntx::put32(t.bytes, item(t.bytes, t.root, 0), 1u << 30); }, Read,
+         [](Tree& t) { base::put_u32(t.bytes, item(t.bytes, t.root, 0), 1u << 30); }, Read,
          ErrorKind::Corrupt, "outside the file"},
         {"leaf and branch mixed",
-         [](Tree& t) { ntx::put32(t.bytes, item(t.bytes, t.child, 1), 0); }, Verify,
+         [](Tree& t) { base::put_u32(t.bytes, item(t.bytes, t.child, 1), 0); }, Verify,
          ErrorKind::Corrupt, "mixes leaf and branch"},
-        {"cycle", [](Tree& t) { ntx::put32(t.bytes, item(t.bytes, t.child, 0), t.root); }, Verify,
-         ErrorKind::Corrupt, "reached twice"},
+        {"cycle", [](Tree& t) { base::put_u32(t.bytes, item(t.bytes, t.child, 0), t.root); },
+         Verify, ErrorKind::Corrupt, "reached twice"},
         {"keys out of order",
          [](Tree& t) {
              size_t a = item(t.bytes, t.grandchild, 0) + 8, b = item(t.bytes, t.grandchild, 1) + 8;
@@ -92,7 +93,7 @@ TEST(NtxDamage, EachFaultIsNamed) {
          },
          Verify, ErrorKind::Corrupt, "out of order"},
         {"unequal depth",
-         [](Tree& t) { ntx::put32(t.bytes, item(t.bytes, t.root, 0), t.grandchild); }, Verify,
+         [](Tree& t) { base::put_u32(t.bytes, item(t.bytes, t.root, 0), t.grandchild); }, Verify,
          ErrorKind::Corrupt, "unequal depth"},
         {"free list cycle",
          [](Tree& t) {
@@ -100,7 +101,7 @@ TEST(NtxDamage, EachFaultIsNamed) {
              ntx::Page free_page;
              free_page.children = {end};  // points at itself
              t.bytes += ntx::encode_page(free_page, t.h);
-             ntx::put32(t.bytes, 8, end);
+             base::put_u32(t.bytes, 8, end);
          },
          Verify, ErrorKind::Corrupt, "cycle"},
     };
@@ -134,7 +135,7 @@ TEST(NtxDamage, DescentsThroughACycleEnd) {
     const auto path = dir / "C.NTX";
     NtxFile::build(path, "k", kKeySize, 0, false, sample(400));
     Tree t = tree_of(path);
-    ntx::put32(t.bytes, item(t.bytes, t.child, 0), t.root);
+    base::put_u32(t.bytes, item(t.bytes, t.child, 0), t.root);
     test::write_bytes(path, t.bytes);
     auto f = NtxFile::open(path, OpenMode::Shared);
     const NtxEntry low{pad("A", kKeySize), 1};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "xbase/ntx.h"
 #include "xbase/ntx_format.h"
 
@@ -36,15 +37,8 @@ inline std::string pad(std::string s, int width) {
     return s;
 }
 
-inline std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::read_bytes;
+using testing::write_bytes;
 
 inline ntx::Page raw_page(const std::string& file, const ntx::Header& h, std::uint32_t off) {
     return ntx::decode_page(std::string_view(file).substr(off, ntx::kPageSize), h, off, "test");

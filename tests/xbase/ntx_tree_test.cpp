@@ -2,6 +2,7 @@
 #include <random>
 #include <set>
 
+#include "base/coding.h"
 #include "ntx_fixture.h"
 #include "xbase/error.h"
 
@@ -32,18 +33,18 @@ TEST(NtxLayout, HeaderFieldsAndEmptyIndex) {
         NtxFile::build(path, "(email->actnum+email->MSGNUM)", c.key_size, 0, true, {});
         const std::string b = test::read_bytes(path);
         ASSERT_EQ(b.size(), 2048u);  // the header and one empty root leaf
-        EXPECT_EQ(ntx::get16(b, 0), 6);
-        EXPECT_EQ(ntx::get32(b, 4), 1024u);
-        EXPECT_EQ(ntx::get32(b, 8), 0u);
-        EXPECT_EQ(ntx::get16(b, 12), c.key_size + 8);
-        EXPECT_EQ(ntx::get16(b, 14), c.key_size);
-        EXPECT_EQ(ntx::get16(b, 18), c.max) << c.key_size;
-        EXPECT_EQ(ntx::get16(b, 20), c.half) << c.key_size;
+        EXPECT_EQ(base::get_u16(b, 0), 6);
+        EXPECT_EQ(base::get_u32(b, 4), 1024u);
+        EXPECT_EQ(base::get_u32(b, 8), 0u);
+        EXPECT_EQ(base::get_u16(b, 12), c.key_size + 8);
+        EXPECT_EQ(base::get_u16(b, 14), c.key_size);
+        EXPECT_EQ(base::get_u16(b, 18), c.max) << c.key_size;
+        EXPECT_EQ(base::get_u16(b, 20), c.half) << c.key_size;
         EXPECT_EQ(std::string(b.data() + 22), "(email->actnum+email->MSGNUM)");
         EXPECT_EQ(b[278], 1);
         EXPECT_EQ(b.substr(279, 1024 - 279).find_first_not_of('\0'), std::string::npos);
-        EXPECT_EQ(ntx::get16(b, 1024), 0);  // root: no keys; offset table over all slots
-        EXPECT_EQ(ntx::get16(b, 1026), 2 + 2 * (c.max + 1));
+        EXPECT_EQ(base::get_u16(b, 1024), 0);  // root: no keys; offset table over all slots
+        EXPECT_EQ(base::get_u16(b, 1026), 2 + 2 * (c.max + 1));
         auto f = NtxFile::open(path, OpenMode::Shared);
         EXPECT_EQ(f->key_size(), c.key_size);
         EXPECT_TRUE(f->unique());
@@ -210,7 +211,7 @@ TEST(NtxTree, ReplaceMovesAnEntryAndFreedPagesAreReused) {
     const auto size = fs::file_size(path);
     for (std::uint32_t i = 1; i <= 300; ++i) f->remove({pad(std::to_string(i), 100), i});
     f->verify();
-    EXPECT_NE(ntx::get32(test::read_bytes(path), 8), 0u);  // freed pages are on the free list
+    EXPECT_NE(base::get_u32(test::read_bytes(path), 8), 0u);  // freed pages are on the free list
     for (std::uint32_t i = 1; i <= 30; ++i) f->insert({pad(std::to_string(i), 100), i});
     f->verify();
     EXPECT_EQ(fs::file_size(path), size);

@@ -1,0 +1,33 @@
+// Little-endian integers in byte buffers: the one place the engine's file formats turn
+// 16- and 32-bit numbers into bytes and back. Every byte is taken as unsigned; `at` is the
+// offset of the first (lowest) byte, and the buffer must hold the whole number there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+inline std::uint16_t get_u16(std::string_view b, size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+inline std::uint32_t get_u32(std::string_view b, size_t at) {
+    return static_cast<std::uint32_t>(get_u16(b, at)) |
+           static_cast<std::uint32_t>(get_u16(b, at + 2)) << 16;
+}
+
+inline void put_u16(std::string& b, size_t at, std::uint16_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+
+inline void put_u32(std::string& b, size_t at, std::uint32_t v) {
+    put_u16(b, at, static_cast<std::uint16_t>(v & 0xFFFF));
+    put_u16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+}  // namespace base
