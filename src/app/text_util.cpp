@@ -1,27 +1,23 @@
 #include "app/text_util.h"
 
+#include "base/ascii.h"
+
 namespace app {
 
 std::string_view rtrim_view(std::string_view s) {
-    size_t end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+    return base::trim_right(s);
 }
 
 std::string rtrim(std::string_view s) {
-    return std::string(rtrim_view(s));
+    return std::string(base::trim_right(s));
 }
 
 std::string alltrim(std::string_view s) {
-    size_t begin = s.find_first_not_of(' ');
-    if (begin == std::string_view::npos) return "";
-    return rtrim(s.substr(begin));
+    return std::string(base::trim(s));
 }
 
 std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
+    return base::upper(s);
 }
 
 std::string pad(std::string_view s, size_t width) {

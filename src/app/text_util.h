@@ -1,4 +1,5 @@
-// Small text helpers of the xBase kind the procedures use: trimming and upper case (ASCII).
+// The xBase text functions the procedures are written in (TRIM, ALLTRIM, UPPER, and a field
+// value cut or blank-padded to its width), over the ASCII helpers of base/ascii.h.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "store/messages.h"
 
-#include "store/blanks.h"
+#include "base/ascii.h"
 #include "store/layout.h"
 
 namespace store {
@@ -19,7 +19,7 @@ Change change_message(xbase::WorkArea& table, std::string_view key,
 }
 
 bool is_reminder(const xbase::WorkArea& mail) {
-    return without_trailing_blanks(mail.text(f::SUBJECT)) == kReminderSubject;
+    return base::trim_right(mail.text(f::SUBJECT)) == kReminderSubject;
 }
 
 std::string future_flags() {

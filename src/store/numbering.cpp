@@ -1,5 +1,6 @@
 #include "store/numbering.h"
 
+#include "base/ascii.h"
 #include "store/layout.h"
 #include "store/locking.h"
 
@@ -10,10 +11,7 @@ std::string message_number_text(double number, int width) {
 }
 
 std::string reply_flag_number(std::string_view msgnum) {
-    size_t b = msgnum.find_first_not_of(' ');
-    size_t e = msgnum.find_last_not_of(' ');
-    std::string digits =
-        b == std::string_view::npos ? "" : std::string(msgnum.substr(b, e - b + 1));
+    std::string digits(base::trim(msgnum));
     if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
     return digits;
 }

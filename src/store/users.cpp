@@ -1,6 +1,6 @@
 #include "store/users.h"
 
-#include "store/blanks.h"
+#include "base/ascii.h"
 #include "store/layout.h"
 
 namespace store {
@@ -24,7 +24,7 @@ long level_value(std::string_view level) {
 bool find_user(xbase::Workspace& ws, std::string_view key_name) {
     xbase::WorkArea& users = ws.select(kUsers.alias);
     users.set_order(1);
-    const std::string_view key = without_trailing_blanks(key_name);
+    const std::string_view key = base::trim_right(key_name);
     if (key.empty()) {
         users.go_bottom();
         users.skip(1);
@@ -44,7 +44,7 @@ bool key_name_allowed(std::string_view key) {
 }
 
 int level_of(std::string_view field) {
-    std::string_view text = without_trailing_blanks(field);
+    std::string_view text = base::trim_right(field);
     const size_t begin = text.find_first_not_of(' ');
     text = begin == std::string_view::npos ? std::string_view() : text.substr(begin);
     if (text.empty() || text.size() > 6) return 0;

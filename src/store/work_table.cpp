@@ -1,8 +1,6 @@
 #include "store/work_table.h"
 
-#include <cctype>
-
-#include "store/blanks.h"
+#include "base/ascii.h"
 #include "store/layout.h"
 
 namespace store {
@@ -20,23 +18,13 @@ bool kept_as_is(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-bool same_letters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 bool reserved(std::string_view name) {
     for (const TableDef& t : kSharedTables) {
-        if (same_letters(name, base_name(t.file))) return true;
-        if (!t.index_file.empty() && same_letters(name, base_name(t.index_file))) return true;
+        if (base::iequal(name, base_name(t.file))) return true;
+        if (!t.index_file.empty() && base::iequal(name, base_name(t.index_file))) return true;
     }
     for (std::string_view other : kCommandFilesAndLog)
-        if (same_letters(name, other)) return true;
+        if (base::iequal(name, other)) return true;
     return false;
 }
 
@@ -47,10 +35,10 @@ struct Who {
 
 // The conditions look at the fields where they lie (a scan visits every record of the table).
 bool addressed_to(const xbase::WorkArea& a, const Who& w) {
-    return without_trailing_blanks(a.text(mail::ACTNUM)) == w.me;
+    return base::trim_right(a.text(mail::ACTNUM)) == w.me;
 }
 bool sent_by(const xbase::WorkArea& a, const Who& w) {
-    return without_trailing_blanks(a.text(mail::SENDNAME)) == w.me;
+    return base::trim_right(a.text(mail::SENDNAME)) == w.me;
 }
 bool unread(const xbase::WorkArea& a) {
     return a.date(mail::RDATE).blank();
