@@ -23,6 +23,14 @@ constexpr off_t kPage = ntx::kPageSize;
 // 1536 pages hold every branch page of an index of about 1.5 million 16-byte keys.
 constexpr size_t kCacheLimit = 1536;
 constexpr int kDepthLimit = 64;
+// How soon after its last look at the file a handle trusts the version counter alone.
+constexpr std::int64_t kTrustNs = 2'000'000;
+
+std::int64_t monotonic_ns() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 }  // namespace
 
@@ -43,7 +51,11 @@ int open_index_fd(const std::string& file, OpenMode mode, const LockPolicy& poli
 
 Store::Store(std::string file, int fd, const ntx::Header& h, LockPolicy policy,
              FileSystem file_system)
-    : file_(std::move(file)), fd_(fd), header_(h), policy_(policy) {
+    : file_(std::move(file)),
+      fd_(fd),
+      header_(h),
+      policy_(policy),
+      pid_(static_cast<std::uint32_t>(::getpid())) {
     policy_.file_system = file_system;
     fresh_.network = file_system == FileSystem::Network;
 }
@@ -91,10 +103,20 @@ void Store::status(struct stat& st) const {
         throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
 }
 
-Store::Stamp Store::stat_stamp(std::uint16_t version) const {
-    struct stat st {};
-    status(st);
-    return {version, st.st_size, st.st_mtim};
+void Store::own_stamp() {
+    stamp_ = {header_.version, size_, {}, false};
+    stamp_valid_ = true;
+}
+
+bool Store::unchanged_since_last_look(std::uint16_t version) const {
+    // Every change to the index, by any program, takes the exclusive index lock and moves the
+    // 16-bit counter; for the counter to come back to the same value, 65,536 changes (each at
+    // least a lock, a write and an unlock: three system calls) would have to fit between this
+    // handle's last release of the lock and now. Within kTrustNs that cannot happen, so the
+    // counter alone tells whether the file changed. Beyond it, or on a network file system
+    // (where sizes and times must be asked of the server anyway), the full stamp decides.
+    return !fresh_.network && stamp_valid_ && version == stamp_.version &&
+           monotonic_ns() - last_look_ns_ < kTrustNs;
 }
 
 void Store::release_lock() {
@@ -103,6 +125,7 @@ void Store::release_lock() {
         unpushed_ = false;
     }
     unlock_range(fd_, kLockBase, 1);
+    last_look_ns_ = monotonic_ns();
 }
 
 void Store::check_offset(std::uint32_t offset, const char* what) const {
@@ -132,13 +155,14 @@ void Store::refresh(const struct stat& open_now, std::uint16_t version) {
         throw Error(ErrorKind::Format, file_,
                     "file too short for an index header (" + std::to_string(now.size) + " bytes)");
     if (!stamp_valid_ || !(now == stamp_)) {
-        cache_.clear();
+        ++epoch_;  // every cached page is compared with the file at its next use
         std::string b;
         pread_all(b, 0, kPage);
         ntx::Header h = ntx::decode_header(b, file_);
         if (h.key_size != header_.key_size || h.max_keys != header_.max_keys)
             throw Error(ErrorKind::Format, file_, "index layout changed while open");
         header_ = h;
+        raw_header_ = std::move(b);
         stamp_ = {h.version, now.size, now.mtime};
         stamp_valid_ = true;
     }
@@ -159,7 +183,7 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
     release_lock();
     ::close(fd_);
     fd_ = fd;
-    cache_.clear();
+    cache_.clear();  // pages of another file
     stamp_valid_ = false;
     fresh_.after_lock(fd_);
     status(open_now);
@@ -180,28 +204,40 @@ void Store::rewrite_from(const std::filesystem::path& built) {
 
 void Store::make_room() {
     if (cache_.size() < kCacheLimit) return;
-    std::erase_if(cache_, [](const auto& kv) { return kv.second->leaf(); });
+    std::erase_if(cache_, [](const auto& kv) { return kv.second->page.leaf(); });
     if (cache_.size() >= kCacheLimit / 4 * 3) cache_.clear();
 }
 
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     auto it = cache_.find(offset);
-    if (it != cache_.end()) return it->second;
-    std::shared_ptr<const ntx::Page> p;
+    if (it != cache_.end() && it->second->epoch == epoch_) return {it->second, &it->second->page};
+    auto fresh = std::make_shared<Cached>();
     try {
         check_offset(offset, "index page");
         std::string b;
         pread_all(b, offset, kPage);
-        p = std::make_shared<const ntx::Page>(ntx::decode_page(b, header_, offset, file_));
+        if (it != cache_.end() &&
+            std::string_view(it->second->bytes.data(), kPage) == std::string_view(b)) {
+            // Unchanged since it was decoded: another copy's update left this page alone.
+            it->second->epoch = epoch_;
+            return {it->second, &it->second->page};
+        }
+        fresh->page = ntx::decode_page(b, header_, offset, file_);
+        std::copy(b.begin(), b.end(), fresh->bytes.begin());
     } catch (const Error& e) {
         if (e.kind() != ErrorKind::Corrupt || !mark_damage_) throw;
         damaged_ = true;
         throw Error(ErrorKind::Corrupt, file_,
                     e.detail() + "; the index is marked to be rebuilt at its next use");
     }
-    make_room();
-    cache_.emplace(offset, p);
-    return p;
+    fresh->epoch = epoch_;
+    if (it != cache_.end()) {
+        it->second = fresh;
+    } else {
+        make_room();
+        cache_.emplace(offset, fresh);
+    }
+    return {fresh, &fresh->page};
 }
 
 void Store::write_page(std::uint32_t offset, ntx::Page p) {
@@ -209,14 +245,24 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
         throw Error(ErrorKind::Corrupt, file_,
                     "write to bad page offset " + std::to_string(offset));
     dirty_ = true;
-    pwrite_all(ntx::encode_page(p, header_), offset);
+    auto c = std::make_shared<Cached>();
+    const std::string bytes = ntx::encode_page(p, header_);
+    pwrite_all(bytes, offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
-    make_room();
+    std::copy(bytes.begin(), bytes.end(), c->bytes.begin());
     // A page that grew by an insert carries spare capacity; the cache keeps only what it
     // holds (the entries move, their keys are not copied).
     p.entries.shrink_to_fit();
     p.children.shrink_to_fit();
-    cache_[offset] = std::make_shared<const ntx::Page>(std::move(p));
+    c->page = std::move(p);
+    c->epoch = epoch_;
+    auto it = cache_.find(offset);
+    if (it != cache_.end()) {
+        it->second = std::move(c);
+        return;
+    }
+    make_room();
+    cache_.emplace(offset, std::move(c));
 }
 
 std::uint32_t Store::allocate() {
@@ -268,12 +314,16 @@ void Store::take_lock(LockType type) {
     try {
         dirty_ = false;
         fresh_.after_lock(fd_);
+        std::uint16_t version = read_version();
+        if (unchanged_since_last_look(version)) {
+            check_offset(header_.root, "root page");
+            return;
+        }
         // A live index is rebuilt in its own file with the counter moved on, and a new file is
         // renamed over an index only where no other handle has it open; so while the stamp is
         // the one seen last the path still names this file: no need to look it up again.
         struct stat open_now {};
         status(open_now);
-        std::uint16_t version = read_version();
         if (!stamp_valid_ || !(stamp_of(open_now, version) == stamp_)) {
             if (follow_replacement(type, open_now)) version = read_version();
         }
@@ -323,6 +373,12 @@ void Store::Op::commit() {
     done_ = true;
     if (type_ != LockType::Exclusive || !impl_.dirty_) return;
     impl_.dirty_ = false;
+    if (impl_.in_update_) {
+        // Inside a bracket the pages are written; its end writes the header once, with the
+        // cleared mark.
+        impl_.bracket_dirty_ = true;
+        return;
+    }
     ntx::Header& h = impl_.header_;
     h.version = static_cast<std::uint16_t>(h.version + 1);
     std::string b(10, '\0');
@@ -330,9 +386,8 @@ void Store::Op::commit() {
     ntx::put32(b, 2, h.root);
     ntx::put32(b, 6, h.free_page);
     impl_.pwrite_all(b, 2);
-    if (impl_.in_update_) return;  // the bracket takes the stamp when it clears the mark
-    impl_.stamp_ = impl_.stat_stamp(h.version);
-    impl_.size_ = impl_.stamp_.size;
+    impl_.raw_header_.replace(2, b.size(), b);
+    impl_.own_stamp();
 }
 
 Store::Op::~Op() {
@@ -342,8 +397,7 @@ Store::Op::~Op() {
             commit();
         } catch (...) {
         }
-        impl_.cache_.clear();
-        impl_.stamp_valid_ = false;
+        impl_.forget();
     }
     if (nested_) return;  // a damaged page leaves the bracket unfinished (end_update)
     impl_.release_lock();
@@ -355,8 +409,7 @@ void Store::mark_damaged() {
     forget();
     try {
         if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, file_)) return;
-        pwrite_all(ntx::encode_mark(true, static_cast<std::uint32_t>(::getpid())),
-                   ntx::kMarkOffset);
+        pwrite_all(ntx::encode_mark(true, pid_), ntx::kMarkOffset);
         release_lock();
     } catch (...) {
         // The error that found the damage is the one reported; a mark that could not be
@@ -369,16 +422,29 @@ void Store::begin_update() {
     if (in_update_) throw Error(ErrorKind::Field, file_, "an update of this index is under way");
     acquire(LockType::Exclusive, Marked::Refuse);
     try {
-        const auto pid = static_cast<std::uint32_t>(::getpid());
-        pwrite_all(ntx::encode_mark(true, pid), ntx::kMarkOffset);
+        const std::string mark = ntx::encode_mark(true, pid_);
+        pwrite_all(mark, ntx::kMarkOffset);
+        raw_header_.replace(ntx::kMarkOffset, mark.size(), mark);
         header_.updating = true;
-        header_.updating_pid = pid;
+        header_.updating_pid = pid_;
     } catch (...) {
         stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
         release_lock();
         throw;
     }
     in_update_ = true;
+    bracket_dirty_ = false;
+}
+
+std::string Store::header_commit(bool marked) const {
+    const size_t end = static_cast<size_t>(ntx::kMarkOffset + ntx::kMarkSize);
+    std::string b = raw_header_.substr(2, end - 2);
+    b.resize(end - 2, '\0');
+    ntx::put16(b, 0, header_.version);
+    ntx::put32(b, 2, header_.root);
+    ntx::put32(b, 6, header_.free_page);
+    b.replace(ntx::kMarkOffset - 2, ntx::kMarkSize, ntx::encode_mark(marked, pid_));
+    return b;
 }
 
 void Store::end_update(bool finished) {
@@ -388,21 +454,32 @@ void Store::end_update(bool finished) {
         damaged_ = false;
         finished = false;
     }
-    if (finished) {
-        try {
-            pwrite_all(ntx::encode_mark(false, 0), ntx::kMarkOffset);
-            header_.updating = false;
-            stamp_ = stat_stamp(header_.version);
-            size_ = stamp_.size;
-        } catch (...) {
-            stamp_valid_ = false;
-            release_lock();
-            throw;
+    const bool wrote = bracket_dirty_ || dirty_;
+    bracket_dirty_ = false;
+    dirty_ = false;
+    try {
+        if (wrote) {
+            // Counter, root, free list and the mark in one write: the mark goes with the
+            // commit that ends the change (left set when the change did not finish).
+            header_.version = static_cast<std::uint16_t>(header_.version + 1);
+            const std::string b = header_commit(!finished);
+            pwrite_all(b, 2);
+            raw_header_.replace(2, b.size(), b);
+        } else if (finished) {
+            const std::string cleared = ntx::encode_mark(false, 0);
+            pwrite_all(cleared, ntx::kMarkOffset);
+            raw_header_.replace(ntx::kMarkOffset, cleared.size(), cleared);
         }
-    } else {
-        cache_.clear();
-        stamp_valid_ = false;
+        if (finished) {
+            header_.updating = false;
+            own_stamp();
+        }
+    } catch (...) {
+        forget();
+        release_lock();
+        throw;
     }
+    if (!finished) forget();
     release_lock();
 }
 

@@ -1,29 +1,35 @@
 // Page access of one open NTX handle: the descriptor, the index lock and the page cache.
 //
 // Every operation runs inside one Op: the Op takes the index lock (shared or exclusive by
-// the lock policy), re-reads the header's version counter, root and free list, and drops the
-// cached pages when the file changed since the last operation. The cache is valid while the
-// stamp (version counter, file size, modification time) is the one seen last; the counter
-// alone would wrap after 65536 updates by other copies, the modification time covers that.
-// An exclusive Op that wrote pages increments the counter and writes the header fields when
-// it ends, also when it ends by an exception, so other copies never trust stale pages. On a
-// network file system the Op drops the client's cached pages of the file after taking the
-// lock, asks the server for the size and time, and pushes its writes out before releasing it.
-// A page that fails its checks ends the Op with Error(Corrupt); with mark_damage on, the Op
-// then sets the "being updated" mark, so that the index is rebuilt at its next use instead of
-// giving a wrong answer.
+// the lock policy), re-reads the header's version counter, root and free list, and, when the
+// file changed since the last operation, stops trusting its cached pages. The cache is valid
+// while the stamp (version counter, file size, modification time) is the one seen last; the
+// counter alone would wrap after 65536 updates by other copies, the modification time covers
+// that. A cached page is kept with the bytes it was decoded from: once the stamp moved, the
+// page is read again at its next use and its decoded form kept when the bytes are the same,
+// so a reader re-decodes only the pages another copy changed. An exclusive Op that wrote
+// pages increments the counter and writes the header fields when it ends, also when it ends
+// by an exception, so other copies never trust stale pages. On a network file system the Op
+// drops the client's cached pages of the file after taking the lock, asks the server for the
+// size and time, and pushes its writes out before releasing it. A page that fails its checks
+// ends the Op with Error(Corrupt); with mark_damage on, the Op then sets the "being updated"
+// mark, so that the index is rebuilt at its next use instead of giving a wrong answer.
 //
 // An update bracket (begin_update .. end_update) holds the exclusive lock across several Ops
 // and a change of the table they belong with, and sets the header's "being updated" mark for
-// as long. Since the mark is only ever set by a holder of the exclusive lock, a mark that an
-// Op finds under its own lock was left by a copy that stopped part-way: the Op then runs the
-// repair hook (with no lock held) and starts again on the rebuilt file, or, without a hook,
-// fails with Error(Unfinished).
+// as long: the mark is written before anything else, and the Ops inside write their pages
+// only; the bracket's end writes the counter (moved on once), the root, the free list and the
+// cleared mark in one write, so the mark is cleared with the header commit that ends the
+// change and never before it. Since the mark is only ever set by a holder of the exclusive
+// lock, a mark that an Op finds under its own lock was left by a copy that stopped part-way:
+// the Op then runs the repair hook (with no lock held) and starts again on the rebuilt file,
+// or, without a hook, fails with Error(Unfinished).
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -105,7 +111,7 @@ class Store {
     // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
     void forget() {
         stamp_valid_ = false;
-        cache_.clear();
+        ++epoch_;
     }
 
   private:
@@ -113,11 +119,20 @@ class Store {
         std::uint16_t version = 0;
         off_t size = 0;
         timespec mtime{};
+        // After this handle's own update the time is not asked for (the update is known):
+        // a stamp without it matches none, so the next full check reads the header afresh.
+        bool mtime_known = true;
         bool operator==(const Stamp& o) const {
-            return version == o.version && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-                   mtime.tv_nsec == o.mtime.tv_nsec;
+            return mtime_known && o.mtime_known && version == o.version && size == o.size &&
+                   mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
         }
     };
+    // Whether the file is as this handle last saw it, known without asking for its status:
+    // on a local file system, with the version counter unchanged, and the handle's last look
+    // at it so recent that the counter cannot have gone round (see ntx_store.cpp).
+    bool unchanged_since_last_look(std::uint16_t version) const;
+    // After an update this handle made: the counter and size it left, the time unknown.
+    void own_stamp();
     // After taking the lock; `open_now` is the fstat of the descriptor, taken after any move
     // to a replacement file.
     void refresh(const struct stat& open_now, std::uint16_t version);
@@ -135,10 +150,12 @@ class Store {
     // moved, leaving the fstat of the new descriptor in `open_now`.
     bool follow_replacement(LockType type, struct stat& open_now);
     void make_room();  // before a page is added to the cache
+    // The header fields an update changes (counter, root, free list) and the mark, in the one
+    // write that ends a bracket: bytes 2 to the mark's end, the bytes between them as read.
+    std::string header_commit(bool marked) const;
     void check_offset(std::uint32_t offset, const char* what) const;
     void pread_all(std::string& buf, off_t at, size_t n) const;
     void pwrite_all(std::string_view buf, off_t at);
-    Stamp stat_stamp(std::uint16_t version) const;
     void status(struct stat& st) const;  // of the descriptor, afresh on a network file system
     void release_lock();                 // pushes what was written, then unlocks
 
@@ -153,7 +170,19 @@ class Store {
     bool dirty_ = false;
     bool stamp_valid_ = false;
     Stamp stamp_;
-    std::unordered_map<std::uint32_t, std::shared_ptr<const ntx::Page>> cache_;
+    std::int64_t last_look_ns_ = 0;  // monotonic time the lock was last released
+    // A decoded page with the bytes it came from; trusted without a read while `epoch` is the
+    // store's, else compared with the file's bytes at its next use.
+    struct Cached {
+        ntx::Page page;
+        std::array<char, ntx::kPageSize> bytes{};
+        std::uint64_t epoch = 0;
+    };
+    std::unordered_map<std::uint32_t, std::shared_ptr<Cached>> cache_;
+    std::uint64_t epoch_ = 1;     // moves whenever the file may have changed under the cache
+    std::string raw_header_;      // page 0 as last read, with this handle's own header writes
+    std::uint32_t pid_ = 0;       // the process id the mark carries
+    bool bracket_dirty_ = false;  // pages written inside the bracket: its end commits them
     bool in_update_ = false;
     bool repairing_ = false;
     bool mark_damage_ = false;
