@@ -1,12 +1,15 @@
-// A table file made of the input: open it shared, read every record one by one and in blocks
-// and decode every field; when it opens, open it exclusively, pack it and open it again.
-// Every failure must be an xbase::Error; a table that opened must keep its promises: the
-// structure as the header says, whole records, and after a pack only the live records.
+// A table file made of the input: its header decoded from the bytes alone, with no file; then
+// the file opened shared, every record read one by one and in blocks and every field decoded;
+// when it opens, opened exclusively, packed and opened again. Every failure must be an
+// xbase::Error; a table that opened must keep its promises: the structure the bytes alone
+// decode to, whole records, and after a pack only the live records.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fuzz_util.h"
 #include "xbase/dbf.h"
+#include "xbase/dbf_format.h"
 #include "xbase/error.h"
 
 namespace {
@@ -45,13 +48,23 @@ std::uint32_t read_all(DbfFile& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    const fs::path path =
-        fuzz::write_file("T.DBF", std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::optional<dbf::Layout> decoded;
+    try {
+        decoded = dbf::decode_header(bytes, size, "T.DBF");
+    } catch (const Error& e) {
+        FUZZ_CHECK(e.kind() == ErrorKind::Format);
+    }
+    const fs::path path = fuzz::write_file("T.DBF", bytes);
     std::uint32_t live = 0;
     try {
         auto t = DbfFile::open(path, OpenMode::Shared, LockPolicy::once());
+        FUZZ_CHECK(decoded && decoded->header_length == t->header_length() &&
+                   decoded->record_length == t->record_length() &&
+                   decoded->fields.size() == t->fields().size());
         live = read_all(*t);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        FUZZ_CHECK(e.kind() != ErrorKind::Format || !decoded);
         return 0;
     }
     try {

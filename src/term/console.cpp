@@ -151,11 +151,12 @@ void Console::push_key(int k) {
     pushed_.push_back(k);
 }
 
-int Console::wait_state_key() {
+int Console::wait_state_key(const Procedure& after_procedure) {
     for (;;) {
         int k = *next_key(std::nullopt);
         last_key_ = k;
         if (!call_binding(k)) return k;
+        if (after_procedure) after_procedure();
     }
 }
 

@@ -6,9 +6,10 @@
 // the registered tick hook runs once per elapsed second of the clock (on the waiting thread, so
 // no other thread touches the model), and the model is shown again.
 //
-// Bindings: wait_state_key() is the read used by entries, menus and browse windows: a key that
-// is bound runs its procedure instead of being returned. A procedure may bind, unbind (even its
-// own key) and push keys; the wait goes on with the next key.
+// Bindings: wait_state_key() is the read used by entries, menus and browse windows (term/view.h):
+// a key that is bound runs its procedure instead of being returned, then the view redraws itself.
+// A procedure may bind, unbind (even its own key) and push keys; the wait goes on with the next
+// key.
 #pragma once
 
 #include <cstdint>
@@ -87,9 +88,10 @@ class Console {
     // Puts a key into the type-ahead, after those already pushed.
     void push_key(int k);
 
-    // The read of entries, menus and browse windows: waits without limit; bound keys run their
-    // procedures; returns the first key that is not bound (also the last key).
-    int wait_state_key();
+    // The read of entries, menus and browse windows: waits without limit; a bound key runs its
+    // procedure and then after_procedure (where a view redraws itself); returns the first key
+    // that is not bound. Every key read, bound or not, becomes the last key.
+    int wait_state_key(const Procedure& after_procedure = {});
 
     // Runs the procedure bound to k, if any; true when one ran.
     bool call_binding(int k);

@@ -2,33 +2,95 @@
 
 #include <algorithm>
 
+#include "term/field_editor.h"
 #include "term/keys.h"
+#include "term/view.h"
 
 namespace term {
 
-namespace {
+// The field-to-field rules of one read: which field is current, the keys that leave it and
+// where they go, and when the read ends and with which key. Insert mode belongs to the read
+// and carries from field to field.
+//
+// Invariant between two keys: current_ < fields_.size(); editor_ holds the current field's text
+// as edited so far, started from its variable when the field was entered (the variable takes
+// it only when a key leaves the field); every other field was last drawn from its variable;
+// ended_by_ is 0 while the read goes on, else Return, PgDn or Esc.
+class Form::Reader final : public View {
+  public:
+    Reader(Form& form, std::vector<Field>& fields)
+        : form_(form), fields_(fields), editor_(editor_for(fields.front())) {}
 
-// The editable positions of a field, and moves over them.
-struct Positions {
-    std::vector<std::size_t> index;  // editable positions, ascending
+    void draw() override;
+    bool handle_key(int k) override;
+    int ended_by() const { return ended_by_; }
 
-    Positions(const Picture& picture, std::size_t width) {
-        for (std::size_t i = 0; i < width; ++i)
-            if (!picture.literal(i)) index.push_back(i);
+  private:
+    static FieldEditor editor_for(const Field& f) {
+        return FieldEditor(f.picture, f.picture.format(*f.value));
     }
-    std::size_t first(std::size_t width) const { return index.empty() ? width : index.front(); }
-    std::size_t next(std::size_t pos, std::size_t width) const {
-        auto it = std::upper_bound(index.begin(), index.end(), pos);
-        return it == index.end() ? width : *it;
-    }
-    std::size_t prev(std::size_t pos) const {
-        auto it = std::lower_bound(index.begin(), index.end(), pos);
-        return it == index.begin() ? pos : *(it - 1);
-    }
-    std::size_t last(std::size_t width) const { return index.empty() ? width : index.back(); }
+    bool leave(std::size_t next, int end_key);
+
+    Form& form_;
+    std::vector<Field>& fields_;
+    std::size_t current_ = 0;
+    FieldEditor editor_;
+    bool insert_ = false;
+    int ended_by_ = 0;
 };
 
-}  // namespace
+void Form::Reader::draw() {
+    const Field& f = fields_[current_];
+    form_.draw(f, editor_.text());
+    form_.console_.move(f.row, f.col + static_cast<int>(editor_.cursor_column()));
+}
+
+bool Form::Reader::handle_key(int k) {
+    const std::size_t last = fields_.size() - 1;
+    switch (k) {
+        case key::Return:
+        case key::Tab:
+            return current_ == last ? leave(current_, key::Return) : leave(current_ + 1, 0);
+        case key::Down:
+            return leave(std::min(current_ + 1, last), 0);
+        case key::Up:
+        case key::BackTab:
+            return leave(current_ > 0 ? current_ - 1 : 0, 0);
+        case key::PgDn:
+            return leave(current_, key::PgDn);
+        case key::Esc:
+            ended_by_ = key::Esc;  // the current field's edit is dropped
+            return true;
+        case key::Ins:
+            insert_ = !insert_;
+            return false;
+        default:
+            editor_.handle_key(k, insert_);
+            return false;
+    }
+}
+
+// Stores the edit into the variable and checks the field's validity condition. Refused: the
+// field stays current and typing starts over at its first position. Accepted: the field shows
+// its variable, and the read either ends with end_key or (end_key 0) enters field `next`
+// afresh, which may be the same field again.
+bool Form::Reader::leave(std::size_t next, int end_key) {
+    Field& f = fields_[current_];
+    if (editor_.text() != *f.value) {
+        *f.value = editor_.text();
+        form_.updated_ = true;
+    }
+    if (f.valid && !f.valid(*f.value)) {
+        editor_.restart();
+        return false;
+    }
+    form_.draw(f, *f.value);
+    ended_by_ = end_key;
+    if (ended_by_ != 0) return true;
+    current_ = next;
+    editor_ = editor_for(fields_[current_]);
+    return false;
+}
 
 Form::Form(Console& console) : console_(console) {}
 
@@ -52,127 +114,11 @@ int Form::read() {
     std::vector<Field> fields = std::move(fields_);
     fields_.clear();
     if (fields.empty()) return 0;
-
-    bool insert = false;
-    std::size_t current = 0;
-    int ended_by = 0;
-    while (ended_by == 0) {
-        Field& f = fields[current];
-        std::string buffer = f.picture.format(*f.value);
-        const std::size_t width = buffer.size();
-        const Positions positions(f.picture, width);
-        std::size_t pos = positions.first(width);
-
-        // Stores the buffer; true when the field may be left.
-        auto leave = [&] {
-            if (buffer != *f.value) {
-                *f.value = buffer;
-                updated_ = true;
-            }
-            if (!f.valid || f.valid(*f.value)) return true;
-            pos = positions.first(width);  // refused: typing starts over at the first position
-            return false;
-        };
-        auto delete_at = [&](std::size_t at) {
-            std::size_t i = at;
-            for (std::size_t n = positions.next(i, width); n < width;
-                 i = n, n = positions.next(n, width))
-                buffer[i] = buffer[n];
-            if (i < width) buffer[i] = ' ';
-        };
-        auto insert_at = [&](std::size_t at) {
-            // Shift the editable positions from `at` one place right; the last one is lost.
-            std::size_t i = positions.last(width);
-            while (i > at && i < width) {
-                std::size_t p = positions.prev(i);
-                if (p == i) break;
-                buffer[i] = buffer[p];
-                i = p;
-            }
-        };
-
-        bool stay = true;
-        while (stay) {
-            draw(f, buffer);
-            std::size_t shown_pos = width == 0 ? 0 : std::min(pos, width - 1);
-            console_.move(f.row, f.col + static_cast<int>(shown_pos));
-            int k = console_.inkey(0);
-            if (console_.call_binding(k)) continue;
-            switch (k) {
-                case key::Return:
-                case key::Tab:
-                    if (!leave()) break;
-                    stay = false;
-                    if (current + 1 == fields.size())
-                        ended_by = key::Return;
-                    else
-                        ++current;
-                    break;
-                case key::Down:
-                    if (!leave()) break;
-                    stay = false;
-                    if (current + 1 < fields.size()) ++current;
-                    break;
-                case key::Up:
-                case key::BackTab:
-                    if (!leave()) break;
-                    stay = false;
-                    if (current > 0) --current;
-                    break;
-                case key::PgDn:
-                    if (!leave()) break;
-                    stay = false;
-                    ended_by = key::PgDn;
-                    break;
-                case key::Esc:
-                    stay = false;
-                    ended_by = key::Esc;
-                    break;
-                case key::Left:
-                    pos = pos >= width ? positions.last(width) : positions.prev(pos);
-                    break;
-                case key::Right:
-                    if (pos < width)
-                        pos = std::min(positions.next(pos, width), positions.last(width));
-                    break;
-                case key::Home:
-                    pos = positions.first(width);
-                    break;
-                case key::End: {
-                    std::size_t end = buffer.find_last_not_of(' ');
-                    pos = end == std::string::npos
-                              ? positions.first(width)
-                              : std::min(positions.next(end, width), positions.last(width));
-                    break;
-                }
-                case key::Backspace:
-                    if (pos > positions.first(width)) {
-                        pos = pos >= width ? positions.last(width) : positions.prev(pos);
-                        delete_at(pos);
-                    }
-                    break;
-                case key::Del:
-                    if (pos < width) delete_at(pos);
-                    break;
-                case key::Ins:
-                    insert = !insert;
-                    break;
-                default: {
-                    if (!key::printable(k) || pos >= width) break;  // a full field waits for Return
-                    auto byte = f.picture.accept(pos, static_cast<std::uint8_t>(k));
-                    if (!byte) break;
-                    if (insert) insert_at(pos);
-                    buffer[pos] = static_cast<char>(*byte);
-                    pos = positions.next(pos, width);
-                    break;
-                }
-            }
-        }
-        if (ended_by != key::Esc) draw(f, *f.value);
-    }
+    Reader reader(*this, fields);
+    run(console_, reader);
     for (const Field& f : fields) draw(f, *f.value);
-    console_.set_last_key(ended_by);
-    return ended_by;
+    console_.set_last_key(reader.ended_by());
+    return reader.ended_by();
 }
 
 }  // namespace term

@@ -16,6 +16,8 @@
 //   cursor shape is not changed).
 // After the read the pending fields are gone; the key that ended it is returned and is the
 // console's last key.
+// The read is a view (term/view.h): the field-to-field rules are Form::Reader in form.cpp, the
+// editing of one field is term/field_editor.h.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +72,9 @@ class Form {
         char mask;
         std::optional<std::uint8_t> attr;
     };
+    // The read in progress over the fields taken from the pending list (form.cpp).
+    class Reader;
+
     void draw(const Field& f, const std::string& text);
 
     Console& console_;

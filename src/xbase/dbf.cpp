@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 
+#include "xbase/dbf_format.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
 #include "xbase/io.h"
@@ -22,16 +23,6 @@ namespace xbase {
 
 namespace {
 
-constexpr char kEofMark = 0x1A;
-constexpr unsigned char kTerminator = 0x0D;
-constexpr int kHeaderSize = 32;
-constexpr int kDescriptorSize = 32;
-// dBASE III's own limits, kept when creating so that every dBASE III reader takes our files.
-constexpr int kMaxCreateFields = 128;
-constexpr int kMaxCreateRecordLength = 4000;
-// Records moved per system call while packing.
-constexpr std::uint32_t kPackBlock = 512;
-
 Date system_today() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -39,120 +30,10 @@ Date system_today() {
     return Date(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
-unsigned get_u16(const unsigned char* p) {
-    return p[0] | (p[1] << 8u);
-}
-std::uint32_t get_u32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put_u16(std::string& s, size_t at, unsigned v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put_u32(std::string& s, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string hex_byte(unsigned v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFFu);
-    return buf;
-}
-
 std::uint64_t file_size(const Freshness& fresh, int fd, const std::string& file) {
     struct stat st {};
     if (!fresh.status(fd, st)) throw Error(ErrorKind::Io, file, "fstat failed", errno);
     return static_cast<std::uint64_t>(st.st_size);
-}
-
-// Version bytes whose header and field descriptors have the dBASE III layout: dBASE III
-// (0x03), dBASE III with memo file (0x83), dBASE IV with memo (0x8B) and FoxPro 2 with memo
-// (0xF5). A memo field itself is refused by its type. Visual FoxPro (0x30-0x32, with a
-// backlink after the descriptors) and dBASE 7 (0x04, 48-byte descriptors) are not read.
-bool readable_version(unsigned v) {
-    return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5;
-}
-
-bool valid_name(const std::string& n) {
-    if (n.empty() || n.size() > 10 || !(n[0] >= 'A' && n[0] <= 'Z')) return false;
-    for (char c : n)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
-std::vector<Field> validate_specs(const std::vector<FieldSpec>& specs, const std::string& file) {
-    if (specs.empty()) throw Error(ErrorKind::Field, file, "a table needs at least one field");
-    if (specs.size() > static_cast<size_t>(kMaxCreateFields))
-        throw Error(ErrorKind::Field, file, "more than 128 fields");
-    std::vector<Field> fields;
-    int offset = 1;
-    for (const FieldSpec& s : specs) {
-        const std::string name = upper(s.name);
-        auto bad = [&](const std::string& what) {
-            throw Error(ErrorKind::Field, file, "field " + name + ": " + what);
-        };
-        if (!valid_name(name)) bad("invalid field name (1-10 letters, digits or _)");
-        if (find_field(fields, name)) bad("duplicate field name");
-        const int w = s.length, d = s.decimals;
-        switch (s.type) {
-            case FieldType::Character:
-                if (w < 1 || w > 254 || d != 0) bad("character width must be 1..254");
-                break;
-            case FieldType::Numeric:
-                if (w < 1 || w > 19) bad("numeric width must be 1..19");
-                if (d < 0 || d > 15 || (d > 0 && d >= w - 1))
-                    bad("decimals must be 0 or less than width - 1");
-                break;
-            case FieldType::Date:
-                if (w != 8 || d != 0) bad("date width must be 8");
-                break;
-            case FieldType::Logical:
-                if (w != 1 || d != 0) bad("logical width must be 1");
-                break;
-            default:
-                bad("unsupported field type");
-        }
-        fields.push_back(Field{name, s.type, w, d, offset});
-        offset += w;
-    }
-    if (offset > kMaxCreateRecordLength)
-        throw Error(ErrorKind::Field, file, "record longer than 4000 bytes");
-    return fields;
-}
-
-void stamp_date(std::string& header, Date d) {
-    header[1] = static_cast<char>(std::clamp(d.year() - 1900, 0, 255));
-    header[2] = static_cast<char>(d.month());
-    header[3] = static_cast<char>(d.day());
-}
-
-std::string build_header(const std::vector<Field>& fields, Date today) {
-    const size_t n = fields.size();
-    std::string h(kHeaderSize + kDescriptorSize * n + 1, '\0');
-    h[0] = 0x03;
-    stamp_date(h, today);
-    put_u32(h, 4, 0);
-    put_u16(h, 8, static_cast<unsigned>(h.size()));
-    int record_length = 1;
-    for (size_t i = 0; i < n; ++i) {
-        const Field& f = fields[i];
-        const size_t at = kHeaderSize + kDescriptorSize * i;
-        h.replace(at, f.name.size(), f.name);
-        h[at + 11] = static_cast<char>(f.type);
-        h[at + 16] = static_cast<char>(f.length);
-        h[at + 17] = static_cast<char>(f.decimals);
-        record_length += f.length;
-    }
-    put_u16(h, 10, static_cast<unsigned>(record_length));
-    h[h.size() - 1] = static_cast<char>(kTerminator);
-    return h;
 }
 
 // Writes every part in order from offset 0, IOV_MAX parts at a time, resuming after short
@@ -249,7 +130,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
             int fd;
             ~Release() { unlock_range(fd, kLockBase, 1); }
         } release{fd};
-        t->fresh_.after_lock(fd, 0, kHeaderSize);
+        t->fresh_.after_lock(fd, 0, dbf::kHeaderSize);
         parse();
     }
     if (t->header_behind_ && repair) t->catch_up_header();
@@ -265,12 +146,12 @@ void DbfFile::catch_up_header() {
     if (mode_ == OpenMode::Shared &&
         !try_lock_range(fd_, kLockBase, 1, LockType::Exclusive, name()))
         return;
-    fresh_.after_lock(fd_, 0, kHeaderSize);
+    fresh_.after_lock(fd_, 0, dbf::kHeaderSize);
     try {
         unsigned char count[4];
         const std::uint32_t held = record_count();
         if (read_at(fd_, reinterpret_cast<char*>(count), 4, 4, name()) == 4 &&
-            get_u32(count) < held)
+            dbf::get_u32(count) < held)
             write_header(held);
     } catch (const Error&) {
     }
@@ -280,98 +161,30 @@ void DbfFile::catch_up_header() {
 
 void DbfFile::parse_header(std::uint64_t size) {
     const std::string file = name();
-    auto fail = [&](const std::string& what) { throw Error(ErrorKind::Format, file, what); };
-    if (size < static_cast<std::uint64_t>(kHeaderSize + 1))
-        fail("not a DBF table: file too short for a header (" + std::to_string(size) + " bytes)");
-    unsigned char top[kHeaderSize];
-    if (read_at(fd_, reinterpret_cast<char*>(top), kHeaderSize, 0, file) != kHeaderSize)
-        fail("not a DBF table: header cut short");
-    if (!readable_version(top[0]))
-        fail("not a dBASE III table (version byte " + hex_byte(top[0]) + ")");
-    const std::uint32_t header_count = get_u32(top + 4);
-    const unsigned hl = get_u16(top + 8);
-    const unsigned rl = get_u16(top + 10);
-    if (hl < static_cast<unsigned>(kHeaderSize + kDescriptorSize + 1))
-        fail("header length " + std::to_string(hl) + " too small for one field");
-    if (hl > size)
-        fail("file of " + std::to_string(size) + " bytes is shorter than its header length " +
-             std::to_string(hl));
-    std::string h(hl, '\0');
-    if (read_at(fd_, h.data(), hl, 0, file) != hl) fail("header cut short");
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(h[i]); };
-
-    std::vector<Field> fields;
-    size_t pos = kHeaderSize;
-    int offset = 1;
-    for (;;) {
-        if (pos < hl && byte(pos) == kTerminator) break;
-        if (pos + kDescriptorSize > hl)
-            fail("field descriptors have no terminator within the header length");
-        const std::string number = std::to_string(fields.size() + 1);
-        std::string fname;
-        for (size_t i = 0; i < 11 && byte(pos + i) != 0; ++i) fname += h[pos + i];
-        for (char c : fname)
-            if (c <= ' ' || c > '~') fail("field " + number + " has an invalid name");
-        if (fname.empty()) fail("field " + number + " has no name");
-        fname = upper(fname);
-        const char type = h[pos + 11];
-        const int w = byte(pos + 16);
-        int d = byte(pos + 17);
-        auto bad = [&](const std::string& what) { fail("field " + fname + ": " + what); };
-        switch (type) {
-            case 'C':
-                if (w < 1) bad("character width 0");
-                d = 0;
-                break;
-            case 'N':
-                if (w < 1 || w > 20) bad("numeric width " + std::to_string(w));
-                if (d > 0 && d >= w - 1) bad("decimals " + std::to_string(d) + " do not fit");
-                break;
-            case 'D':
-                if (w != 8) bad("date width " + std::to_string(w));
-                d = 0;
-                break;
-            case 'L':
-                if (w != 1) bad("logical width " + std::to_string(w));
-                d = 0;
-                break;
-            default: {
-                const unsigned t = static_cast<unsigned char>(type);
-                bad("unsupported field type " +
-                    (t > ' ' && t <= '~' ? std::string("'") + type + "'" : hex_byte(t)));
-            }
-        }
-        fields.push_back(Field{fname, static_cast<FieldType>(type), w, d, offset});
-        offset += w;
-        pos += kDescriptorSize;
+    // The fixed part first, for the header length; then the whole header.
+    std::string top;
+    if (size >= static_cast<std::uint64_t>(dbf::kHeaderSize + 1)) {
+        top.resize(dbf::kHeaderSize);
+        top.resize(read_at(fd_, top.data(), top.size(), 0, file));
     }
-    if (fields.empty()) fail("no fields");
-    // dBASE III writes the terminator as the header's last byte; some writers add one NUL.
-    if (!(hl == pos + 1 || (hl == pos + 2 && byte(pos + 1) == 0)))
-        fail("header length " + std::to_string(hl) + " disagrees with " +
-             std::to_string(fields.size()) + " field descriptors (expected " +
-             std::to_string(pos + 1) + ")");
-    if (rl != static_cast<unsigned>(offset))
-        fail("record length " + std::to_string(rl) + " disagrees with the fields (" +
-             std::to_string(offset) + ")");
-    const std::uint64_t held = (size - hl) / rl;
-    if (header_count > held)
-        fail("header counts " + std::to_string(header_count) + " records but the file holds " +
-             std::to_string(held));
-    fields_ = std::move(fields);
+    const unsigned hl = dbf::header_length_of(top, size, file);
+    std::string h(hl, '\0');
+    h.resize(read_at(fd_, h.data(), hl, 0, file));
+    dbf::Layout layout = dbf::decode_header(h, size, file);
+    fields_ = std::move(layout.fields);
     by_name_.clear();
     for (const Field& f : fields_) by_name_.emplace(f.name, &f);
-    header_length_ = static_cast<int>(hl);
-    record_length_ = static_cast<int>(rl);
-    header_behind_ = header_count < held;
+    header_length_ = layout.header_length;
+    record_length_ = layout.record_length;
+    header_behind_ = layout.header_count < layout.held;
 }
 
 void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, bool replace,
                      Date today) {
     const std::string label = path.filename().string();
-    const std::vector<Field> fields = validate_specs(specs, label);
-    std::string bytes = build_header(fields, today.blank() ? system_today() : today);
-    bytes += kEofMark;
+    const std::vector<Field> fields = dbf::validate_specs(specs, label);
+    std::string bytes = dbf::build_header(fields, today.blank() ? system_today() : today);
+    bytes += dbf::kEofMark;
     const fs::path target = resolve_for_create(path);
     if (!replace) {
         if (file_exists(path)) throw Error(ErrorKind::Open, label, "table already exists", EEXIST);
@@ -408,9 +221,9 @@ void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& spe
 void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& specs,
                          const std::vector<std::string>& records, Date today) {
     const std::string label = path.filename().string();
-    const std::vector<Field> fields = validate_specs(specs, label);
-    std::string header = build_header(fields, today.blank() ? system_today() : today);
-    const size_t length = get_u16(reinterpret_cast<const unsigned char*>(header.data()) + 10);
+    const std::vector<Field> fields = dbf::validate_specs(specs, label);
+    std::string header = dbf::build_header(fields, today.blank() ? system_today() : today);
+    const size_t length = dbf::get_u16(reinterpret_cast<const unsigned char*>(header.data()) + 10);
     if (records.size() > UINT32_MAX)
         throw Error(ErrorKind::Field, label, "too many records for one table");
     for (const std::string& r : records)
@@ -418,9 +231,9 @@ void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& spe
             throw Error(ErrorKind::Field, label,
                         "record of " + std::to_string(r.size()) + " bytes for a table of " +
                             std::to_string(length) + "-byte records");
-    put_u32(header, 4, static_cast<std::uint32_t>(records.size()));
+    dbf::put_u32(header, 4, static_cast<std::uint32_t>(records.size()));
     // Header, records and end-of-file mark in as few writes as the vector allows.
-    const std::string eof(1, static_cast<char>(kEofMark));
+    const std::string eof(1, static_cast<char>(dbf::kEofMark));
     std::vector<iovec> parts;
     parts.reserve(records.size() + 2);
     parts.push_back({header.data(), header.size()});
@@ -542,7 +355,7 @@ std::uint32_t DbfFile::append(std::string_view record) {
     const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
     try {
         std::string bytes(record);
-        bytes += kEofMark;
+        bytes += dbf::kEofMark;
         unpushed_ = true;
         write_at(fd_, bytes.data(), bytes.size(), at, name());
         write_header(recno);
@@ -584,7 +397,7 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     std::string bytes;
     bytes.reserve(records.size() + 1);
     bytes.append(records);
-    bytes += kEofMark;
+    bytes += dbf::kEofMark;
     const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
     try {
         unpushed_ = true;
@@ -605,7 +418,7 @@ void DbfFile::take_back(off_t end) {
     // step needs new space; a failure of either leaves the first error to be reported.
     while (::ftruncate(fd_, end) != 0 && errno == EINTR) {
     }
-    const char eof = kEofMark;
+    const char eof = dbf::kEofMark;
     while (::pwrite(fd_, &eof, 1, end) < 0 && errno == EINTR) {
     }
 }
@@ -614,8 +427,8 @@ void DbfFile::write_header(std::uint32_t count) {
     Date today = today_ ? today_() : Date();
     if (today.blank()) today = system_today();
     std::string h(8, '\0');
-    stamp_date(h, today);
-    put_u32(h, 4, count);
+    dbf::stamp_date(h, today);
+    dbf::put_u32(h, 4, count);
     unpushed_ = true;
     write_at(fd_, h.data() + 1, 7, 1, name());
 }
@@ -711,82 +524,6 @@ void DbfFile::flush() {
         release(kLockBase, 1);
     }
     modified_ = false;
-}
-
-std::uint32_t DbfFile::pack() {
-    if (mode_ != OpenMode::Exclusive)
-        throw Error(ErrorKind::Exclusive, name(), "pack needs the table opened exclusively");
-    unlock_all();
-    // The packed table is written beside the old one and renamed over it, so a pack that is
-    // stopped at any point leaves either the old table or the new one, never a mixture.
-    const fs::path tmp = path_.parent_path() / ("." + path_.filename().string() + "." +
-                                                std::to_string(::getpid()) + ".pack");
-    ::unlink(tmp.c_str());
-    int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) throw Error(ErrorKind::Io, name(), "cannot create the packed table", errno);
-    struct Out {
-        int fd;
-        fs::path path;
-        bool done = false;
-        ~Out() {
-            if (done) return;
-            ::close(fd);
-            ::unlink(path.c_str());
-        }
-    } guard{out, tmp};
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) {
-        // Keep the table's permissions and group, which the shared directory relies on.
-        // A handle that may not give the file to the group leaves it its own group: the
-        // mode set below still lets the group in where the directory's setgid bit did not.
-        if (::fchown(out, static_cast<uid_t>(-1), st.st_gid) != 0) {
-        }
-        (void)::fchmod(out, st.st_mode & 07777);
-    }
-    // Copies that open the new name before this handle closes it must find it held.
-    if (!lock_open_mode(out, OpenMode::Exclusive, LockPolicy::once(),
-                        fresh_.network ? FileSystem::Network : FileSystem::Local, name()))
-        throw Error(ErrorKind::Io, name(), "cannot lock the packed table", EWOULDBLOCK);
-
-    std::string header(static_cast<size_t>(header_length_), '\0');
-    read_at(fd_, header.data(), header.size(), 0, name());
-    write_at(out, header.data(), header.size(), 0, name());
-    const std::uint32_t n = record_count();
-    const auto rl = static_cast<size_t>(record_length_);
-    std::string block, keep;
-    std::uint32_t kept = 0;
-    for (std::uint32_t first = 1; first <= n;) {
-        const std::uint32_t got = read_block(first, kPackBlock, block);
-        if (got == 0) break;
-        keep.clear();
-        for (std::uint32_t i = 0; i < got; ++i) {
-            if (block[i * rl] == kDeletedFlag) continue;
-            keep.append(block, i * rl, rl);
-        }
-        if (!keep.empty())
-            write_at(out, keep.data(), keep.size(),
-                     header_length_ + static_cast<off_t>(kept) * record_length_, name());
-        kept += static_cast<std::uint32_t>(keep.size() / rl);
-        first += got;
-    }
-    write_at(out, &kEofMark, 1, header_length_ + static_cast<off_t>(kept) * record_length_, name());
-    const int old = fd_;
-    fd_ = out;
-    try {
-        write_header(kept);
-    } catch (...) {
-        fd_ = old;
-        throw;
-    }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        fd_ = old;
-        throw Error(ErrorKind::Io, name(), "cannot put the packed table in place", errno);
-    }
-    guard.done = true;
-    ::close(old);
-    known_count_ = kept;
-    modified_ = false;
-    return kept;
 }
 
 }  // namespace xbase

@@ -1,17 +1,8 @@
 // A dBASE III table file (.DBF) opened by one handle.
 //
-// Layout (little-endian):
-//   header  32 bytes: version (0x03), last update YY MM DD (YY = year - 1900), u32 record
-//           count, u16 header length, u16 record length, 20 reserved zero bytes
-//   fields  32 bytes each: name (11 bytes, NUL-padded), type, 4 reserved, u8 length,
-//           u8 decimals, 14 reserved; then the terminator 0x0D (header length = 32*n + 33)
-//   records header length + (n-1) * record length each; then the end-of-file mark 0x1A
-//
-// The structure always comes from the file's own header; nothing assumes a field's width.
-// Opening checks the header against the file: a known version byte (0x03; 0x83, 0x8B, 0xF5
-// share the layout, their memo fields are refused by type), header length = 32 * fields + 33
-// (one trailing NUL tolerated), record length = 1 + the widths, types C D N L only, and a
-// header record count the file's size can hold. Anything else is Error(Format).
+// The bytes of the header and the field descriptors, and the checks an open makes of them,
+// are dbf_format.h (and doc/file-formats.md). The structure always comes from the file's own
+// header; nothing assumes a field's width.
 //
 // The record count is derived from the file size, (size - header length) / record length,
 // so appends by other copies are seen at once and a copy that died between writing a record

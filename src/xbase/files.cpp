@@ -1,6 +1,7 @@
 #include "xbase/files.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -72,6 +73,16 @@ void rename_file(const fs::path& from, const fs::path& to) {
 fs::path resolve_for_create(const fs::path& path) {
     auto found = find_file(path);
     return found ? *found : path;
+}
+
+fs::path beside(const fs::path& target) {
+    return target.parent_path() /
+           ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".new");
+}
+
+void remove_own(const fs::path& tmp) {
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
+        throw Error(ErrorKind::Io, tmp.filename().string(), "cannot erase file", errno);
 }
 
 }  // namespace xbase

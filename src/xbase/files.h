@@ -21,4 +21,11 @@ void rename_file(const fs::path& from, const fs::path& to);
 // The path to use for creating a file: the existing spelling when one exists, else path.
 fs::path resolve_for_create(const fs::path& path);
 
+// A hidden name beside `target`, in its directory, that is this process's own: for a file
+// written there before it is renamed (or written) into place.
+fs::path beside(const fs::path& target);
+// Removes a file written beside its target (see beside()). The name is this process's own,
+// so it is handled under exactly that spelling: no directory search for a file not there.
+void remove_own(const fs::path& tmp);
+
 }  // namespace xbase

@@ -1,15 +1,8 @@
 // An index file in the NTX layout, opened by one handle.
 //
-// Layout (1024-byte pages, little-endian; see doc/file-formats.md):
-//   page 0 (header): u16 signature (6; 3 accepted), u16 version counter, u32 root page
-//     offset, u32 first free page offset, u16 item size (key size + 8), u16 key size,
-//     u16 decimals, u16 maximum keys per page, u16 half of it, 256-byte key expression
-//     (NUL-terminated), u8 unique flag, the rest zero.
-//   other pages: u16 key count, u16 offset table of (maximum + 1) entries, then the items;
-//     each item is u32 child page offset (0 in leaves), u32 record number, key bytes. The
-//     entry after the last key carries only the rightmost child. Free pages are chained
-//     through the first item's child field.
-// Entries are ordered by key bytes, then record number; deleted records stay in the index.
+// The bytes of the header page and the key pages (1024-byte pages, little-endian) are
+// ntx_format.h, and doc/file-formats.md ("NTX indexes") describes the whole format. Entries
+// are ordered by key bytes, then record number; deleted records stay in the index.
 //
 // Concurrency: every operation takes the index lock (lock.h) -- shared to read, exclusive to
 // update -- and re-reads the header's version counter; cached pages are dropped when the

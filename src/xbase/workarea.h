@@ -1,5 +1,7 @@
 // A work area: one open table under an alias, with its attached indexes, a record pointer,
-// the active index order, an optional filter, and the found/eof/bof flags.
+// the active index order, an optional filter, and the found/eof/bof flags. The cursor
+// (positioning, fields, changes, whole-table operations) is workarea.cpp; the indexes as files
+// (attaching, building, repairing, reindexing) are workarea_index.cpp.
 //
 // Invariants:
 // - The record buffer is the current record as last read from the file; every positioning
@@ -170,11 +172,25 @@ class WorkArea {
         KeyExpression key;
         fs::path path;
     };
+    static constexpr std::uint32_t kScanBlock = 256;  // records read per system call in scans
 
+    // The cursor (workarea.cpp).
     void load(std::uint32_t recno);  // read record into the buffer (or blank at eof)
     void set_eof();
     bool visible() const;  // current record passes deleted-hiding and filter
     void write_current(const std::string& before);
+    std::vector<size_t> all_indexes() const;
+    std::vector<NtxFile::Updating> updating(const std::vector<size_t>& which);
+    std::uint32_t append_taken_back(std::vector<NtxFile::Updating>& updates,
+                                    const std::function<std::uint32_t()>& append);
+    std::optional<NtxEntry> entry_of_current() const;
+    void settle_forward();  // move forward to the first visible record
+    void settle_backward();
+    void step(int direction);  // one raw step in the active order
+    void scan(const Selection& sel, const std::function<void()>& take);
+
+    // Index building and repair (workarea_index.cpp).
+    //
     // From the table, written beside and then into the index's own file; with only_if_marked,
     // only while the index still carries the mark (returns whether it was rewritten).
     bool rebuild(Index& ix, bool only_if_marked);
@@ -200,19 +216,10 @@ class WorkArea {
     // attached index `ix` yet are added (a copy that appended before it found the new file).
     void add_missing(Index& ix, std::uint32_t scanned);
     void repair(NtxFile& file, const std::string& why);
-    std::vector<size_t> all_indexes() const;
-    std::vector<NtxFile::Updating> updating(const std::vector<size_t>& which);
-    std::uint32_t append_taken_back(std::vector<NtxFile::Updating>& updates,
-                                    const std::function<std::uint32_t()>& append);
-    std::optional<NtxEntry> entry_of_current() const;
-    void settle_forward();  // move forward to the first visible record
-    void settle_backward();
-    void step(int direction);  // one raw step in the active order
     struct KeyTable;
     void each_record(const std::function<void(std::uint32_t, std::string_view)>& visit);
     KeyTable key_table(const KeyExpression& key, bool unique);
     bool keys_unchanged(const KeyTable& t, const KeyExpression& key);
-    void scan(const Selection& sel, const std::function<void()>& take);
 
     std::string alias_;
     std::unique_ptr<DbfFile> dbf_;

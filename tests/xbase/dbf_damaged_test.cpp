@@ -7,6 +7,7 @@
 
 #include "dbf_test_util.h"
 #include "xbase/dbf.h"
+#include "xbase/dbf_format.h"
 #include "xbase/error.h"
 
 namespace xbase {
@@ -67,6 +68,14 @@ TEST(DbfDamaged, RefusedWithFormatErrorNamingFileAndFault) {
         } catch (const Error& e) {
             EXPECT_EQ(e.kind(), ErrorKind::Format) << c.what;
             EXPECT_EQ(e.file(), "T.DBF") << c.what;
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+        // The bytes alone, with no file, are refused for the same fault.
+        try {
+            dbf::decode_header(b, b.size(), "T.DBF");
+            ADD_FAILURE() << c.what << ": decoded";
+        } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
                 << c.what << ": " << e.what();
         }

@@ -4,6 +4,7 @@
 
 #include "dbf_test_util.h"
 #include "xbase/dbf.h"
+#include "xbase/dbf_format.h"
 #include "xbase/error.h"
 
 namespace xbase {
@@ -51,6 +52,35 @@ TEST(DbfFormat, CreateWritesDbaseThreeHeader) {
     }
     EXPECT_EQ(u8_at(b, 160), 0x0Du);
     EXPECT_EQ(u8_at(b, 161), 0x1Au);
+}
+
+// The header is a function of bytes: what build_header makes is what create writes, and a
+// table's bytes decode, with no file, to the structure the open finds.
+TEST(DbfFormat, TheHeaderIsAFunctionOfItsBytes) {
+    TempDir dir;
+    const fs::path p = make_sample(dir, "T.DBF", 3);
+    const std::string b = read_bytes(p);
+    const std::vector<Field> fields = dbf::validate_specs(sample_fields(), "T.DBF");
+    std::string built = dbf::build_header(fields, test_day());
+    dbf::put_u32(built, 4, 3);
+    EXPECT_EQ(b.substr(0, built.size()), built);
+
+    const dbf::Layout layout = dbf::decode_header(b, b.size(), "T.DBF");
+    EXPECT_EQ(layout.header_length, 161);
+    EXPECT_EQ(layout.record_length, 27);
+    EXPECT_EQ(layout.header_count, 3u);
+    EXPECT_EQ(layout.held, 3u);
+    auto t = DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
+    ASSERT_EQ(layout.fields.size(), t->fields().size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& got = layout.fields[i];
+        const Field& want = t->fields()[i];
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ(got.type, want.type);
+        EXPECT_EQ(got.length, want.length);
+        EXPECT_EQ(got.decimals, want.decimals);
+        EXPECT_EQ(got.offset, want.offset);
+    }
 }
 
 TEST(DbfFormat, ValuesOfEveryTypeSurviveAReopen) {

@@ -1,0 +1,29 @@
+// A view on the console (an entry read, a menu, a browse window): a class that draws itself from
+// its member state and takes one key at a time.
+//
+// The loop of every view: draw, wait for a key in the console's wait state, hand the key to the
+// view, until the view says it is done. A key bound to a procedure never reaches the view: the
+// procedure runs inside the wait, and since it may have drawn over the view, the view redraws
+// itself before the wait goes on.
+#pragma once
+
+#include "term/console.h"
+
+namespace term {
+
+class View {
+  public:
+    virtual ~View() = default;
+
+    // Shows the view's state and puts the cursor where the next key acts.
+    virtual void draw() = 0;
+    // Shows the view again after a bound procedure ran over it.
+    virtual void redraw() { draw(); }
+    // Takes one key that is not bound; true when the view is done.
+    virtual bool handle_key(int k) = 0;
+};
+
+// Runs the view's loop until it is done.
+void run(Console& console, View& view);
+
+}  // namespace term

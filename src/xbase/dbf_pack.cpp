@@ -1,0 +1,100 @@
+// Pack: the table rewritten without its deleted records, beside the old file and renamed over
+// it, so that a pack stopped at any point leaves the old table or the new one, never a mixture.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "xbase/dbf.h"
+#include "xbase/dbf_format.h"
+#include "xbase/error.h"
+#include "xbase/io.h"
+
+namespace xbase {
+
+namespace {
+
+// Records moved per system call while packing.
+constexpr std::uint32_t kPackBlock = 512;
+
+}  // namespace
+
+std::uint32_t DbfFile::pack() {
+    if (mode_ != OpenMode::Exclusive)
+        throw Error(ErrorKind::Exclusive, name(), "pack needs the table opened exclusively");
+    unlock_all();
+    // The packed table is written beside the old one and renamed over it, so a pack that is
+    // stopped at any point leaves either the old table or the new one, never a mixture.
+    const fs::path tmp = path_.parent_path() / ("." + path_.filename().string() + "." +
+                                                std::to_string(::getpid()) + ".pack");
+    ::unlink(tmp.c_str());
+    int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) throw Error(ErrorKind::Io, name(), "cannot create the packed table", errno);
+    struct Out {
+        int fd;
+        fs::path path;
+        bool done = false;
+        ~Out() {
+            if (done) return;
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+    } guard{out, tmp};
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) {
+        // Keep the table's permissions and group, which the shared directory relies on.
+        // A handle that may not give the file to the group leaves it its own group: the
+        // mode set below still lets the group in where the directory's setgid bit did not.
+        if (::fchown(out, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        }
+        (void)::fchmod(out, st.st_mode & 07777);
+    }
+    // Copies that open the new name before this handle closes it must find it held.
+    if (!lock_open_mode(out, OpenMode::Exclusive, LockPolicy::once(),
+                        fresh_.network ? FileSystem::Network : FileSystem::Local, name()))
+        throw Error(ErrorKind::Io, name(), "cannot lock the packed table", EWOULDBLOCK);
+
+    std::string header(static_cast<size_t>(header_length_), '\0');
+    read_at(fd_, header.data(), header.size(), 0, name());
+    write_at(out, header.data(), header.size(), 0, name());
+    const std::uint32_t n = record_count();
+    const auto rl = static_cast<size_t>(record_length_);
+    std::string block, keep;
+    std::uint32_t kept = 0;
+    for (std::uint32_t first = 1; first <= n;) {
+        const std::uint32_t got = read_block(first, kPackBlock, block);
+        if (got == 0) break;
+        keep.clear();
+        for (std::uint32_t i = 0; i < got; ++i) {
+            if (block[i * rl] == kDeletedFlag) continue;
+            keep.append(block, i * rl, rl);
+        }
+        if (!keep.empty())
+            write_at(out, keep.data(), keep.size(),
+                     header_length_ + static_cast<off_t>(kept) * record_length_, name());
+        kept += static_cast<std::uint32_t>(keep.size() / rl);
+        first += got;
+    }
+    write_at(out, &dbf::kEofMark, 1, header_length_ + static_cast<off_t>(kept) * record_length_,
+             name());
+    const int old = fd_;
+    fd_ = out;
+    try {
+        write_header(kept);
+    } catch (...) {
+        fd_ = old;
+        throw;
+    }
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+        fd_ = old;
+        throw Error(ErrorKind::Io, name(), "cannot put the packed table in place", errno);
+    }
+    guard.done = true;
+    ::close(old);
+    known_count_ = kept;
+    modified_ = false;
+    return kept;
+}
+
+}  // namespace xbase

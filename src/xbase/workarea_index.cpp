@@ -1,0 +1,275 @@
+// The work area's indexes as files: attaching one (and rebuilding it when it cannot be used),
+// building a new one, the repair of one left part-way through an update, and the rebuilds of
+// reindex. Every rebuild goes one way (rebuild_beside): the keys of a scan of the table, sorted,
+// written into a new index beside the live one, and put in place by the caller's step.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "xbase/error.h"
+#include "xbase/files.h"
+#include "xbase/workarea.h"
+
+namespace xbase {
+
+namespace {
+
+// Whether an attach failed because the file is no usable index of this table (as opposed to a
+// lock, a busy file or a failed system call, which a rebuild would not help).
+bool unusable(const Error& e) {
+    switch (e.kind()) {
+        case ErrorKind::Format:
+        case ErrorKind::Corrupt:
+        case ErrorKind::Expression:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Two compiled keys are the same key when they are as wide and give the same bytes for
+// records in which every field, and every byte, differs from the others: an expression that
+// takes other fields, or other parts of them, gives other bytes for one of those.
+bool same_key(const KeyExpression& a, const KeyExpression& b, const DbfFile& dbf) {
+    if (a.width() != b.width()) return false;
+    std::string by_field = dbf.blank_record(), by_byte = dbf.blank_record();
+    for (size_t i = 0; i < dbf.fields().size(); ++i) {
+        const Field& f = dbf.fields()[i];
+        for (int j = 0; j < f.length; ++j) {
+            const auto at = static_cast<size_t>(f.offset + j);
+            by_field[at] = static_cast<char>('A' + i % 26);
+            by_byte[at] = static_cast<char>('!' + at % 90);
+        }
+    }
+    try {
+        return a.key(by_field) == b.key(by_field) && a.key(by_byte) == b.key(by_byte);
+    } catch (const Error&) {
+        return a.text() == b.text();  // keys without a byte form (numbers): by their text
+    }
+}
+
+}  // namespace
+
+void WorkArea::attach_index(const fs::path& path, std::string_view expected) {
+    try {
+        attach_checked(path, expected);
+        return;
+    } catch (const Error& e) {
+        if (expected.empty() || !settings_.repairs || !unusable(e)) throw;
+        const KeyExpression key = KeyExpression::compile(expected, dbf_->fields(), alias_);
+        try {
+            rebuild_unusable(path, key);
+        } catch (const Error& failed) {
+            throw Error(failed.kind(), path.filename().string(),
+                        "could not be used (" + e.detail() + ") and could not be rebuilt (" +
+                            failed.detail() + ")",
+                        failed.os_error());
+        }
+        if (settings_.on_repair)
+            settings_.on_repair(path.filename().string() + " could not be used (" + e.detail() +
+                                "); rebuilt from " + dbf_->name());
+    }
+    attach_checked(path, expected);
+}
+
+void WorkArea::attach_checked(const fs::path& path, std::string_view expected) {
+    auto file = NtxFile::open(path, dbf_->mode(), dbf_->lock_policy());
+    KeyExpression key = KeyExpression::compile(file->expression(), dbf_->fields(), alias_);
+    if (key.width() != file->key_size()) {
+        throw Error(ErrorKind::Format, path.filename().string(),
+                    "index key size " + std::to_string(file->key_size()) +
+                        " does not match its expression \"" + file->expression() + "\" (" +
+                        std::to_string(key.width()) + ") on table " + dbf_->name());
+    }
+    if (!expected.empty() &&
+        !same_key(key, KeyExpression::compile(expected, dbf_->fields(), alias_), *dbf_))
+        throw Error(
+            ErrorKind::Format, path.filename().string(),
+            "an index of \"" + file->expression() + "\", not of \"" + std::string(expected) + "\"");
+    NtxFile* handle = file.get();
+    file->set_repair([this, handle](const std::string& why) { repair(*handle, why); });
+    file->set_mark_damage(settings_.repairs);
+    indexes_.push_back({std::move(file), std::move(key), path});
+    if (order_ == 0) order_ = 1;
+    try {
+        handle->settle();
+        handle->first();  // the way in to the first leaf is sound
+    } catch (...) {
+        indexes_.pop_back();
+        if (indexes_.empty()) order_ = 0;
+        throw;
+    }
+}
+
+void WorkArea::repair(NtxFile& file, const std::string& why) {
+    if (!settings_.repairs)
+        throw Error(ErrorKind::Unfinished, file.path().filename().string(),
+                    why +
+                        "; it may be damaged: the next copy of the program to use it rebuilds "
+                        "it, or rebuild it now");
+    for (Index& ix : indexes_) {
+        if (ix.file.get() != &file) continue;
+        if (!rebuild(ix, true)) return;  // another copy rebuilt it first
+        if (settings_.on_repair)
+            settings_.on_repair(ix.path.filename().string() + " " + why + "; rebuilt from " +
+                                dbf_->name());
+        return;
+    }
+}
+
+// The keys of every record of the table, flat: key i-1 belongs to record i. With their order
+// (record numbers sorted by key, then number; for a unique index the first record of each
+// key only) they are what an index build needs, at key size + 4 bytes a record.
+struct WorkArea::KeyTable {
+    size_t width = 0;
+    std::string keys;
+    std::vector<std::uint32_t> order;
+
+    std::string_view key(std::uint32_t recno) const {
+        return std::string_view(keys).substr((recno - 1) * width, width);
+    }
+    NtxFile::SortedEntries entries() const {
+        return {order.size(), [this](size_t i, NtxEntry& e) {
+                    e.recno = order[i];
+                    e.key.assign(key(e.recno));
+                }};
+    }
+};
+
+// Reads every record in blocks and hands each one's number and bytes to `visit`.
+void WorkArea::each_record(const std::function<void(std::uint32_t, std::string_view)>& visit) {
+    const std::uint32_t total = dbf_->record_count();
+    std::string block;
+    const auto len = static_cast<size_t>(dbf_->record_length());
+    for (std::uint32_t first = 1; first <= total; first += kScanBlock) {
+        std::uint32_t got = dbf_->read_block(first, std::min(kScanBlock, total - first + 1), block);
+        if (got == 0) break;
+        for (std::uint32_t i = 0; i < got; ++i)
+            visit(first + i, std::string_view(block.data() + i * len, len));
+    }
+}
+
+WorkArea::KeyTable WorkArea::key_table(const KeyExpression& key, bool unique) {
+    KeyTable t;
+    t.width = static_cast<size_t>(key.width());
+    const auto n = static_cast<size_t>(dbf_->record_count());
+    t.keys.reserve(n * t.width);
+    t.order.reserve(n);
+    each_record([&](std::uint32_t recno, std::string_view rec) {
+        t.keys += key.key(rec);
+        t.order.push_back(recno);
+    });
+    std::sort(t.order.begin(), t.order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = t.key(a).compare(t.key(b));
+        return c != 0 ? c < 0 : a < b;
+    });
+    if (unique)
+        t.order.erase(
+            std::unique(t.order.begin(), t.order.end(),
+                        [&](std::uint32_t a, std::uint32_t b) { return t.key(a) == t.key(b); }),
+            t.order.end());
+    return t;
+}
+
+// Whether the table still has exactly the records and keys of `t`.
+bool WorkArea::keys_unchanged(const KeyTable& t, const KeyExpression& key) {
+    if (static_cast<size_t>(dbf_->record_count()) * t.width != t.keys.size()) return false;
+    bool same = true;
+    each_record([&](std::uint32_t recno, std::string_view rec) {
+        if (same &&
+            (static_cast<size_t>(recno) * t.width > t.keys.size() || key.key(rec) != t.key(recno)))
+            same = false;
+    });
+    return same;
+}
+
+void WorkArea::rebuild_unusable(const fs::path& path, const KeyExpression& key) {
+    rebuild_beside(path, key, {key.text(), key.width(), key.decimals(), false},
+                   [&](const fs::path& built, const std::function<void()>& confirm) {
+                       NtxFile::rewrite_unusable(path, built, dbf_->mode(), dbf_->lock_policy(),
+                                                 confirm);
+                       return true;
+                   });
+}
+
+bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
+                              const IndexLayout& layout, const RewriteInto& rewrite) {
+    fs::path tmp = beside(path);
+    auto build = [&](const KeyTable& t) {
+        remove_own(tmp);
+        NtxFile::build_sorted(tmp, layout.expression, layout.key_size, layout.decimals,
+                              layout.unique, t.entries());
+    };
+    const KeyTable t = key_table(key, layout.unique);
+    build(t);
+    auto confirm = [&] {
+        if (!keys_unchanged(t, key)) build(key_table(key, layout.unique));
+    };
+    bool rewritten = true;
+    try {
+        rewritten = rewrite(tmp, confirm);
+    } catch (...) {
+        erase_file(tmp);
+        throw;
+    }
+    remove_own(tmp);
+    return rewritten;
+}
+
+void WorkArea::build_index(const fs::path& path, std::string_view expression, Existing existing) {
+    KeyExpression key = KeyExpression::compile(expression, dbf_->fields(), alias_);
+    fs::path tmp = beside(path);
+    const KeyTable t = key_table(key, false);
+    const auto scanned = static_cast<std::uint32_t>(t.order.size());
+    NtxFile::build_sorted(tmp, key.text(), key.width(), key.decimals(), false, t.entries());
+    if (existing == Existing::Replace) {
+        rename_file(tmp, path);
+        attach_index(path);
+        return;
+    }
+    // link() puts the file in place only when the name is free, in one step: whoever comes
+    // second attaches the first one's file, so every copy writes its keys into the same file.
+    const fs::path target = resolve_for_create(path);
+    const bool made = ::link(tmp.c_str(), target.c_str()) == 0;
+    const int err = errno;
+    remove_own(tmp);
+    if (!made && err != EEXIST)
+        throw Error(ErrorKind::Open, target.filename().string(), "cannot create index", err);
+    attach_index(target, expression);
+    if (made) add_missing(indexes_.back(), scanned);
+}
+
+void WorkArea::add_missing(Index& ix, std::uint32_t scanned) {
+    const std::uint32_t total = dbf_->record_count();
+    if (total <= scanned) return;
+    // An entry already there (put in by the copy that appended the record) stays as it is.
+    NtxFile::Updating update(*ix.file);
+    std::string rec;
+    for (std::uint32_t n = scanned + 1; n <= total; ++n) {
+        dbf_->read(n, rec);
+        ix.file->insert({ix.key.key(rec), n});
+    }
+    update.finish();
+}
+
+void WorkArea::reindex() {
+    // Each index is built beside the live one from a scan of the table, then written into the
+    // live file under the exclusive index lock. Under the lock the table is scanned again: a
+    // copy that changed a key or appended a record meanwhile has its change in the new index,
+    // because it was rebuilt from that second scan when the two differ.
+    for (Index& ix : indexes_) rebuild(ix, false);
+}
+
+bool WorkArea::rebuild(Index& ix, bool only_if_marked) {
+    NtxFile& file = *ix.file;
+    return rebuild_beside(ix.path, ix.key,
+                          {file.expression(), file.key_size(), file.decimals(), file.unique()},
+                          [&](const fs::path& built, const std::function<void()>& confirm) {
+                              if (only_if_marked) return file.rewrite_if_marked(built, confirm);
+                              file.rewrite(built, confirm);
+                              return true;
+                          });
+}
+
+}  // namespace xbase
