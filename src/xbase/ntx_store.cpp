@@ -103,6 +103,13 @@ void Store::status(struct stat& st) const {
         throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
 }
 
+NtxFile::Snapshot Store::snapshot() const {
+    struct stat st {};
+    status(st);
+    return {read_version(), static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 void Store::own_stamp() {
     stamp_ = {header_.version, size_, {}, false};
     stamp_valid_ = true;
@@ -216,14 +223,12 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
         check_offset(offset, "index page");
         std::string b;
         pread_all(b, offset, kPage);
-        if (it != cache_.end() &&
-            std::string_view(it->second->bytes.data(), kPage) == std::string_view(b)) {
+        if (it != cache_.end() && ntx::encode_page(it->second->page, header_) == b) {
             // Unchanged since it was decoded: another copy's update left this page alone.
             it->second->epoch = epoch_;
             return {it->second, &it->second->page};
         }
         fresh->page = ntx::decode_page(b, header_, offset, file_);
-        std::copy(b.begin(), b.end(), fresh->bytes.begin());
     } catch (const Error& e) {
         if (e.kind() != ErrorKind::Corrupt || !mark_damage_) throw;
         damaged_ = true;
@@ -246,10 +251,8 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
                     "write to bad page offset " + std::to_string(offset));
     dirty_ = true;
     auto c = std::make_shared<Cached>();
-    const std::string bytes = ntx::encode_page(p, header_);
-    pwrite_all(bytes, offset);
+    pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
-    std::copy(bytes.begin(), bytes.end(), c->bytes.begin());
     // A page that grew by an insert carries spare capacity; the cache keeps only what it
     // holds (the entries move, their keys are not copied).
     p.entries.shrink_to_fit();

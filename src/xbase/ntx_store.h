@@ -5,9 +5,9 @@
 // file changed since the last operation, stops trusting its cached pages. The cache is valid
 // while the stamp (version counter, file size, modification time) is the one seen last; the
 // counter alone would wrap after 65536 updates by other copies, the modification time covers
-// that. A cached page is kept with the bytes it was decoded from: once the stamp moved, the
-// page is read again at its next use and its decoded form kept when the bytes are the same,
-// so a reader re-decodes only the pages another copy changed. An exclusive Op that wrote
+// that. Once the stamp moved, a cached page is read again at its next use and kept when the
+// file's bytes are the ones it encodes to, so a reader decodes again only the pages another
+// copy changed. An exclusive Op that wrote
 // pages increments the counter and writes the header fields when it ends, also when it ends
 // by an exception, so other copies never trust stale pages. On a network file system the Op
 // drops the client's cached pages of the file after taking the lock, asks the server for the
@@ -29,7 +29,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -108,6 +107,8 @@ class Store {
     // With the exclusive lock of an Op held: writes the index built in `built` into this file
     // (ntx_rewrite.h), the version counter one past the one seen, and trusts nothing after.
     void rewrite_from(const std::filesystem::path& built);
+    // With the lock of an Op held: the counter, size and time as the file has them now.
+    NtxFile::Snapshot snapshot() const;
     // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
     void forget() {
         stamp_valid_ = false;
@@ -171,11 +172,11 @@ class Store {
     bool stamp_valid_ = false;
     Stamp stamp_;
     std::int64_t last_look_ns_ = 0;  // monotonic time the lock was last released
-    // A decoded page with the bytes it came from; trusted without a read while `epoch` is the
-    // store's, else compared with the file's bytes at its next use.
+    // A decoded page, trusted without a read while `epoch` is the store's; else the file's
+    // bytes are read at its next use and the page kept when they are the bytes it encodes to
+    // (decoding those bytes gives this very page back).
     struct Cached {
         ntx::Page page;
-        std::array<char, ntx::kPageSize> bytes{};
         std::uint64_t epoch = 0;
     };
     std::unordered_map<std::uint32_t, std::shared_ptr<Cached>> cache_;

@@ -54,7 +54,7 @@ const KeyExpression& WorkArea::index_key(int order) const {
 void WorkArea::load(std::uint32_t recno) {
     at_.reset();
     if (dbf_->has_record(recno)) {
-        dbf_->read(recno, buffer_);
+        unread_ = true;  // read when first looked at, or under the lock when locked first
         unsure_ = false;
         recno_ = recno;
         eof_ = false;
@@ -66,7 +66,13 @@ void WorkArea::load(std::uint32_t recno) {
 void WorkArea::set_eof() {
     recno_ = dbf_->record_count() + 1;
     buffer_ = dbf_->blank_record();
+    unread_ = false;
     eof_ = true;
+}
+
+void WorkArea::read_current() const {
+    dbf_->read(recno_, buffer_);
+    unread_ = false;
 }
 
 bool WorkArea::visible() const {
@@ -79,7 +85,7 @@ bool WorkArea::visible() const {
 std::optional<NtxEntry> WorkArea::entry_of_current() const {
     if (eof_ || order_ == 0) return std::nullopt;
     const Index& ix = indexes_[static_cast<size_t>(order_ - 1)];
-    return NtxEntry{ix.key.key(buffer_), recno_};
+    return NtxEntry{ix.key.key(current()), recno_};
 }
 
 void WorkArea::step(int direction) {
@@ -280,7 +286,7 @@ bool WorkArea::logical(std::string_view name) const {
 bool WorkArea::lock() {
     if (eof_) return false;
     if (!dbf_->lock_record(recno_)) return false;
-    dbf_->read(recno_, buffer_);
+    read_current();  // the record as it stands now that no other copy can change it
     unsure_ = false;
     return true;
 }
@@ -306,6 +312,7 @@ void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& f
     const std::uint32_t n = append_taken_back(updates, [&] { return dbf_->append(rec); });
     recno_ = n;
     buffer_ = rec;
+    unread_ = false;
     unsure_ = false;
     eof_ = false;
     at_.reset();
@@ -359,7 +366,7 @@ std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) 
     }
     for (NtxFile::Updating& u : updates) u.finish();
     const auto last = first + static_cast<std::uint32_t>(records.size() - 1);
-    dbf_->read(last, buffer_);
+    unread_ = true;
     unsure_ = false;
     recno_ = last;
     eof_ = false;
@@ -399,7 +406,7 @@ void WorkArea::write_current(const std::string& before) {
 
 void WorkArea::replace(const std::vector<std::pair<std::string, Value>>& fields) {
     if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to change");
-    std::string before = buffer_;
+    std::string before(current());
     for (const auto& [name, v] : fields) dbf_->set(buffer_, field(name), v);
     try {
         write_current(before);
@@ -427,7 +434,7 @@ void WorkArea::replace(std::string_view name, double n) {
 
 void WorkArea::delete_record() {
     if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to delete");
-    std::string before = buffer_;
+    std::string before(current());
     buffer_[0] = kDeletedFlag;
     try {
         write_current(before);
@@ -439,7 +446,7 @@ void WorkArea::delete_record() {
 
 void WorkArea::recall() {
     if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to recall");
-    std::string before = buffer_;
+    std::string before(current());
     buffer_[0] = kLiveFlag;
     try {
         write_current(before);
