@@ -245,6 +245,19 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     return {fresh, &fresh->page};
 }
 
+ntx::Page Store::page_to_change(std::uint32_t offset) {
+    {
+        const std::shared_ptr<const ntx::Page> p = page(offset);
+        auto it = cache_.find(offset);
+        // Held by the cache and by `p` only: no descent is looking at it.
+        if (it == cache_.end() || it->second.use_count() != 2) return *p;
+    }
+    auto it = cache_.find(offset);
+    ntx::Page out = std::move(it->second->page);
+    cache_.erase(it);
+    return out;
+}
+
 void Store::write_page(std::uint32_t offset, ntx::Page p) {
     if (offset < kPage || offset % kPage != 0)
         throw Error(ErrorKind::Corrupt, file_,

@@ -99,6 +99,9 @@ class Store {
     // A page by offset, from the cache or the file. Error(Corrupt) when the offset is not a
     // page of the file or the page does not decode.
     std::shared_ptr<const ntx::Page> page(std::uint32_t offset);
+    // A page to be changed and written back: the cached copy itself when nothing else holds
+    // it (taken out of the cache until write_page puts it back), else a copy.
+    ntx::Page page_to_change(std::uint32_t offset);
     // Writes the page and keeps it (moved in) as the cached copy.
     void write_page(std::uint32_t offset, ntx::Page p);
     std::uint32_t allocate();            // a free page, or a new one at the end

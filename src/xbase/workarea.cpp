@@ -475,9 +475,10 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
             ~EndView() { a.viewing_ = false; }
         } end_view{*this};
         at_.reset();
-        for (std::uint32_t first = 1; first <= total; first += kScanBlock) {
+        const std::uint32_t per_read = scan_block();
+        for (std::uint32_t first = 1; first <= total; first += per_read) {
             std::uint32_t got =
-                dbf_->read_block(first, std::min(kScanBlock, total - first + 1), block);
+                dbf_->read_block(first, std::min(per_read, total - first + 1), block);
             if (got == 0) break;
             eof_ = false;
             viewing_ = true;

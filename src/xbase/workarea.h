@@ -174,7 +174,13 @@ class WorkArea {
         KeyExpression key;
         fs::path path;
     };
-    static constexpr std::uint32_t kScanBlock = 256;  // records read per system call in scans
+    // Records read per system call in scans: about a mebibyte, where a read from the page cache
+    // costs least per byte (smaller reads cost more calls, larger ones no longer stay in cache).
+    static constexpr std::uint32_t kScanBytes = 1u << 20;
+    std::uint32_t scan_block() const {
+        return std::max<std::uint32_t>(
+            16, kScanBytes / static_cast<std::uint32_t>(dbf_->record_length()));
+    }
 
     // The cursor (workarea.cpp).
     void load(std::uint32_t recno);  // read record into the buffer (or blank at eof)

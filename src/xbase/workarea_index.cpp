@@ -125,8 +125,9 @@ void WorkArea::each_record(const std::function<void(std::uint32_t, std::string_v
     const std::uint32_t total = dbf_->record_count();
     std::string block;
     const auto len = static_cast<size_t>(dbf_->record_length());
-    for (std::uint32_t first = 1; first <= total; first += kScanBlock) {
-        std::uint32_t got = dbf_->read_block(first, std::min(kScanBlock, total - first + 1), block);
+    const std::uint32_t per_read = scan_block();
+    for (std::uint32_t first = 1; first <= total; first += per_read) {
+        std::uint32_t got = dbf_->read_block(first, std::min(per_read, total - first + 1), block);
         if (got == 0) break;
         for (std::uint32_t i = 0; i < got; ++i)
             visit(first + i, std::string_view(block.data() + i * len, len));
