@@ -18,8 +18,11 @@ test: deps
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-# The engine against SQLite on a synthetic office (Release build). BENCH_ARGS passes options,
-# e.g. make bench BENCH_ARGS="--messages 1000000" or BENCH_ARGS=--scaling.
+# The engine against SQLite on a synthetic office (Release build), one process and many copies
+# at once, and the targets missed. BENCH_ARGS passes options, e.g. make bench
+# BENCH_ARGS="--messages 1000000", BENCH_ARGS=--scaling, BENCH_ARGS="--processes 8
+# --concurrent-sends 1000" or BENCH_ARGS="--baseline /tmp/base/build/tavemail-bench" (an
+# earlier commit's bench, see README).
 bench: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build -j $(JOBS) --target tavemail-bench

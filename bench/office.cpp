@@ -59,7 +59,7 @@ UserRow user_row(int i) {
                  f.name == store::user::TRAINING)
             v = "N";
         else if (f.name == store::user::GROUP1)
-            v = "G" + std::to_string(i % 10);
+            v = std::string("G").append(std::to_string(i % 10));
         r.texts.push_back(xbase::fit_text(v, f.length));
     }
     return r;

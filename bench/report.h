@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -46,9 +47,17 @@ struct SideOptions {
     int selections = 100;             // read-new-mail selections, random users
     int sender_scans = 10;            // edit selections by sender (full scans)
     bool synchronous_normal = false;  // SQLite only
+    // The many-copies steps (copies.h): sends per process, and the processes at once.
+    std::uint32_t concurrent_sends = 1000;
+    int processes = 8;
 };
 
+// The steps a side process runs: the one-process steps (the full run), the many-copies steps
+// on an office of their own, or the engine's pack alone.
 int run_engine(const SideOptions& o);
 int run_sqlite(const SideOptions& o);
+int run_engine_copies(const SideOptions& o);
+int run_sqlite_copies(const SideOptions& o);
+int run_engine_pack(const SideOptions& o);
 
 }  // namespace bench
