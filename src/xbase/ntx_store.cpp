@@ -111,7 +111,13 @@ NtxFile::Snapshot Store::snapshot() const {
 }
 
 void Store::own_stamp() {
-    stamp_ = {header_.version, size_, {}, false};
+    // The time of this handle's own last write, asked for once: without it the next operation
+    // after a pause could not tell this handle's write from 65,536 others, and would read every
+    // page again.
+    struct stat st {};
+    status(st);
+    stamp_ = {header_.version, st.st_size, st.st_mtim};
+    size_ = st.st_size;
     stamp_valid_ = true;
 }
 
@@ -425,7 +431,12 @@ void Store::mark_damaged() {
     forget();
     try {
         if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, file_)) return;
-        pwrite_all(ntx::encode_mark(true, pid_), ntx::kMarkOffset);
+        // The mark with the counter moved on, so that every handle reads the header again.
+        std::string b;
+        pread_all(b, 0, kPage);
+        ntx::put16(b, 2, static_cast<std::uint16_t>(ntx::get16(b, 2) + 1));
+        b.replace(ntx::kMarkOffset, ntx::kMarkSize, ntx::encode_mark(true, pid_));
+        pwrite_all(std::string_view(b).substr(2, ntx::kMarkOffset + ntx::kMarkSize - 2), 2);
         release_lock();
     } catch (...) {
         // The error that found the damage is the one reported; a mark that could not be
@@ -438,11 +449,15 @@ void Store::begin_update() {
     if (in_update_) throw Error(ErrorKind::Field, file_, "an update of this index is under way");
     acquire(LockType::Exclusive, Marked::Refuse);
     try {
-        const std::string mark = ntx::encode_mark(true, pid_);
-        pwrite_all(mark, ntx::kMarkOffset);
-        raw_header_.replace(ntx::kMarkOffset, mark.size(), mark);
+        // The mark and the counter moved on, in one write before the first byte of the change:
+        // every other handle, also one that goes by the counter alone, reads the header again
+        // at its next operation, and so finds the mark when this copy stops part-way.
+        header_.version = static_cast<std::uint16_t>(header_.version + 1);
         header_.updating = true;
         header_.updating_pid = pid_;
+        const std::string b = header_commit(true);
+        pwrite_all(b, 2);
+        raw_header_.replace(2, b.size(), b);
     } catch (...) {
         stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
         release_lock();
@@ -475,9 +490,9 @@ void Store::end_update(bool finished) {
     dirty_ = false;
     try {
         if (wrote) {
-            // Counter, root, free list and the mark in one write: the mark goes with the
-            // commit that ends the change (left set when the change did not finish).
-            header_.version = static_cast<std::uint16_t>(header_.version + 1);
+            // Root, free list and the mark in one write (the counter moved when the mark was
+            // set): the mark goes with the commit that ends the change, left set when the
+            // change did not finish.
             const std::string b = header_commit(!finished);
             pwrite_all(b, 2);
             raw_header_.replace(2, b.size(), b);

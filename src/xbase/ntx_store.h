@@ -17,8 +17,9 @@
 //
 // An update bracket (begin_update .. end_update) holds the exclusive lock across several Ops
 // and a change of the table they belong with, and sets the header's "being updated" mark for
-// as long: the mark is written before anything else, and the Ops inside write their pages
-// only; the bracket's end writes the counter (moved on once), the root, the free list and the
+// as long: the mark is written before anything else, together with the counter moved on once
+// (so that a handle going by the counter alone reads the header again and sees it), and the
+// Ops inside write their pages only; the bracket's end writes the root, the free list and the
 // cleared mark in one write, so the mark is cleared with the header commit that ends the
 // change and never before it. Since the mark is only ever set by a holder of the exclusive
 // lock, a mark that an Op finds under its own lock was left by a copy that stopped part-way:
@@ -123,19 +124,16 @@ class Store {
         std::uint16_t version = 0;
         off_t size = 0;
         timespec mtime{};
-        // After this handle's own update the time is not asked for (the update is known):
-        // a stamp without it matches none, so the next full check reads the header afresh.
-        bool mtime_known = true;
         bool operator==(const Stamp& o) const {
-            return mtime_known && o.mtime_known && version == o.version && size == o.size &&
-                   mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+            return version == o.version && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+                   mtime.tv_nsec == o.mtime.tv_nsec;
         }
     };
     // Whether the file is as this handle last saw it, known without asking for its status:
     // on a local file system, with the version counter unchanged, and the handle's last look
     // at it so recent that the counter cannot have gone round (see ntx_store.cpp).
     bool unchanged_since_last_look(std::uint16_t version) const;
-    // After an update this handle made: the counter and size it left, the time unknown.
+    // After an update this handle made: the counter it left, the size and time asked for.
     void own_stamp();
     // After taking the lock; `open_now` is the fstat of the descriptor, taken after any move
     // to a replacement file.

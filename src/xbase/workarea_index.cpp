@@ -144,7 +144,6 @@ std::uint32_t WorkArea::build_from_scan(const fs::path& tmp, const KeyExpression
         sorter.add(k, recno);
         scanned = recno;
     });
-    remove_own(tmp);
     NtxFile::build_stream(tmp, layout.expression, layout.key_size, layout.decimals, layout.unique,
                           sorter.sorted());
     return scanned;
@@ -168,8 +167,14 @@ bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
     fs::path tmp = beside(path);
     bool rewritten = true;
     try {
-        if (scan_first) build_from_scan(tmp, key, layout);
-        rewritten = rewrite(tmp, [&] { build_from_scan(tmp, key, layout); });
+        if (scan_first) {
+            remove_own(tmp);
+            build_from_scan(tmp, key, layout);
+        }
+        rewritten = rewrite(tmp, [&] {
+            remove_own(tmp);
+            build_from_scan(tmp, key, layout);
+        });
     } catch (...) {
         erase_file(tmp);
         throw;
