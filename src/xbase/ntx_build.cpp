@@ -76,7 +76,7 @@ class Builder {
             if (li + 1 < counts.size()) {
                 take();
                 char rec[4];
-                put_le32(recno, rec);
+                ntx::store32(rec, recno);
                 seps.append(rec, 4);
                 seps.append(key);
             }
@@ -93,7 +93,7 @@ class Builder {
                 char* page = open_page(cnt);
                 for (size_t k = 0; k < cnt; ++k, ++si) {
                     const char* sep = seps.data() + si * sep_size;
-                    put_item(page, k, children[ci++], get_le32(sep),
+                    put_item(page, k, children[ci++], ntx::load32(sep),
                              std::string_view(sep + 4, ks_));
                 }
                 put_child(page, cnt, children[ci++]);
@@ -119,39 +119,25 @@ class Builder {
   private:
     static constexpr size_t kBufferPages = 256;
 
-    static void put_le32(std::uint32_t v, char* out) {
-        for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    }
-    static void put_le16(std::uint16_t v, char* out) {
-        out[0] = static_cast<char>(v & 0xFF);
-        out[1] = static_cast<char>(v >> 8);
-    }
-    static std::uint32_t get_le32(const char* p) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 16 |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(p[3])) << 24;
-    }
-
     // A new page of `count` keys at the end of the buffer: the count and the offset table.
     char* open_page(size_t count) {
         page_at_ = buf_.size();
         buf_.resize(page_at_ + ntx::kPageSize, '\0');
         char* page = buf_.data() + page_at_;
-        put_le16(static_cast<std::uint16_t>(count), page);
+        ntx::store16(page, static_cast<std::uint16_t>(count));
         for (size_t i = 0; i <= static_cast<size_t>(h_.max_keys); ++i)
-            put_le16(static_cast<std::uint16_t>(start_ + i * item_), page + 2 + 2 * i);
+            ntx::store16(page + 2 + 2 * i, static_cast<std::uint16_t>(start_ + i * item_));
         return page;
     }
     void put_item(char* page, size_t i, std::uint32_t child, std::uint32_t recno,
                   std::string_view key) {
         char* at = page + start_ + i * item_;
-        put_le32(child, at);
-        put_le32(recno, at + 4);
+        ntx::store32(at, child);
+        ntx::store32(at + 4, recno);
         std::memcpy(at + 8, key.data(), ks_);
     }
     void put_child(char* page, size_t i, std::uint32_t child) {
-        put_le32(child, page + start_ + i * item_);
+        ntx::store32(page + start_ + i * item_, child);
     }
     // The offset of the page just laid out; the buffer goes to the file when full.
     std::uint32_t close_page() {

@@ -88,6 +88,20 @@ std::uint16_t get16(std::string_view b, size_t at);
 std::uint32_t get32(std::string_view b, size_t at);
 void put16(std::string& b, size_t at, std::uint16_t v);
 void put32(std::string& b, size_t at, std::uint32_t v);
+// The same on raw bytes, for code that lays pages and items out in buffers of its own.
+inline std::uint32_t load32(const char* p) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(p[3])) << 24;
+}
+inline void store16(char* out, std::uint16_t v) {
+    out[0] = static_cast<char>(v & 0xFF);
+    out[1] = static_cast<char>(v >> 8);
+}
+inline void store32(char* out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
 
 // Entry order: key bytes, then record number.
 inline bool entry_less(const NtxEntry& a, const NtxEntry& b) {

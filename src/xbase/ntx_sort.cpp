@@ -9,6 +9,7 @@
 
 #include "xbase/error.h"
 #include "xbase/io.h"
+#include "xbase/ntx_format.h"
 
 namespace xbase {
 
@@ -27,17 +28,6 @@ std::uint64_t big_endian(const char* p, size_t n) {
 
 void put_big_endian(std::uint64_t v, char* out, size_t n) {
     for (size_t i = 0; i < n && i < 8; ++i) out[i] = static_cast<char>((v >> (8 * (7 - i))) & 0xFF);
-}
-
-std::uint32_t get_le32(const char* p) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(p[3])) << 24;
-}
-
-void put_le32(std::uint32_t v, char* out) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -87,7 +77,7 @@ class EntrySorter::Merge {
                 s_.unique_ && have_last_ && std::memcmp(item, last_.data(), s_.ks_) == 0;
             if (!repeat) {
                 last_.assign(item, s_.ks_);
-                recno = get_le32(item + s_.ks_);
+                recno = ntx::load32(item + s_.ks_);
                 have_last_ = true;
             }
             c.pos += item_;
@@ -128,7 +118,7 @@ class EntrySorter::Merge {
         const char* y = cursors_[b].buf.data() + cursors_[b].pos;
         const int c = std::memcmp(x, y, s_.ks_);
         if (c != 0) return c > 0;
-        return get_le32(x + s_.ks_) > get_le32(y + s_.ks_);
+        return ntx::load32(x + s_.ks_) > ntx::load32(y + s_.ks_);
     }
     struct Later {
         const Merge* m;
@@ -241,7 +231,7 @@ void EntrySorter::spill() {
         const size_t from = buf.size();
         buf.resize(from + ks_ + 4);
         key_of(r, buf.data() + from);
-        put_le32(r.recno, buf.data() + from + ks_);
+        ntx::store32(buf.data() + from + ks_, r.recno);
         if (buf.size() >= kWriteBuffer) flush();
     }
     if (!buf.empty()) flush();
