@@ -54,25 +54,17 @@ class NtxFile {
     static void build(const fs::path& path, std::string_view expression, int key_size, int decimals,
                       bool unique, std::vector<NtxEntry> entries);
 
-    // The entries of an index to build, already in order (key, then record number) and
-    // without duplicates (in a unique index one entry per key): how many, and the i-th.
-    struct SortedEntries {
-        size_t count = 0;
-        std::function<void(size_t, NtxEntry&)> at;
-    };
-    // As build, from entries the caller has sorted; the pages are written as they are made,
-    // so memory does not grow with the index. The order is the caller's promise: entries out
-    // of order give an index that verify() rejects.
-    static void build_sorted(const fs::path& path, std::string_view expression, int key_size,
-                             int decimals, bool unique, const SortedEntries& entries);
-    // The same entries as a stream read once from first to last: how many, and the next one
-    // (false past the last); the key stays valid until the following call. An EntrySorter
-    // (ntx_sort.h) gives one.
+    // The entries of an index to build as a stream, already in order (key, then record
+    // number) and without duplicates (in a unique index one entry per key), read once from
+    // first to last: how many, and the next one (false past the last); the key stays valid
+    // until the following call. An EntrySorter (ntx_sort.h) gives one.
     struct EntryStream {
         size_t count = 0;
         std::function<bool(std::string_view& key, std::uint32_t& recno)> next;
     };
-    // As build_sorted, from a stream; neither side holds the entries in memory.
+    // As build, from a stream; the pages are written as they are made, so memory does not grow
+    // with the index. The order is the caller's promise: entries out of order give an index
+    // that verify() rejects.
     static void build_stream(const fs::path& path, std::string_view expression, int key_size,
                              int decimals, bool unique, const EntryStream& entries);
 

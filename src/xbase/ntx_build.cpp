@@ -239,23 +239,6 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int key_s
                            }});
 }
 
-void NtxFile::build_sorted(const fs::path& path, std::string_view expression, int key_size,
-                           int decimals, bool unique, const SortedEntries& entries) {
-    const std::string file = path.string();
-    check_layout(file, expression, key_size, decimals);
-    const ntx::Header h = ntx::new_header(expression, key_size, decimals, unique);
-    size_t at = 0;
-    NtxEntry e;
-    write_file(path, h,
-               EntryStream{entries.count, [&](std::string_view& key, std::uint32_t& recno) {
-                               if (at == entries.count) return false;
-                               entries.at(at++, e);
-                               key = e.key;
-                               recno = e.recno;
-                               return true;
-                           }});
-}
-
 void NtxFile::build_stream(const fs::path& path, std::string_view expression, int key_size,
                            int decimals, bool unique, const EntryStream& entries) {
     const std::string file = path.string();
