@@ -180,6 +180,7 @@ void DbfFile::parse_header(std::uint64_t size) {
     fields_ = std::move(layout.fields);
     by_name_.clear();
     for (const Field& f : fields_) by_name_.emplace(f.name, &f);
+    recent_ = {};
     header_length_ = layout.header_length;
     record_length_ = layout.record_length;
     header_behind_ = layout.header_count < layout.held;
@@ -235,7 +236,12 @@ DbfFile::~DbfFile() {
 }
 
 const Field* DbfFile::field(std::string_view name) const {
-    if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
+    Recent& r = recent_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % recent_.size()];
+    if (r.field && r.at == name.data() && r.field->name == name) return r.field;
+    if (auto it = by_name_.find(name); it != by_name_.end()) {
+        r = {name.data(), it->second};
+        return it->second;
+    }
     return find_field(fields_, name);
 }
 
@@ -276,10 +282,14 @@ void DbfFile::read(std::uint32_t recno, std::string& buf) {
 }
 
 std::uint32_t DbfFile::read_block(std::uint32_t first, std::uint32_t count, std::string& buf) {
-    buf.clear();
     const std::uint32_t n = record_count();
-    if (first == 0 || first > n || count == 0) return 0;
+    if (first == 0 || first > n || count == 0) {
+        buf.clear();
+        return 0;
+    }
     const std::uint32_t k = std::min(count, n - first + 1);
+    // A buffer of the size already (the blocks of a scan) is read into as it is: filling it
+    // first would touch every byte once more.
     buf.resize(static_cast<size_t>(k) * static_cast<size_t>(record_length_));
     const off_t at = header_length_ + static_cast<off_t>(first - 1) * record_length_;
     const size_t got = read_at(fd_, buf.data(), buf.size(), at, name());

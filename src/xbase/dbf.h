@@ -27,6 +27,7 @@
 // at the file size.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -189,6 +190,13 @@ class DbfFile {
     std::vector<Field> fields_;
     // Field by its stored (upper-case) name: the names callers use are mostly spelled so.
     std::unordered_map<std::string_view, const Field*> by_name_;
+    // The fields last found by name, by where the caller's name lies: callers look fields up
+    // by the same constant names record after record, and a hit is confirmed by the name.
+    struct Recent {
+        const char* at = nullptr;
+        const Field* field = nullptr;
+    };
+    mutable std::array<Recent, 8> recent_{};
     int header_length_ = 0;
     int record_length_ = 0;
     bool header_behind_ = false;  // the header counted fewer records than the file held

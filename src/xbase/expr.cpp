@@ -2,6 +2,7 @@
 // compile time, and an evaluator over a record buffer.
 #include "xbase/expr.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/ascii.h"
@@ -280,7 +281,34 @@ KeyExpression KeyExpression::compile(std::string_view text, const std::vector<Fi
     KeyExpression k;
     k.text_ = std::string(text);
     k.root_ = Parser(text, fields, alias).parse();
+    // Character fields and literals joined by + (at any depth of parentheses) are copied as
+    // they stand: their concatenation is exactly the key, already width() bytes wide.
+    bool direct = true;
+    auto flatten = [&](auto& self, const Node& n) -> void {
+        if (!direct) return;
+        if (n.kind == Node::Kind::Field && n.field.type == FieldType::Character) {
+            k.pieces_.push_back({false, n.field, {}});
+            k.extent_ = std::max(k.extent_, static_cast<size_t>(n.field.offset + n.field.length));
+        } else if (n.kind == Node::Kind::Literal) {
+            k.pieces_.push_back({true, {}, n.literal});
+        } else if (n.kind == Node::Kind::Concat) {
+            for (const NodePtr& a : n.args) self(self, *a);
+        } else {
+            direct = false;
+        }
+    };
+    flatten(flatten, *k.root_);
+    if (!direct) k.pieces_.clear();
     return k;
+}
+
+void KeyExpression::key_into(std::string_view record, std::string& out) const {
+    if (pieces_.empty() || record.size() < extent_) {
+        out = evaluated(record);
+        return;
+    }
+    out.clear();
+    for (const Piece& p : pieces_) out.append(p.literal ? p.text : field_bytes(p.field, record));
 }
 
 ValueType KeyExpression::type() const {
@@ -298,6 +326,14 @@ Value KeyExpression::evaluate(std::string_view record) const {
 }
 
 std::string KeyExpression::key(std::string_view record) const {
+    if (pieces_.empty() || record.size() < extent_) return evaluated(record);
+    std::string out;
+    out.reserve(static_cast<size_t>(width()));
+    key_into(record, out);
+    return out;
+}
+
+std::string KeyExpression::evaluated(std::string_view record) const {
     Value v = evaluate(record);
     switch (v.type) {
         case ValueType::Character:

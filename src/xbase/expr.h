@@ -39,13 +39,27 @@ class KeyExpression {
     // "T"/"F"; always exactly width() bytes. A numeric expression has no key form here
     // (Error(Expression): index on STR() instead), though evaluate() gives its value.
     std::string key(std::string_view record) const;
+    // The same bytes into `out` (replacing what it held), without building values when the
+    // expression only joins character fields and literals, as index keys mostly do: for
+    // building keys of many records into one buffer.
+    void key_into(std::string_view record, std::string& out) const;
     Value evaluate(std::string_view record) const;
 
     struct Node;  // parse tree, defined in expr.cpp
 
   private:
+    // A key made of character fields and literals is the concatenation of these pieces: a
+    // field's bytes as stored, or the literal's text.
+    struct Piece {
+        bool literal = false;
+        Field field{};
+        std::string text;
+    };
     std::string text_;
     std::shared_ptr<const Node> root_;
+    std::vector<Piece> pieces_;  // empty when the key needs the evaluator
+    size_t extent_ = 0;          // the record bytes the pieces' fields reach
+    std::string evaluated(std::string_view record) const;
 };
 
 }  // namespace xbase

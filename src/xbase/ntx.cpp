@@ -56,17 +56,24 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, Loc
 
 NtxFile::~NtxFile() = default;
 
-void NtxFile::rewrite(const fs::path& built, const std::function<void()>& confirm) {
+NtxFile::Snapshot NtxFile::snapshot() {
+    Op op(*impl_, LockType::Shared, ntx::Store::Marked::Accept);
+    return impl_->snapshot();
+}
+
+void NtxFile::rewrite(const fs::path& built, const std::function<void()>& confirm,
+                      const Snapshot* since) {
     // The file being rewritten may carry the mark: that is why it is being rebuilt.
     Op op(*impl_, LockType::Exclusive, ntx::Store::Marked::Accept);
-    if (confirm) confirm();
+    if (confirm && !(since && impl_->snapshot() == *since)) confirm();
     rewrite_with(*impl_, op, built);
 }
 
-bool NtxFile::rewrite_if_marked(const fs::path& built, const std::function<void()>& confirm) {
+bool NtxFile::rewrite_if_marked(const fs::path& built, const std::function<void()>& confirm,
+                                const Snapshot* since) {
     Op op(*impl_, LockType::Exclusive, ntx::Store::Marked::Accept);
     if (!impl_->header().updating) return false;
-    if (confirm) confirm();
+    if (confirm && !(since && impl_->snapshot() == *since)) confirm();
     rewrite_with(*impl_, op, built);
     return true;
 }

@@ -54,17 +54,19 @@ class NtxFile {
     static void build(const fs::path& path, std::string_view expression, int key_size, int decimals,
                       bool unique, std::vector<NtxEntry> entries);
 
-    // The entries of an index to build, already in order (key, then record number) and
-    // without duplicates (in a unique index one entry per key): how many, and the i-th.
-    struct SortedEntries {
+    // The entries of an index to build as a stream, already in order (key, then record
+    // number) and without duplicates (in a unique index one entry per key), read once from
+    // first to last: how many, and the next one (false past the last); the key stays valid
+    // until the following call. An EntrySorter (ntx_sort.h) gives one.
+    struct EntryStream {
         size_t count = 0;
-        std::function<void(size_t, NtxEntry&)> at;
+        std::function<bool(std::string_view& key, std::uint32_t& recno)> next;
     };
-    // As build, from entries the caller has sorted; the pages are written as they are made,
-    // so memory does not grow with the index. The order is the caller's promise: entries out
-    // of order give an index that verify() rejects.
-    static void build_sorted(const fs::path& path, std::string_view expression, int key_size,
-                             int decimals, bool unique, const SortedEntries& entries);
+    // As build, from a stream; the pages are written as they are made, so memory does not grow
+    // with the index. The order is the caller's promise: entries out of order give an index
+    // that verify() rejects.
+    static void build_stream(const fs::path& path, std::string_view expression, int key_size,
+                             int decimals, bool unique, const EntryStream& entries);
 
     ~NtxFile();
     NtxFile(const NtxFile&) = delete;
@@ -139,16 +141,32 @@ class NtxFile {
     // damaged file end in Error(Corrupt) naming the file, never in a hang.
     std::vector<NtxEntry> all_entries();
 
+    // The index as it stands, for a rebuild that scans its table meanwhile: the version
+    // counter, the size and the modification time, read under the shared index lock (of a
+    // marked index too). Every change of the table that touches this index's keys holds the
+    // exclusive index lock from before its first byte until the counter has moved; so while
+    // all three are the same, under the exclusive lock, no such change was made since.
+    struct Snapshot {
+        std::uint16_t version = 0;
+        std::int64_t size = 0;
+        std::int64_t mtime_ns = 0;
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+    Snapshot snapshot();
+
     // Writes a complete index file built beside this one into this very file, under the
     // exclusive index lock and the "being updated" mark, with the version counter moved on,
     // after `confirm` (run while the lock is held) has had the chance to rebuild it from the
-    // latest state. The file keeps its name and inode: every handle of every program that has
-    // it open reads the new content at its next operation. `built` is left to the caller.
-    void rewrite(const fs::path& built, const std::function<void()>& confirm = {});
+    // latest state; given `since`, confirm runs only when the index changed after that
+    // snapshot. The file keeps its name and inode: every handle of every program that has it
+    // open reads the new content at its next operation. `built` is left to the caller.
+    void rewrite(const fs::path& built, const std::function<void()>& confirm = {},
+                 const Snapshot* since = nullptr);
     // As rewrite, for the repair of a marked index: only when, under the exclusive lock, the
     // index still carries the mark (another copy may have rebuilt it meanwhile). Returns
     // whether it was rewritten.
-    bool rewrite_if_marked(const fs::path& built, const std::function<void()>& confirm = {});
+    bool rewrite_if_marked(const fs::path& built, const std::function<void()>& confirm = {},
+                           const Snapshot* since = nullptr);
     // As rewrite, for a file at `path` that does not open as an index at all (cut short, not
     // an index, another layout): opened in `mode`, locked exclusively by the policy, written.
     static void rewrite_unusable(const fs::path& path, const fs::path& built, OpenMode mode,

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/coding.h"
 #include "base/unique_fd.h"
 #include "xbase/error.h"
 #include "xbase/io.h"
@@ -23,8 +24,6 @@ namespace xbase {
 
 namespace {
 
-using ntx::Page;
-
 // Sizes of `pages` parts that share `items` as evenly as possible.
 std::vector<size_t> spread(size_t items, size_t pages) {
     std::vector<size_t> out(pages, items / pages);
@@ -34,63 +33,85 @@ std::vector<size_t> spread(size_t items, size_t pages) {
 
 // Writes the pages of the tree to an open file as they are made, through a buffer of a few
 // hundred pages, so that memory does not grow with the index: only the separators of each
-// level are kept until the level above is made.
+// level (one entry in max_keys + 1, kept flat as record number and key bytes) and the page
+// offsets of the level below are kept until the level above is made. Pages are laid out
+// directly in the file's bytes (ntx_format.h), the same bytes encode_page gives.
 class Builder {
   public:
     Builder(const ntx::Header& h, int fd, std::string file)
-        : h_(h), fd_(fd), file_(std::move(file)) {}
+        : h_(h),
+          fd_(fd),
+          file_(std::move(file)),
+          ks_(static_cast<size_t>(h.key_size)),
+          item_(static_cast<size_t>(h.item_size)),
+          start_(static_cast<size_t>(2 + 2 * (h.max_keys + 1))) {}
 
-    void image(const NtxFile::SortedEntries& src) {
+    void image(const NtxFile::EntryStream& src) {
         const size_t max = static_cast<size_t>(h_.max_keys);
         const size_t n = src.count;
         std::vector<std::uint32_t> children;  // pages of the level just built
-        std::vector<NtxEntry> seps;           // separators between them
-        NtxEntry e;
-        if (n <= max) {
-            Page leaf;
-            for (size_t i = 0; i < n; ++i) {
-                src.at(i, e);
-                leaf.entries.push_back(e);
+        std::string seps;                     // separators between them: recno, key
+        const size_t sep_size = 4 + ks_;
+        std::string_view key;
+        std::uint32_t recno = 0;
+        auto take = [&] {
+            if (!src.next(key, recno))
+                throw Error(ErrorKind::Field, file_, "fewer entries than announced");
+            if (key.size() != ks_)
+                throw Error(ErrorKind::Field, file_,
+                            "key of " + std::to_string(key.size()) +
+                                " bytes for an index of key size " + std::to_string(ks_));
+        };
+        const size_t leaves = n <= max ? 1 : (n + 1 + max) / (max + 1);
+        const std::vector<size_t> counts =
+            n <= max ? std::vector<size_t>{n} : spread(n - (leaves - 1), leaves);
+        children.reserve(leaves);
+        seps.reserve((leaves - 1) * sep_size);
+        for (size_t li = 0; li < counts.size(); ++li) {
+            char* page = open_page(counts[li]);
+            for (size_t k = 0; k < counts[li]; ++k) {
+                take();
+                put_item(page, k, 0, recno, key);
             }
-            leaf.children.assign(n + 1, 0);
-            children.push_back(add(leaf));
-        } else {
-            size_t at = 0;
-            const size_t leaves = (n + 1 + max) / (max + 1);
-            for (size_t cnt : spread(n - (leaves - 1), leaves)) {
-                Page leaf;
-                leaf.entries.reserve(cnt);
-                for (size_t k = 0; k < cnt; ++k) {
-                    src.at(at++, e);
-                    leaf.entries.push_back(e);
-                }
-                leaf.children.assign(cnt + 1, 0);
-                children.push_back(add(leaf));
-                if (at < n) {
-                    src.at(at++, e);
-                    seps.push_back(e);
-                }
+            put_child(page, counts[li], 0);
+            children.push_back(close_page());
+            if (li + 1 < counts.size()) {
+                take();
+                char rec[4];
+                base::store_u32(rec, recno);
+                seps.append(rec, 4);
+                seps.append(key);
             }
         }
         while (children.size() > 1) {
             const size_t c = children.size();
             const size_t pages = (c + max) / (max + 1);
             std::vector<std::uint32_t> up_children;
-            std::vector<NtxEntry> up_seps;
+            std::string up_seps;
+            up_children.reserve(pages);
+            up_seps.reserve((pages - 1) * sep_size);
             size_t ci = 0, si = 0;
             for (size_t cnt : spread(c - pages, pages)) {
-                Page p;
-                for (size_t k = 0; k < cnt; ++k) {
-                    p.children.push_back(children[ci++]);
-                    p.entries.push_back(seps[si++]);
+                char* page = open_page(cnt);
+                for (size_t k = 0; k < cnt; ++k, ++si) {
+                    const char* sep = seps.data() + si * sep_size;
+                    put_item(page, k, children[ci++], base::load_u32(sep),
+                             std::string_view(sep + 4, ks_));
                 }
-                p.children.push_back(children[ci++]);
-                up_children.push_back(add(p));
-                if (si < seps.size()) up_seps.push_back(seps[si++]);
+                put_child(page, cnt, children[ci++]);
+                up_children.push_back(close_page());
+                if (si < seps.size() / sep_size) {
+                    up_seps.append(seps, si * sep_size, sep_size);
+                    ++si;
+                }
             }
             children.swap(up_children);
             seps.swap(up_seps);
         }
+        std::string_view extra;
+        std::uint32_t ignored = 0;
+        if (src.next(extra, ignored))
+            throw Error(ErrorKind::Field, file_, "more entries than announced");
         flush();
         ntx::Header h = h_;
         h.root = children.front();
@@ -100,9 +121,29 @@ class Builder {
   private:
     static constexpr size_t kBufferPages = 256;
 
-    std::uint32_t add(const Page& p) {
-        const auto off = static_cast<std::uint32_t>(written_ + buf_.size());
-        buf_ += ntx::encode_page(p, h_);
+    // A new page of `count` keys at the end of the buffer: the count and the offset table.
+    char* open_page(size_t count) {
+        page_at_ = buf_.size();
+        buf_.resize(page_at_ + ntx::kPageSize, '\0');
+        char* page = buf_.data() + page_at_;
+        base::store_u16(page, static_cast<std::uint16_t>(count));
+        for (size_t i = 0; i <= static_cast<size_t>(h_.max_keys); ++i)
+            base::store_u16(page + 2 + 2 * i, static_cast<std::uint16_t>(start_ + i * item_));
+        return page;
+    }
+    void put_item(char* page, size_t i, std::uint32_t child, std::uint32_t recno,
+                  std::string_view key) {
+        char* at = page + start_ + i * item_;
+        base::store_u32(at, child);
+        base::store_u32(at + 4, recno);
+        std::memcpy(at + 8, key.data(), ks_);
+    }
+    void put_child(char* page, size_t i, std::uint32_t child) {
+        base::store_u32(page + start_ + i * item_, child);
+    }
+    // The offset of the page just laid out; the buffer goes to the file when full.
+    std::uint32_t close_page() {
+        const auto off = static_cast<std::uint32_t>(written_ + page_at_);
         if (buf_.size() >= kBufferPages * ntx::kPageSize) flush();
         return off;
     }
@@ -118,13 +159,15 @@ class Builder {
     const ntx::Header& h_;
     int fd_;
     std::string file_;
+    size_t ks_, item_, start_;
     size_t written_ = ntx::kPageSize;  // page 0, the header, is written last
+    size_t page_at_ = 0;
     std::string buf_;
 };
 
 // Creates (or truncates) the file, refusing one that another handle has open, and writes the
 // tree into it.
-void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::SortedEntries& src) {
+void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::EntryStream& src) {
     const std::string file = path.string();
     base::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (!fd.valid())
@@ -172,23 +215,21 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int key_s
     };
     entries.erase(std::unique(entries.begin(), entries.end(), same), entries.end());
     const ntx::Header h = ntx::new_header(expression, key_size, decimals, unique);
+    size_t at = 0;
     write_file(path, h,
-               SortedEntries{entries.size(), [&](size_t i, NtxEntry& e) { e = entries[i]; }});
+               EntryStream{entries.size(), [&](std::string_view& key, std::uint32_t& recno) {
+                               if (at == entries.size()) return false;
+                               key = entries[at].key;
+                               recno = entries[at++].recno;
+                               return true;
+                           }});
 }
 
-void NtxFile::build_sorted(const fs::path& path, std::string_view expression, int key_size,
-                           int decimals, bool unique, const SortedEntries& entries) {
+void NtxFile::build_stream(const fs::path& path, std::string_view expression, int key_size,
+                           int decimals, bool unique, const EntryStream& entries) {
     const std::string file = path.string();
     check_layout(file, expression, key_size, decimals);
-    const ntx::Header h = ntx::new_header(expression, key_size, decimals, unique);
-    write_file(path, h, SortedEntries{entries.count, [&](size_t i, NtxEntry& e) {
-                                          entries.at(i, e);
-                                          if (static_cast<int>(e.key.size()) != key_size)
-                                              throw Error(ErrorKind::Field, file,
-                                                          "key of " + std::to_string(e.key.size()) +
-                                                              " bytes for an index of key size " +
-                                                              std::to_string(key_size));
-                                      }});
+    write_file(path, ntx::new_header(expression, key_size, decimals, unique), entries);
 }
 
 }  // namespace xbase

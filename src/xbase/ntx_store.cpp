@@ -25,6 +25,14 @@ constexpr off_t kPage = ntx::kPageSize;
 // 1536 pages hold every branch page of an index of about 1.5 million 16-byte keys.
 constexpr size_t kCacheLimit = 1536;
 constexpr int kDepthLimit = 64;
+// How soon after its last look at the file a handle trusts the version counter alone.
+constexpr std::int64_t kTrustNs = 2'000'000;
+
+std::int64_t monotonic_ns() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 }  // namespace
 
@@ -45,7 +53,11 @@ base::UniqueFd open_index_fd(const std::string& file, OpenMode mode, const LockP
 
 Store::Store(std::string file, base::UniqueFd fd, const ntx::Header& h, LockPolicy policy,
              FileSystem file_system)
-    : file_(std::move(file)), fd_(std::move(fd)), header_(h), policy_(policy) {
+    : file_(std::move(file)),
+      fd_(std::move(fd)),
+      header_(h),
+      policy_(policy),
+      pid_(static_cast<std::uint32_t>(::getpid())) {
     policy_.file_system = file_system;
     fresh_.network = file_system == FileSystem::Network;
 }
@@ -73,10 +85,33 @@ void Store::status(struct stat& st) const {
         throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
 }
 
-Store::Stamp Store::stat_stamp(std::uint16_t version) const {
+NtxFile::Snapshot Store::snapshot() const {
     struct stat st {};
     status(st);
-    return {version, st.st_size, st.st_mtim};
+    return {read_version(), static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+void Store::own_stamp() {
+    // The time of this handle's own last write, asked for once: without it the next operation
+    // after a pause could not tell this handle's write from 65,536 others, and would read every
+    // page again.
+    struct stat st {};
+    status(st);
+    stamp_ = {header_.version, st.st_size, st.st_mtim};
+    size_ = st.st_size;
+    stamp_valid_ = true;
+}
+
+bool Store::unchanged_since_last_look(std::uint16_t version) const {
+    // Every change to the index, by any program, takes the exclusive index lock and moves the
+    // 16-bit counter; for the counter to come back to the same value, 65,536 changes (each at
+    // least a lock, a write and an unlock: three system calls) would have to fit between this
+    // handle's last release of the lock and now. Within kTrustNs that cannot happen, so the
+    // counter alone tells whether the file changed. Beyond it, or on a network file system
+    // (where sizes and times must be asked of the server anyway), the full stamp decides.
+    return !fresh_.network && stamp_valid_ && version == stamp_.version &&
+           monotonic_ns() - last_look_ns_ < kTrustNs;
 }
 
 void Store::release_lock() {
@@ -85,6 +120,7 @@ void Store::release_lock() {
         unpushed_ = false;
     }
     unlock_range(fd_.get(), kLockBase, 1);
+    last_look_ns_ = monotonic_ns();
 }
 
 void Store::check_offset(std::uint32_t offset, const char* what) const {
@@ -114,13 +150,14 @@ void Store::refresh(const struct stat& open_now, std::uint16_t version) {
         throw Error(ErrorKind::Format, file_,
                     "file too short for an index header (" + std::to_string(now.size) + " bytes)");
     if (!stamp_valid_ || !(now == stamp_)) {
-        cache_.clear();
+        ++epoch_;  // every cached page is compared with the file at its next use
         std::string b;
         pread_all(b, 0, kPage);
         ntx::Header h = ntx::decode_header(b, file_);
         if (h.key_size != header_.key_size || h.max_keys != header_.max_keys)
             throw Error(ErrorKind::Format, file_, "index layout changed while open");
         header_ = h;
+        raw_header_ = std::move(b);
         stamp_ = {h.version, now.size, now.mtime};
         stamp_valid_ = true;
     }
@@ -138,7 +175,7 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
         throw Error(ErrorKind::Lock, file_, "the rebuilt index could not be locked");
     release_lock();
     fd_ = std::move(fd);
-    cache_.clear();
+    cache_.clear();  // pages of another file
     stamp_valid_ = false;
     fresh_.after_lock(fd_.get());
     status(open_now);
@@ -159,28 +196,51 @@ void Store::rewrite_from(const std::filesystem::path& built) {
 
 void Store::make_room() {
     if (cache_.size() < kCacheLimit) return;
-    std::erase_if(cache_, [](const auto& kv) { return kv.second->leaf(); });
+    std::erase_if(cache_, [](const auto& kv) { return kv.second->page.leaf(); });
     if (cache_.size() >= kCacheLimit / 4 * 3) cache_.clear();
 }
 
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     auto it = cache_.find(offset);
-    if (it != cache_.end()) return it->second;
-    std::shared_ptr<const ntx::Page> p;
+    if (it != cache_.end() && it->second->epoch == epoch_) return {it->second, &it->second->page};
+    auto fresh = std::make_shared<Cached>();
     try {
         check_offset(offset, "index page");
         std::string b;
         pread_all(b, offset, kPage);
-        p = std::make_shared<const ntx::Page>(ntx::decode_page(b, header_, offset, file_));
+        if (it != cache_.end() && ntx::encode_page(it->second->page, header_) == b) {
+            // Unchanged since it was decoded: another copy's update left this page alone.
+            it->second->epoch = epoch_;
+            return {it->second, &it->second->page};
+        }
+        fresh->page = ntx::decode_page(b, header_, offset, file_);
     } catch (const Error& e) {
         if (e.kind() != ErrorKind::Corrupt || !mark_damage_) throw;
         damaged_ = true;
         throw Error(ErrorKind::Corrupt, file_,
                     e.detail() + "; the index is marked to be rebuilt at its next use");
     }
-    make_room();
-    cache_.emplace(offset, p);
-    return p;
+    fresh->epoch = epoch_;
+    if (it != cache_.end()) {
+        it->second = fresh;
+    } else {
+        make_room();
+        cache_.emplace(offset, fresh);
+    }
+    return {fresh, &fresh->page};
+}
+
+ntx::Page Store::page_to_change(std::uint32_t offset) {
+    {
+        const std::shared_ptr<const ntx::Page> p = page(offset);
+        auto it = cache_.find(offset);
+        // Held by the cache and by `p` only: no descent is looking at it.
+        if (it == cache_.end() || it->second.use_count() != 2) return *p;
+    }
+    auto it = cache_.find(offset);
+    ntx::Page out = std::move(it->second->page);
+    cache_.erase(it);
+    return out;
 }
 
 void Store::write_page(std::uint32_t offset, ntx::Page p) {
@@ -188,14 +248,22 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
         throw Error(ErrorKind::Corrupt, file_,
                     "write to bad page offset " + std::to_string(offset));
     dirty_ = true;
+    auto c = std::make_shared<Cached>();
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
-    make_room();
     // A page that grew by an insert carries spare capacity; the cache keeps only what it
     // holds (the entries move, their keys are not copied).
     p.entries.shrink_to_fit();
     p.children.shrink_to_fit();
-    cache_[offset] = std::make_shared<const ntx::Page>(std::move(p));
+    c->page = std::move(p);
+    c->epoch = epoch_;
+    auto it = cache_.find(offset);
+    if (it != cache_.end()) {
+        it->second = std::move(c);
+        return;
+    }
+    make_room();
+    cache_.emplace(offset, std::move(c));
 }
 
 std::uint32_t Store::allocate() {
@@ -247,12 +315,16 @@ void Store::take_lock(LockType type) {
     try {
         dirty_ = false;
         fresh_.after_lock(fd_.get());
+        std::uint16_t version = read_version();
+        if (unchanged_since_last_look(version)) {
+            check_offset(header_.root, "root page");
+            return;
+        }
         // A live index is rebuilt in its own file with the counter moved on, and a new file is
         // renamed over an index only where no other handle has it open; so while the stamp is
         // the one seen last the path still names this file: no need to look it up again.
         struct stat open_now {};
         status(open_now);
-        std::uint16_t version = read_version();
         if (!stamp_valid_ || !(stamp_of(open_now, version) == stamp_)) {
             if (follow_replacement(type, open_now)) version = read_version();
         }
@@ -302,6 +374,12 @@ void Store::Op::commit() {
     done_ = true;
     if (type_ != LockType::Exclusive || !impl_.dirty_) return;
     impl_.dirty_ = false;
+    if (impl_.in_update_) {
+        // Inside a bracket the pages are written; its end writes the header once, with the
+        // cleared mark.
+        impl_.bracket_dirty_ = true;
+        return;
+    }
     ntx::Header& h = impl_.header_;
     h.version = static_cast<std::uint16_t>(h.version + 1);
     std::string b(10, '\0');
@@ -309,9 +387,8 @@ void Store::Op::commit() {
     base::put_u32(b, 2, h.root);
     base::put_u32(b, 6, h.free_page);
     impl_.pwrite_all(b, 2);
-    if (impl_.in_update_) return;  // the bracket takes the stamp when it clears the mark
-    impl_.stamp_ = impl_.stat_stamp(h.version);
-    impl_.size_ = impl_.stamp_.size;
+    impl_.raw_header_.replace(2, b.size(), b);
+    impl_.own_stamp();
 }
 
 Store::Op::~Op() {
@@ -321,8 +398,7 @@ Store::Op::~Op() {
             commit();
         } catch (...) {
         }
-        impl_.cache_.clear();
-        impl_.stamp_valid_ = false;
+        impl_.forget();
     }
     if (nested_) return;  // a damaged page leaves the bracket unfinished (end_update)
     impl_.release_lock();
@@ -334,8 +410,12 @@ void Store::mark_damaged() {
     forget();
     try {
         if (!lock_range(fd_.get(), kLockBase, 1, LockType::Exclusive, policy_, file_)) return;
-        pwrite_all(ntx::encode_mark(true, static_cast<std::uint32_t>(::getpid())),
-                   ntx::kMarkOffset);
+        // The mark with the counter moved on, so that every handle reads the header again.
+        std::string b;
+        pread_all(b, 0, kPage);
+        base::put_u16(b, 2, static_cast<std::uint16_t>(base::get_u16(b, 2) + 1));
+        b.replace(ntx::kMarkOffset, ntx::kMarkSize, ntx::encode_mark(true, pid_));
+        pwrite_all(std::string_view(b).substr(2, ntx::kMarkOffset + ntx::kMarkSize - 2), 2);
         release_lock();
     } catch (...) {
         // The error that found the damage is the one reported; a mark that could not be
@@ -348,16 +428,33 @@ void Store::begin_update() {
     if (in_update_) throw Error(ErrorKind::Field, file_, "an update of this index is under way");
     acquire(LockType::Exclusive, Marked::Refuse);
     try {
-        const auto pid = static_cast<std::uint32_t>(::getpid());
-        pwrite_all(ntx::encode_mark(true, pid), ntx::kMarkOffset);
+        // The mark and the counter moved on, in one write before the first byte of the change:
+        // every other handle, also one that goes by the counter alone, reads the header again
+        // at its next operation, and so finds the mark when this copy stops part-way.
+        header_.version = static_cast<std::uint16_t>(header_.version + 1);
         header_.updating = true;
-        header_.updating_pid = pid;
+        header_.updating_pid = pid_;
+        const std::string b = header_commit(true);
+        pwrite_all(b, 2);
+        raw_header_.replace(2, b.size(), b);
     } catch (...) {
         stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
         release_lock();
         throw;
     }
     in_update_ = true;
+    bracket_dirty_ = false;
+}
+
+std::string Store::header_commit(bool marked) const {
+    const size_t end = static_cast<size_t>(ntx::kMarkOffset + ntx::kMarkSize);
+    std::string b = raw_header_.substr(2, end - 2);
+    b.resize(end - 2, '\0');
+    base::put_u16(b, 0, header_.version);
+    base::put_u32(b, 2, header_.root);
+    base::put_u32(b, 6, header_.free_page);
+    b.replace(ntx::kMarkOffset - 2, ntx::kMarkSize, ntx::encode_mark(marked, pid_));
+    return b;
 }
 
 void Store::end_update(bool finished) {
@@ -367,21 +464,32 @@ void Store::end_update(bool finished) {
         damaged_ = false;
         finished = false;
     }
-    if (finished) {
-        try {
-            pwrite_all(ntx::encode_mark(false, 0), ntx::kMarkOffset);
-            header_.updating = false;
-            stamp_ = stat_stamp(header_.version);
-            size_ = stamp_.size;
-        } catch (...) {
-            stamp_valid_ = false;
-            release_lock();
-            throw;
+    const bool wrote = bracket_dirty_ || dirty_;
+    bracket_dirty_ = false;
+    dirty_ = false;
+    try {
+        if (wrote) {
+            // Root, free list and the mark in one write (the counter moved when the mark was
+            // set): the mark goes with the commit that ends the change, left set when the
+            // change did not finish.
+            const std::string b = header_commit(!finished);
+            pwrite_all(b, 2);
+            raw_header_.replace(2, b.size(), b);
+        } else if (finished) {
+            const std::string cleared = ntx::encode_mark(false, 0);
+            pwrite_all(cleared, ntx::kMarkOffset);
+            raw_header_.replace(ntx::kMarkOffset, cleared.size(), cleared);
         }
-    } else {
-        cache_.clear();
-        stamp_valid_ = false;
+        if (finished) {
+            header_.updating = false;
+            own_stamp();
+        }
+    } catch (...) {
+        forget();
+        release_lock();
+        throw;
     }
+    if (!finished) forget();
     release_lock();
 }
 

@@ -1,24 +1,30 @@
 // Page access of one open NTX handle: the descriptor, the index lock and the page cache.
 //
 // Every operation runs inside one Op: the Op takes the index lock (shared or exclusive by
-// the lock policy), re-reads the header's version counter, root and free list, and drops the
-// cached pages when the file changed since the last operation. The cache is valid while the
-// stamp (version counter, file size, modification time) is the one seen last; the counter
-// alone would wrap after 65536 updates by other copies, the modification time covers that.
-// An exclusive Op that wrote pages increments the counter and writes the header fields when
-// it ends, also when it ends by an exception, so other copies never trust stale pages. On a
-// network file system the Op drops the client's cached pages of the file after taking the
-// lock, asks the server for the size and time, and pushes its writes out before releasing it.
-// A page that fails its checks ends the Op with Error(Corrupt); with mark_damage on, the Op
-// then sets the "being updated" mark, so that the index is rebuilt at its next use instead of
-// giving a wrong answer.
+// the lock policy), re-reads the header's version counter, root and free list, and, when the
+// file changed since the last operation, stops trusting its cached pages. The cache is valid
+// while the stamp (version counter, file size, modification time) is the one seen last; the
+// counter alone would wrap after 65536 updates by other copies, the modification time covers
+// that. Once the stamp moved, a cached page is read again at its next use and kept when the
+// file's bytes are the ones it encodes to, so a reader decodes again only the pages another
+// copy changed. An exclusive Op that wrote
+// pages increments the counter and writes the header fields when it ends, also when it ends
+// by an exception, so other copies never trust stale pages. On a network file system the Op
+// drops the client's cached pages of the file after taking the lock, asks the server for the
+// size and time, and pushes its writes out before releasing it. A page that fails its checks
+// ends the Op with Error(Corrupt); with mark_damage on, the Op then sets the "being updated"
+// mark, so that the index is rebuilt at its next use instead of giving a wrong answer.
 //
 // An update bracket (begin_update .. end_update) holds the exclusive lock across several Ops
 // and a change of the table they belong with, and sets the header's "being updated" mark for
-// as long. Since the mark is only ever set by a holder of the exclusive lock, a mark that an
-// Op finds under its own lock was left by a copy that stopped part-way: the Op then runs the
-// repair hook (with no lock held) and starts again on the rebuilt file, or, without a hook,
-// fails with Error(Unfinished).
+// as long: the mark is written before anything else, together with the counter moved on once
+// (so that a handle going by the counter alone reads the header again and sees it), and the
+// Ops inside write their pages only; the bracket's end writes the root, the free list and the
+// cleared mark in one write, so the mark is cleared with the header commit that ends the
+// change and never before it. Since the mark is only ever set by a holder of the exclusive
+// lock, a mark that an Op finds under its own lock was left by a copy that stopped part-way:
+// the Op then runs the repair hook (with no lock held) and starts again on the rebuilt file,
+// or, without a hook, fails with Error(Unfinished).
 #pragma once
 
 #include <sys/stat.h>
@@ -96,6 +102,9 @@ class Store {
     // A page by offset, from the cache or the file. Error(Corrupt) when the offset is not a
     // page of the file or the page does not decode.
     std::shared_ptr<const ntx::Page> page(std::uint32_t offset);
+    // A page to be changed and written back: the cached copy itself when nothing else holds
+    // it (taken out of the cache until write_page puts it back), else a copy.
+    ntx::Page page_to_change(std::uint32_t offset);
     // Writes the page and keeps it (moved in) as the cached copy.
     void write_page(std::uint32_t offset, ntx::Page p);
     std::uint32_t allocate();            // a free page, or a new one at the end
@@ -104,10 +113,12 @@ class Store {
     // With the exclusive lock of an Op held: writes the index built in `built` into this file
     // (ntx_rewrite.h), the version counter one past the one seen, and trusts nothing after.
     void rewrite_from(const std::filesystem::path& built);
+    // With the lock of an Op held: the counter, size and time as the file has them now.
+    NtxFile::Snapshot snapshot() const;
     // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
     void forget() {
         stamp_valid_ = false;
-        cache_.clear();
+        ++epoch_;
     }
 
   private:
@@ -120,6 +131,12 @@ class Store {
                    mtime.tv_nsec == o.mtime.tv_nsec;
         }
     };
+    // Whether the file is as this handle last saw it, known without asking for its status:
+    // on a local file system, with the version counter unchanged, and the handle's last look
+    // at it so recent that the counter cannot have gone round (see ntx_store.cpp).
+    bool unchanged_since_last_look(std::uint16_t version) const;
+    // After an update this handle made: the counter it left, the size and time asked for.
+    void own_stamp();
     // After taking the lock; `open_now` is the fstat of the descriptor, taken after any move
     // to a replacement file.
     void refresh(const struct stat& open_now, std::uint16_t version);
@@ -137,10 +154,12 @@ class Store {
     // moved, leaving the fstat of the new descriptor in `open_now`.
     bool follow_replacement(LockType type, struct stat& open_now);
     void make_room();  // before a page is added to the cache
+    // The header fields an update changes (counter, root, free list) and the mark, in the one
+    // write that ends a bracket: bytes 2 to the mark's end, the bytes between them as read.
+    std::string header_commit(bool marked) const;
     void check_offset(std::uint32_t offset, const char* what) const;
     void pread_all(std::string& buf, off_t at, size_t n) const;
     void pwrite_all(std::string_view buf, off_t at);
-    Stamp stat_stamp(std::uint16_t version) const;
     void status(struct stat& st) const;  // of the descriptor, afresh on a network file system
     void release_lock();                 // pushes what was written, then unlocks
 
@@ -155,7 +174,19 @@ class Store {
     bool dirty_ = false;
     bool stamp_valid_ = false;
     Stamp stamp_;
-    std::unordered_map<std::uint32_t, std::shared_ptr<const ntx::Page>> cache_;
+    std::int64_t last_look_ns_ = 0;  // monotonic time the lock was last released
+    // A decoded page, trusted without a read while `epoch` is the store's; else the file's
+    // bytes are read at its next use and the page kept when they are the bytes it encodes to
+    // (decoding those bytes gives this very page back).
+    struct Cached {
+        ntx::Page page;
+        std::uint64_t epoch = 0;
+    };
+    std::unordered_map<std::uint32_t, std::shared_ptr<Cached>> cache_;
+    std::uint64_t epoch_ = 1;     // moves whenever the file may have changed under the cache
+    std::string raw_header_;      // page 0 as last read, with this handle's own header writes
+    std::uint32_t pid_ = 0;       // the process id the mark carries
+    bool bracket_dirty_ = false;  // pages written inside the bracket: its end commits them
     bool in_update_ = false;
     bool repairing_ = false;
     bool mark_damage_ = false;

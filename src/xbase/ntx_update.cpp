@@ -70,7 +70,7 @@ void insert_locked(Store& s, const NtxEntry& e) {
     if (find_path(s, e, path)) return;
     int level = static_cast<int>(path.size()) - 1;
     std::uint32_t off = path[static_cast<size_t>(level)].page;
-    Page cur = *s.page(off);
+    Page cur = s.page_to_change(off);
     insert_at(cur.entries, path[static_cast<size_t>(level)].index, e);
     insert_at(cur.children, path[static_cast<size_t>(level)].index, 0u);
     const int max = s.header().max_keys;
@@ -98,7 +98,7 @@ void insert_locked(Store& s, const NtxEntry& e) {
         --level;
         const Step& parent = path[static_cast<size_t>(level)];
         off = parent.page;
-        cur = *s.page(off);  // cur was moved into the cache above
+        cur = s.page_to_change(off);  // cur was moved into the cache above
         insert_at(cur.entries, parent.index, std::move(up));
         insert_at(cur.children, parent.index + 1, right_off);
     }
@@ -175,7 +175,7 @@ bool remove_locked(Store& s, const NtxEntry& e) {
     std::vector<Step> path;
     if (!find_path(s, e, path)) return false;
     const Step found = path.back();
-    Page holder = *s.page(found.page);
+    Page holder = s.page_to_change(found.page);
     if (holder.leaf()) {
         erase_at(holder.entries, found.index);
         erase_at(holder.children, found.index);

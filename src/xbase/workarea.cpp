@@ -55,7 +55,7 @@ const KeyExpression& WorkArea::index_key(int order) const {
 void WorkArea::load(std::uint32_t recno) {
     at_.reset();
     if (dbf_->has_record(recno)) {
-        dbf_->read(recno, buffer_);
+        unread_ = true;  // read when first looked at, or under the lock when locked first
         unsure_ = false;
         recno_ = recno;
         eof_ = false;
@@ -67,7 +67,13 @@ void WorkArea::load(std::uint32_t recno) {
 void WorkArea::set_eof() {
     recno_ = dbf_->record_count() + 1;
     buffer_ = dbf_->blank_record();
+    unread_ = false;
     eof_ = true;
+}
+
+void WorkArea::read_current() const {
+    dbf_->read(recno_, buffer_);
+    unread_ = false;
 }
 
 bool WorkArea::visible() const {
@@ -80,7 +86,7 @@ bool WorkArea::visible() const {
 std::optional<NtxEntry> WorkArea::entry_of_current() const {
     if (eof_ || order_ == 0) return std::nullopt;
     const Index& ix = indexes_[static_cast<size_t>(order_ - 1)];
-    return NtxEntry{ix.key.key(buffer_), recno_};
+    return NtxEntry{ix.key.key(current()), recno_};
 }
 
 void WorkArea::step(int direction) {
@@ -273,7 +279,7 @@ bool WorkArea::logical(std::string_view name) const {
 bool WorkArea::lock() {
     if (eof_) return false;
     if (!dbf_->lock_record(recno_)) return false;
-    dbf_->read(recno_, buffer_);
+    read_current();  // the record as it stands now that no other copy can change it
     unsure_ = false;
     return true;
 }
@@ -299,6 +305,7 @@ void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& f
     const std::uint32_t n = append_taken_back(updates, [&] { return dbf_->append(rec); });
     recno_ = n;
     buffer_ = rec;
+    unread_ = false;
     unsure_ = false;
     eof_ = false;
     at_.reset();
@@ -352,7 +359,7 @@ std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) 
     }
     for (NtxFile::Updating& u : updates) u.finish();
     const auto last = first + static_cast<std::uint32_t>(records.size() - 1);
-    dbf_->read(last, buffer_);
+    unread_ = true;
     unsure_ = false;
     recno_ = last;
     eof_ = false;
@@ -394,7 +401,7 @@ template <class Edit>
 void WorkArea::change_current(const char* what, Edit edit) {
     if (eof_)
         throw Error(ErrorKind::Field, dbf_->name(), std::string("no current record to ") + what);
-    std::string before = buffer_;
+    std::string before(current());
     edit();
     try {
         write_current(before);
@@ -453,9 +460,10 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
             ~EndView() { a.viewing_ = false; }
         } end_view{*this};
         at_.reset();
-        for (std::uint32_t first = 1; first <= total; first += kScanBlock) {
+        const std::uint32_t per_read = scan_block();
+        for (std::uint32_t first = 1; first <= total; first += per_read) {
             std::uint32_t got =
-                dbf_->read_block(first, std::min(kScanBlock, total - first + 1), block);
+                dbf_->read_block(first, std::min(per_read, total - first + 1), block);
             if (got == 0) break;
             eof_ = false;
             viewing_ = true;

@@ -5,8 +5,10 @@
 //
 // Invariants:
 // - The record buffer is the current record as last read from the file; every positioning
-//   reads it afresh, and taking the record lock reads it again, so a change is always made
-//   on the latest state of the record and never overwrites another copy's change.
+//   reads it afresh (at the first look at it after the move), and taking the record lock reads
+//   it again, so a change is always made on the latest state of the record and never
+//   overwrites another copy's change. A record locked before anything looked at it is read
+//   once, under the lock.
 // - Past the last record (eof) the pointer is record_count() + 1 and every field reads blank.
 // - Every attached index is kept current: append inserts the new record's keys, a replace
 //   that changes a key moves its entry. Deleted records stay in the indexes. The indexes
@@ -176,7 +178,13 @@ class WorkArea {
         KeyExpression key;
         fs::path path;
     };
-    static constexpr std::uint32_t kScanBlock = 256;  // records read per system call in scans
+    // Records read per system call in scans: about a mebibyte, where a read from the page cache
+    // costs least per byte (smaller reads cost more calls, larger ones no longer stay in cache).
+    static constexpr std::uint32_t kScanBytes = 1u << 20;
+    std::uint32_t scan_block() const {
+        return std::max<std::uint32_t>(
+            16, kScanBytes / static_cast<std::uint32_t>(dbf_->record_length()));
+    }
 
     // The cursor (workarea.cpp).
     void load(std::uint32_t recno);  // read record into the buffer (or blank at eof)
@@ -218,18 +226,20 @@ class WorkArea {
     using RewriteInto =
         std::function<bool(const fs::path& built, const std::function<void()>& confirm)>;
     // The one way a rebuild goes: the index of `key` built beside `path` from a scan of the
-    // table, handed to `rewrite` with the confirming step (built again from a second scan when
-    // the table changed meanwhile), and the built file removed afterwards.
+    // table (unless not `scan_first`), handed to `rewrite` with the confirming step (built
+    // again from a scan made under the index lock, for when the table changed meanwhile), and
+    // the built file removed afterwards.
     bool rebuild_beside(const fs::path& path, const KeyExpression& key, const IndexLayout& layout,
-                        const RewriteInto& rewrite);
+                        bool scan_first, const RewriteInto& rewrite);
+    // Builds the index of `key` into `tmp` from one scan of the table; returns the number of
+    // records scanned.
+    std::uint32_t build_from_scan(const fs::path& tmp, const KeyExpression& key,
+                                  const IndexLayout& layout);
     // Records appended since a build's scan of `scanned` records whose keys are not in the
     // attached index `ix` yet are added (a copy that appended before it found the new file).
     void add_missing(Index& ix, std::uint32_t scanned);
     void repair(NtxFile& file, const std::string& why);
-    struct KeyTable;
     void each_record(const std::function<void(std::uint32_t, std::string_view)>& visit);
-    KeyTable key_table(const KeyExpression& key, bool unique);
-    bool keys_unchanged(const KeyTable& t, const KeyExpression& key);
 
     std::string alias_;
     std::unique_ptr<DbfFile> dbf_;
@@ -237,11 +247,18 @@ class WorkArea {
     std::vector<Index> indexes_;
     int order_ = 0;
     std::function<bool(const WorkArea&)> filter_;
-    std::string buffer_;
+    // The current record; read from the file at the first look after a move (unread_).
+    mutable std::string buffer_;
+    mutable bool unread_ = false;
     // While a whole-table scan looks at a block, the current record is view_, inside it.
     std::string_view view_;
     bool viewing_ = false;
-    std::string_view current() const { return viewing_ ? view_ : std::string_view(buffer_); }
+    std::string_view current() const {
+        if (viewing_) return view_;
+        if (unread_) read_current();
+        return buffer_;
+    }
+    void read_current() const;
     std::uint32_t recno_ = 0;
     bool eof_ = true, bof_ = false, found_ = false;
     bool unsure_ = false;  // a write failed: the file may not hold the buffer's old state

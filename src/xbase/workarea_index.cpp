@@ -1,7 +1,8 @@
 // The work area's indexes as files: attaching one (and rebuilding it when it cannot be used),
 // building a new one, the repair of one left part-way through an update, and the rebuilds of
-// reindex. Every rebuild goes one way (rebuild_beside): the keys of a scan of the table, sorted,
-// written into a new index beside the live one, and put in place by the caller's step.
+// reindex. Every rebuild goes one way (rebuild_beside): the keys of a scan of the table, sorted
+// in bounded memory (ntx_sort.h), written into a new index beside the live one, and put in
+// place by the caller's step.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "base/sibling_file.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
+#include "xbase/ntx_sort.h"
 #include "xbase/workarea.h"
 
 namespace xbase {
@@ -137,94 +139,53 @@ void WorkArea::repair(NtxFile& file, const std::string& why) {
     }
 }
 
-// The keys of every record of the table, flat: key i-1 belongs to record i. With their order
-// (record numbers sorted by key, then number; for a unique index the first record of each
-// key only) they are what an index build needs, at key size + 4 bytes a record.
-struct WorkArea::KeyTable {
-    size_t width = 0;
-    std::string keys;
-    std::vector<std::uint32_t> order;
-
-    std::string_view key(std::uint32_t recno) const {
-        return std::string_view(keys).substr((recno - 1) * width, width);
-    }
-    NtxFile::SortedEntries entries() const {
-        return {order.size(), [this](size_t i, NtxEntry& e) {
-                    e.recno = order[i];
-                    e.key.assign(key(e.recno));
-                }};
-    }
-};
-
 // Reads every record in blocks and hands each one's number and bytes to `visit`.
 void WorkArea::each_record(const std::function<void(std::uint32_t, std::string_view)>& visit) {
     const std::uint32_t total = dbf_->record_count();
     std::string block;
     const auto len = static_cast<size_t>(dbf_->record_length());
-    for (std::uint32_t first = 1; first <= total; first += kScanBlock) {
-        std::uint32_t got = dbf_->read_block(first, std::min(kScanBlock, total - first + 1), block);
+    const std::uint32_t per_read = scan_block();
+    for (std::uint32_t first = 1; first <= total; first += per_read) {
+        std::uint32_t got = dbf_->read_block(first, std::min(per_read, total - first + 1), block);
         if (got == 0) break;
         for (std::uint32_t i = 0; i < got; ++i)
             visit(first + i, std::string_view(block.data() + i * len, len));
     }
 }
 
-WorkArea::KeyTable WorkArea::key_table(const KeyExpression& key, bool unique) {
-    KeyTable t;
-    t.width = static_cast<size_t>(key.width());
-    const auto n = static_cast<size_t>(dbf_->record_count());
-    t.keys.reserve(n * t.width);
-    t.order.reserve(n);
+std::uint32_t WorkArea::build_from_scan(const fs::path& tmp, const KeyExpression& key,
+                                        const IndexLayout& layout) {
+    EntrySorter sorter(tmp, layout.key_size, layout.unique);
+    std::string k;
+    std::uint32_t scanned = 0;
     each_record([&](std::uint32_t recno, std::string_view rec) {
-        t.keys += key.key(rec);
-        t.order.push_back(recno);
+        key.key_into(rec, k);
+        sorter.add(k, recno);
+        scanned = recno;
     });
-    std::sort(t.order.begin(), t.order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = t.key(a).compare(t.key(b));
-        return c != 0 ? c < 0 : a < b;
-    });
-    if (unique)
-        t.order.erase(
-            std::unique(t.order.begin(), t.order.end(),
-                        [&](std::uint32_t a, std::uint32_t b) { return t.key(a) == t.key(b); }),
-            t.order.end());
-    return t;
-}
-
-// Whether the table still has exactly the records and keys of `t`.
-bool WorkArea::keys_unchanged(const KeyTable& t, const KeyExpression& key) {
-    if (static_cast<size_t>(dbf_->record_count()) * t.width != t.keys.size()) return false;
-    bool same = true;
-    each_record([&](std::uint32_t recno, std::string_view rec) {
-        if (same &&
-            (static_cast<size_t>(recno) * t.width > t.keys.size() || key.key(rec) != t.key(recno)))
-            same = false;
-    });
-    return same;
+    NtxFile::build_stream(tmp, layout.expression, layout.key_size, layout.decimals, layout.unique,
+                          sorter.sorted());
+    return scanned;
 }
 
 void WorkArea::rebuild_unusable(const fs::path& path, const KeyExpression& key) {
-    rebuild_beside(path, key, {key.text(), key.width(), key.decimals(), false},
+    // No counter to go by in a file that is no index: where other copies may change the table,
+    // the index is built from a scan made under its exclusive lock.
+    const bool alone = dbf_->mode() == OpenMode::Exclusive;
+    rebuild_beside(path, key, {key.text(), key.width(), key.decimals(), false}, alone,
                    [&](const fs::path& built, const std::function<void()>& confirm) {
                        NtxFile::rewrite_unusable(path, built, dbf_->mode(), dbf_->lock_policy(),
-                                                 confirm);
+                                                 alone ? std::function<void()>() : confirm);
                        return true;
                    });
 }
 
 bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
-                              const IndexLayout& layout, const RewriteInto& rewrite) {
+                              const IndexLayout& layout, bool scan_first,
+                              const RewriteInto& rewrite) {
     base::SiblingFile tmp = beside_index(path);
-    auto build = [&](const KeyTable& t) {
-        NtxFile::build_sorted(tmp.path(), layout.expression, layout.key_size, layout.decimals,
-                              layout.unique, t.entries());
-    };
-    const KeyTable t = key_table(key, layout.unique);
-    build(t);
-    auto confirm = [&] {
-        if (!keys_unchanged(t, key)) build(key_table(key, layout.unique));
-    };
-    const bool rewritten = rewrite(tmp.path(), confirm);
+    if (scan_first) build_from_scan(tmp.path(), key, layout);
+    const bool rewritten = rewrite(tmp.path(), [&] { build_from_scan(tmp.path(), key, layout); });
     remove_built(tmp);
     return rewritten;
 }
@@ -232,9 +193,8 @@ bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
 void WorkArea::build_index(const fs::path& path, std::string_view expression, Existing existing) {
     KeyExpression key = KeyExpression::compile(expression, dbf_->fields(), alias_);
     base::SiblingFile tmp = beside_index(path);
-    const KeyTable t = key_table(key, false);
-    const auto scanned = static_cast<std::uint32_t>(t.order.size());
-    NtxFile::build_sorted(tmp.path(), key.text(), key.width(), key.decimals(), false, t.entries());
+    const std::uint32_t scanned =
+        build_from_scan(tmp.path(), key, {key.text(), key.width(), key.decimals(), false});
     if (existing == Existing::Replace) {
         rename_file(tmp.path(), path);
         tmp.keep();
@@ -268,21 +228,27 @@ void WorkArea::add_missing(Index& ix, std::uint32_t scanned) {
 
 void WorkArea::reindex() {
     // Each index is built beside the live one from a scan of the table, then written into the
-    // live file under the exclusive index lock. Under the lock the table is scanned again: a
-    // copy that changed a key or appended a record meanwhile has its change in the new index,
-    // because it was rebuilt from that second scan when the two differ.
+    // live file under the exclusive index lock. A copy that changed a key or appended a record
+    // meanwhile moved the index's version counter: then the table is scanned again under the
+    // lock and the new index built from that scan, so the change is in it.
     for (Index& ix : indexes_) rebuild(ix, false);
 }
 
 bool WorkArea::rebuild(Index& ix, bool only_if_marked) {
     NtxFile& file = *ix.file;
-    return rebuild_beside(ix.path, ix.key,
-                          {file.expression(), file.key_size(), file.decimals(), file.unique()},
-                          [&](const fs::path& built, const std::function<void()>& confirm) {
-                              if (only_if_marked) return file.rewrite_if_marked(built, confirm);
-                              file.rewrite(built, confirm);
-                              return true;
-                          });
+    // Held exclusively (pack), the table cannot change under the scan: nothing to confirm.
+    // Else the index's state before the scan tells whether anything that touches its keys
+    // changed since (ntx.h, Snapshot).
+    const bool alone = dbf_->mode() == OpenMode::Exclusive;
+    const NtxFile::Snapshot before = alone ? NtxFile::Snapshot{} : file.snapshot();
+    return rebuild_beside(
+        ix.path, ix.key, {file.expression(), file.key_size(), file.decimals(), file.unique()}, true,
+        [&](const fs::path& built, const std::function<void()>& confirm) {
+            const std::function<void()> check = alone ? std::function<void()>() : confirm;
+            if (only_if_marked) return file.rewrite_if_marked(built, check, &before);
+            file.rewrite(built, check, &before);
+            return true;
+        });
 }
 
 }  // namespace xbase

@@ -95,6 +95,47 @@ TEST(IndexRebuild, CopiesThatFindTheIndexMissingTogetherAllWriteIntoOneFile) {
     }
 }
 
+// A re-index while other copies append records and change keys: the scan that the new index
+// is built from runs without a lock, and whatever a copy changed meanwhile is in the index
+// written in (the second scan under the lock is made only when the index moved).
+TEST(IndexRebuild, AReindexWhileCopiesChangeTheTableTakesEveryChange) {
+    constexpr int kCopies = 2, kChanges = 150;
+    TempDir dir;
+    make_table(dir, 20'000);
+    {
+        Workspace ws(dir.path());
+        ws.open("T", "T").build_index(dir / "T.NTX", kKey);
+    }
+    Signal go;
+    std::vector<pid_t> kids;
+    for (int who = 0; who < kCopies; ++who) {
+        kids.push_back(spawn([&, who] {
+            go.receiver();
+            if (!go.wait()) return 3;
+            Workspace ws(dir.path());
+            WorkArea& a = ws.open("T", "T");
+            a.attach_index(dir / "T.NTX", kKey);
+            for (int i = 0; i < kChanges; ++i) {
+                a.append_record({{"NAME", Value::of_text("N" + std::to_string(who * 1000 + i))}});
+                a.unlock();
+                a.go_to(static_cast<std::uint32_t>(1 + (i * 131 + who) % 20'000));
+                if (!a.lock()) return 4;
+                a.replace("NAME", "C" + std::to_string(who * 1000 + i));
+                a.unlock();
+            }
+            return 0;
+        }));
+    }
+    Workspace admin(dir.path());
+    WorkArea& a = admin.open("T", "T");
+    a.attach_index(dir / "T.NTX", kKey);
+    go.sender();
+    for (int i = 0; i < kCopies; ++i) go.notify();
+    for (int i = 0; i < 8; ++i) a.reindex();
+    for (pid_t k : kids) EXPECT_EQ(wait_exit(k), 0);
+    expect_whole(dir);
+}
+
 // Re-index and the repair of a marked index write the rebuilt index into the file that is
 // open: a handle that never looks the name up again (as another program's) is on the same
 // inode afterwards and finds a record added after the rebuild.
