@@ -1,0 +1,175 @@
+#include "setup/commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "setup/backup.h"
+#include "setup/check.h"
+#include "setup/export.h"
+#include "setup/init.h"
+#include "setup/permissions.h"
+#include "setup/prompt.h"
+#include "setup/reindex.h"
+#include "setup/restore.h"
+#include "setup/setup_common.h"
+
+namespace setup {
+
+namespace {
+
+// The place at `i`, or "" (the current directory, to existing_directory) when not given.
+std::string place(const Arguments& a, std::size_t i) {
+    return i < a.places.size() ? a.places[i] : std::string();
+}
+
+// The directory init fills: made when missing; Failure when it already holds a table.
+fs::path directory_to_fill(const std::string& dir) {
+    fs::path d(dir);
+    std::error_code ec;
+    if (!fs::exists(d, ec) && !fs::create_directory(d, ec))
+        throw Failure(d.string() + ": cannot be created (" + ec.message() + ")");
+    d = existing_directory(d.string());
+    refuse_existing(d);
+    return d;
+}
+
+// One line of standard input, or asked twice at the terminal without echo.
+std::string first_password(bool from_stdin) {
+    std::string password;
+    if (from_stdin) {
+        if (!std::getline(std::cin, password)) throw Failure("no password on standard input");
+        return password;
+    }
+    password = ask_secret("Password: ");
+    if (ask_secret("Password again: ") != password)
+        throw Failure("the two passwords differ; nothing was changed");
+    return password;
+}
+
+// The first administrator from the options, asked at the terminal for what they leave out,
+// in the order key, name, password.
+FirstUser first_user(const Arguments& a) {
+    const std::string key = a.admin ? *a.admin : ask("Key name of the first administrator: ");
+    const std::string name = a.name ? *a.name : ask("Full name: ");
+    const std::string password = first_password(a.password_stdin);
+    return validated_user(key, name, password);
+}
+
+int run_init(const Arguments& a) {
+    // The group is looked up before anything is made, so a misspelt one changes nothing.
+    const gid_t gid = a.group ? group_id(*a.group) : 0;
+    const fs::path d = directory_to_fill(a.places.empty() ? "." : a.places[0]);
+    const FirstUser admin = first_user(a);
+    if (a.group) {
+        share_directory(d, gid);
+        ::umask(007);
+    }
+    init_directory(d, admin);
+    if (a.group) share_with_group(d, gid);
+    std::cout << "created the mail tables in " << d.string() << " with administrator " << admin.key
+              << " (level 9)";
+    if (a.group) std::cout << ", shared by the group " << *a.group;
+    std::cout << "\n";
+    return 0;
+}
+
+int run_share(const Arguments& a) {
+    if (!a.group) throw Failure("share needs --group GROUP");
+    const fs::path d = existing_directory(place(a, 0));
+    share_with_group(d, group_id(*a.group));
+    std::cout << d.string() << ": shared by the group " << *a.group << "\n";
+    return 0;
+}
+
+// Writes the export to FILE (created 0600: it is somebody's mail), or to standard output for
+// "-". Returns the number of messages.
+std::size_t export_to(const fs::path& dir, const ExportOptions& o, const std::string& file) {
+    std::ostringstream text;
+    const std::size_t n = export_mbox(dir, o, text);
+    if (file == "-") {
+        std::cout << text.str() << std::flush;
+        return n;
+    }
+    write_whole_file(file, text.str(), O_TRUNC, 0600, false);
+    return n;
+}
+
+int run_export(const Arguments& a) {
+    if (a.places.empty()) throw Failure("export needs the key name of a user");
+    if (a.mbox.value_or("").empty()) throw Failure("export needs --mbox FILE");
+    ExportOptions o;
+    o.user = a.places[0];
+    o.archive = a.archive;
+    if (a.domain) o.domain = *a.domain;
+    const std::size_t n = export_to(existing_directory(place(a, 1)), o, *a.mbox);
+    std::cerr << "exported " << n << (n == 1 ? " message" : " messages") << " of " << o.user
+              << "\n";
+    return 0;
+}
+
+int run_backup(const Arguments& a) {
+    if (a.places.empty()) throw Failure("backup needs the archive FILE");
+    // FILE alone is the current directory's archive; else DIR FILE.
+    const bool dir_given = a.places.size() >= 2;
+    backup_directory(existing_directory(dir_given ? a.places[0] : "."), a.places[dir_given ? 1 : 0],
+                     std::cout);
+    return 0;
+}
+
+int run_restore(const Arguments& a) {
+    if (a.places.size() < 2) throw Failure("restore needs the archive FILE and a new DIR");
+    std::optional<gid_t> gid;
+    if (a.group) gid = group_id(*a.group);
+    restore_directory(a.places[0], a.places[1], gid, std::cout);
+    return 0;
+}
+
+int run_check(const Arguments& a) {
+    return check_directory(existing_directory(place(a, 0)), std::cout) ? 0 : 1;
+}
+
+int run_reindex(const Arguments& a) {
+    const fs::path d = existing_directory(place(a, 0));
+    keep_group_modes(d);
+    reindex_directory(d, std::cout);
+    return 0;
+}
+
+constexpr Option kGroup{"--group", &Arguments::group};
+constexpr Option kInitOptions[] = {kGroup,
+                                   {"--admin", &Arguments::admin},
+                                   {"--name", &Arguments::name},
+                                   {"--password-stdin", &Arguments::password_stdin}};
+constexpr Option kGroupOnly[] = {kGroup};
+constexpr Option kExportOptions[] = {{"--mbox", &Arguments::mbox},
+                                     {"--domain", &Arguments::domain},
+                                     {"--archive", &Arguments::archive}};
+
+// Backup and restore take a third place and do not use it.
+constexpr Command kCommands[] = {
+    {"init", kInitOptions, 1, run_init},        // [DIR]
+    {"share", kGroupOnly, 1, run_share},        // [DIR]
+    {"export", kExportOptions, 2, run_export},  // KEY [DIR]
+    {"backup", {}, 3, run_backup},              // [DIR] FILE
+    {"restore", kGroupOnly, 3, run_restore},    // FILE DIR
+    {"check", {}, 1, run_check},                // [DIR]
+    {"reindex", {}, 1, run_reindex},            // [DIR]
+};
+constexpr Command kUnknown{"", {}, 1, nullptr};
+
+}  // namespace
+
+const Command& command_named(std::string_view name) {
+    const auto* it = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                  [&](const Command& c) { return c.name == name; });
+    return it == std::end(kCommands) ? kUnknown : *it;
+}
+
+}  // namespace setup
