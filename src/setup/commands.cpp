@@ -152,13 +152,12 @@ constexpr Option kExportOptions[] = {{"--mbox", &Arguments::mbox},
                                      {"--domain", &Arguments::domain},
                                      {"--archive", &Arguments::archive}};
 
-// Backup and restore take a third place and do not use it.
 constexpr Command kCommands[] = {
     {"init", kInitOptions, 1, run_init},        // [DIR]
     {"share", kGroupOnly, 1, run_share},        // [DIR]
     {"export", kExportOptions, 2, run_export},  // KEY [DIR]
-    {"backup", {}, 3, run_backup},              // [DIR] FILE
-    {"restore", kGroupOnly, 3, run_restore},    // FILE DIR
+    {"backup", {}, 2, run_backup},              // [DIR] FILE
+    {"restore", kGroupOnly, 2, run_restore},    // FILE DIR
     {"check", {}, 1, run_check},                // [DIR]
     {"reindex", {}, 1, run_reindex},            // [DIR]
 };

@@ -245,6 +245,8 @@ class Installer(unittest.TestCase):
             (["share", d, "--group"], "unexpected argument: --group"),  # no value after it
             (["export", "boss", d, "--mbox"], "unexpected argument: --mbox"),
             (["check", d, "extra"], "unexpected argument: extra"),  # a place too many
+            (["backup", d, "f.tar", "extra"], "unexpected argument: extra"),  # not dropped
+            (["restore", "f.tar", d, "extra"], "unexpected argument: extra"),
             (["export", "boss", d, "extra"], "unexpected argument: extra"),
             (["backup", d, "-"], "unexpected argument: -"),
             (["check", ""], "unexpected argument: "),
