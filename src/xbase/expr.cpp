@@ -290,7 +290,10 @@ KeyExpression KeyExpression::compile(std::string_view text, const std::vector<Fi
             k.pieces_.push_back({false, n.field, {}});
             k.extent_ = std::max(k.extent_, static_cast<size_t>(n.field.offset + n.field.length));
         } else if (n.kind == Node::Kind::Literal) {
-            k.pieces_.push_back({true, {}, n.literal});
+            Piece literal;  // built by members: GCC takes a braced {} Field for uninitialised
+            literal.literal = true;
+            literal.text = n.literal;
+            k.pieces_.push_back(std::move(literal));
         } else if (n.kind == Node::Kind::Concat) {
             for (const NodePtr& a : n.args) self(self, *a);
         } else {
