@@ -14,9 +14,9 @@ namespace xbase {
 namespace {
 
 using testing::make_sample;
-using testing::read_bytes;
+using testing::read_file;
 using testing::TempDir;
-using testing::write_bytes;
+using testing::write_file;
 
 void put16(std::string& b, size_t at, unsigned v) {
     b[at] = static_cast<char>(v & 0xFF);
@@ -57,11 +57,11 @@ TEST(DbfDamaged, RefusedWithFormatErrorNamingFileAndFault) {
     };
     TempDir dir;
     const fs::path p = make_sample(dir, "T.DBF", 3);
-    const std::string good = read_bytes(p);
+    const std::string good = read_file(p);
     for (const Case& c : cases) {
         std::string b = good;
         c.damage(b);
-        write_bytes(p, b);
+        write_file(p, b);
         try {
             DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
             ADD_FAILURE() << c.what << ": opened";
@@ -85,16 +85,16 @@ TEST(DbfDamaged, RefusedWithFormatErrorNamingFileAndFault) {
 TEST(DbfDamaged, TornLastRecordIsDroppedAndOverwritten) {
     TempDir dir;
     const fs::path p = make_sample(dir, "T.DBF", 2);
-    std::string b = read_bytes(p);
+    std::string b = read_file(p);
     b.pop_back();       // the end mark
     b += " HALF OF A";  // a record cut off part way
-    write_bytes(p, b);
+    write_file(p, b);
     auto t = DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
     EXPECT_EQ(t->record_count(), 2u);
     std::string rec = t->blank_record();
     t->set(rec, *t->field("NAME"), Value::of_text("WHOLE"));
     EXPECT_EQ(t->append(rec), 3u);
-    const std::string after = read_bytes(p);
+    const std::string after = read_file(p);
     const size_t end = static_cast<size_t>(t->header_length() + 3 * t->record_length());
     EXPECT_EQ(after.size(), end + 1);
     EXPECT_EQ(after.substr(end - t->record_length(), t->record_length()), rec);
@@ -107,7 +107,7 @@ TEST(DbfDamaged, TornLastRecordIsDroppedAndOverwritten) {
 TEST(DbfDamaged, FuzzedFilesFailCleanly) {
     TempDir dir;
     const fs::path p = make_sample(dir, "F.DBF", 3);
-    const std::string good = read_bytes(p);
+    const std::string good = read_file(p);
     std::mt19937 rng(20261220);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     int opened = 0;
@@ -121,7 +121,7 @@ TEST(DbfDamaged, FuzzedFilesFailCleanly) {
                                  : static_cast<char>(b[at] ^ (1 << pick(8)));
         }
         if (pick(5) == 0) b.resize(pick(b.size() + 1));
-        write_bytes(p, b);
+        write_file(p, b);
         try {
             auto t = DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
             ++opened;

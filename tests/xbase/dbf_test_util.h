@@ -2,6 +2,7 @@
 // byte access and a small table built in the test.
 #pragma once
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 #include <cstdio>
@@ -14,8 +15,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,17 +24,9 @@ namespace xbase::testing {
 
 namespace fs = std::filesystem;
 
+using testing_support::read_file;
 using testing_support::TempDir;
-
-inline std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_support::write_file;
 
 // A descriptor of its own on a file, as another program would open it; closed at the end.
 struct Fd {

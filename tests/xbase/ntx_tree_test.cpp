@@ -30,7 +30,7 @@ TEST(NtxLayout, HeaderFieldsAndEmptyIndex) {
     for (const Case& c : cases) {
         const auto path = dir / "E.NTX";
         NtxFile::build(path, "(email->actnum+email->MSGNUM)", c.key_size, 0, true, {});
-        const std::string b = test::read_bytes(path);
+        const std::string b = test::read_file(path);
         ASSERT_EQ(b.size(), 2048u);  // the header and one empty root leaf
         EXPECT_EQ(ntx::get16(b, 0), 6);
         EXPECT_EQ(ntx::get32(b, 4), 1024u);
@@ -210,7 +210,7 @@ TEST(NtxTree, ReplaceMovesAnEntryAndFreedPagesAreReused) {
     const auto size = fs::file_size(path);
     for (std::uint32_t i = 1; i <= 300; ++i) f->remove({pad(std::to_string(i), 100), i});
     f->verify();
-    EXPECT_NE(ntx::get32(test::read_bytes(path), 8), 0u);  // freed pages are on the free list
+    EXPECT_NE(ntx::get32(test::read_file(path), 8), 0u);  // freed pages are on the free list
     for (std::uint32_t i = 1; i <= 30; ++i) f->insert({pad(std::to_string(i), 100), i});
     f->verify();
     EXPECT_EQ(fs::file_size(path), size);
