@@ -5,22 +5,20 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
-#include "file_modes.h"
-#include "mail_dir.h"
-#include "running_copy.h"
 #include "screen/handlers.h"
+#include "support/file_modes.h"
+#include "support/files.h"
+#include "support/office.h"
+#include "support/program.h"
 
 namespace app_test {
 namespace {
 
-std::string file_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::kBoss;
+using testing_support::Office;
+using testing_support::Program;
+using testing_support::read_file;
 
 void make_read_only(const std::filesystem::path& p) {
     ASSERT_EQ(::chmod(p.c_str(), 0444), 0) << p;
@@ -41,15 +39,15 @@ TEST(ForeignFiles, AReadOnlyTableAtStartUpIsAnOpenErrorNamingFileAndCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        MailDir dir;
+        Office dir({.users = {kBoss}});
         make_read_only(dir / c.file);
         testing_support::WithoutFileOverride modes_hold;
-        RunningCopy copy(dir.path());
+        Program copy(dir.path());
         if (c.after_opening) copy.pass_opening();
         EXPECT_TRUE(copy.shows(screen::kSystemErrorText)) << copy.screen();
         copy.terminal().type(" ");
         EXPECT_EQ(copy.finish(), 1);
-        EXPECT_EQ(file_text(dir / "error.txt").substr(0, 14 + c.logged.size()),
+        EXPECT_EQ(read_file(dir / "error.txt").substr(0, 14 + c.logged.size()),
                   "System Error: " + c.logged);
     }
 }
@@ -57,24 +55,24 @@ TEST(ForeignFiles, AReadOnlyTableAtStartUpIsAnOpenErrorNamingFileAndCode) {
 // A log the copy may not write: the error box, the wait and the end still come; the entry is
 // lost and the log left as it was.
 TEST(ForeignFiles, AReadOnlyLogLosesTheEntryButNotTheErrorBox) {
-    MailDir dir;
+    Office dir({.users = {kBoss}});
     std::ofstream(dir / "error.txt") << "older entry\r\n";
     make_read_only(dir / "error.txt");
     make_read_only(dir / "ESETUP.DBF");
     testing_support::WithoutFileOverride modes_hold;
-    RunningCopy copy(dir.path());
+    Program copy(dir.path());
     EXPECT_TRUE(copy.shows(screen::kSystemErrorText)) << copy.screen();
     copy.terminal().type(" ");
     EXPECT_EQ(copy.finish(), 1);
-    EXPECT_EQ(file_text(dir / "error.txt"), "older entry\r\n");
+    EXPECT_EQ(read_file(dir / "error.txt"), "older entry\r\n");
 }
 
 // A directory the copy may no longer write into: reading mail cannot make its work table.
 TEST(ForeignFiles, ADirectoryMadeReadOnlyMidRunStopsTheWorkTableWithALogEntry) {
-    MailDir dir;
+    Office dir({.users = {kBoss}});
     std::ofstream(dir / "error.txt").close();  // the log itself stays writable
     testing_support::WithoutFileOverride modes_hold;
-    RunningCopy copy(dir.path());
+    Program copy(dir.path());
     copy.sign_on("BOSS");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     copy.at("  MAIN EMAIL MENU  ", "\r");  // Read Mail
@@ -82,7 +80,7 @@ TEST(ForeignFiles, ADirectoryMadeReadOnlyMidRunStopsTheWorkTableWithALogEntry) {
     copy.terminal().type(" ");
     EXPECT_EQ(copy.finish(), 1);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
-    const std::string log = file_text(dir / "error.txt");
+    const std::string log = read_file(dir / "error.txt");
     // Named as the work table, not by the passing name it is written under.
     EXPECT_NE(log.find("Proc EREADX line 0, open error BOSS!!!!."), std::string::npos) << log;
     EXPECT_EQ(log.find(".new"), std::string::npos) << log;
@@ -95,9 +93,9 @@ TEST(ForeignFiles, ADirectoryMadeReadOnlyMidRunStopsTheWorkTableWithALogEntry) {
 TEST(ForeignFiles, ADirectoryGoneMidRunEndsInTheErrorBox) {
     for (bool removed : {false, true}) {
         SCOPED_TRACE(removed ? "removed" : "renamed");
-        MailDir dir;
+        Office dir({.users = {kBoss}});
         const std::filesystem::path moved = dir.path().string() + "-moved";
-        RunningCopy copy(dir.path());
+        Program copy(dir.path());
         copy.sign_on("BOSS");
         if (removed) {
             std::filesystem::remove_all(dir.path());
@@ -121,9 +119,9 @@ TEST(ForeignFiles, ADirectoryGoneMidRunEndsInTheErrorBox) {
 TEST(ForeignFiles, ADirectoryGoneMidRunStillLetsTheCopyLeave) {
     for (bool removed : {false, true}) {
         SCOPED_TRACE(removed ? "removed" : "renamed");
-        MailDir dir;
+        Office dir({.users = {kBoss}});
         const std::filesystem::path moved = dir.path().string() + "-moved";
-        RunningCopy copy(dir.path());
+        Program copy(dir.path());
         copy.sign_on("BOSS");
         if (removed) {
             std::filesystem::remove_all(dir.path());

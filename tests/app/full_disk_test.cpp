@@ -12,21 +12,19 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
-#include "mail_dir.h"
-#include "running_copy.h"
 #include "screen/handlers.h"
+#include "support/files.h"
+#include "support/office.h"
+#include "support/program.h"
 
 namespace app_test {
 namespace {
 
-std::string file_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::kBoss;
+using testing_support::Office;
+using testing_support::Program;
+using testing_support::read_file;
 
 std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;
@@ -53,14 +51,14 @@ enum ChildResult { kErrorBoxAndEnd = 0, kNoErrorBox = 10, kNoFatalEnd = 11 };
 // Signs on, writes one message to itself and sets the limit just before the message is sent;
 // the limit lies `into_record` bytes into the new record of EMAIL.DBF.
 int send_under_limit(const std::filesystem::path& dir, std::uint32_t into_record) {
-    RunningCopy copy(dir);
+    Program copy(dir);
     copy.sign_on("BOSS");
     copy.at("  MAIN EMAIL MENU  ", "\x18\r");  // Send Mail
     copy.at("Send Mail to : ", "BOSS\r");
     copy.at("Subject        : ", "full disk\r");
     copy.at("", "one line");
     copy.screen();
-    const std::string table = file_text(dir / "EMAIL.DBF");
+    const std::string table = read_file(dir / "EMAIL.DBF");
     const std::uint32_t header = u16_at(table, 8), record = u16_at(table, 10);
     const std::uint32_t records = (static_cast<std::uint32_t>(table.size()) - header) / record;
     ::signal(SIGXFSZ, SIG_IGN);
@@ -76,17 +74,17 @@ int send_under_limit(const std::filesystem::path& dir, std::uint32_t into_record
 struct TableState {
     std::uint32_t header_count, counted;
 };
-TableState mail_table(const MailDir& dir) {
-    const std::string table = file_text(dir / "EMAIL.DBF");
+TableState mail_table(const Office& dir) {
+    const std::string table = read_file(dir / "EMAIL.DBF");
     const std::uint32_t header = u16_at(table, 8), record = u16_at(table, 10);
     return {u32_at(table, 4), (static_cast<std::uint32_t>(table.size()) - header) / record};
 }
 
 TEST(FullDisk, AnAppendCutShortIsAnHonestErrorAndNoRecord) {
-    MailDir dir;
+    Office dir({.users = {kBoss}});
     std::ofstream(dir / "error.txt").close();  // the log is written below the limit
     ASSERT_EQ(in_child([&] { return send_under_limit(dir.path(), 100); }), kErrorBoxAndEnd);
-    const std::string log = file_text(dir / "error.txt");
+    const std::string log = read_file(dir / "error.txt");
     EXPECT_NE(log.find("error EMAIL.DBF (" + std::to_string(EFBIG) + ")"), std::string::npos)
         << log;
     const TableState t = mail_table(dir);
@@ -101,12 +99,12 @@ TEST(FullDisk, AnAppendCutShortIsAnHonestErrorAndNoRecord) {
 TEST(FullDisk, AFailedAppendLeavesTheTableAsItWas) {
     for (bool whole_record : {false, true}) {
         SCOPED_TRACE(whole_record ? "cut after the record" : "cut inside the record");
-        MailDir dir;
+        Office dir({.users = {kBoss}});
         std::ofstream(dir / "error.txt").close();
-        const std::string before = file_text(dir / "EMAIL.DBF");
+        const std::string before = read_file(dir / "EMAIL.DBF");
         const std::uint32_t into = whole_record ? u16_at(before, 10) : 100;
         ASSERT_EQ(in_child([&] { return send_under_limit(dir.path(), into); }), kErrorBoxAndEnd);
-        EXPECT_EQ(file_text(dir / "EMAIL.DBF").size(), before.size());
+        EXPECT_EQ(read_file(dir / "EMAIL.DBF").size(), before.size());
         const TableState t = mail_table(dir);
         EXPECT_EQ(t.header_count, 0u);
         EXPECT_EQ(t.counted, 0u);

@@ -3,11 +3,16 @@
 
 #include <fstream>
 
-#include "mail_dir.h"
-#include "running_copy.h"
+#include "support/office.h"
+#include "support/program.h"
+#include "term/keys.h"
 
 namespace app_test {
 namespace {
+
+using testing_support::kBoss;
+using testing_support::Office;
+using testing_support::Program;
 
 const char* const kTitles[8] = {
     "  MAIN EMAIL MENU  ", "LEVEL 1  EMAIL MENU", "LEVEL 2  EMAIL MENU", "LEVEL 3  EMAIL MENU",
@@ -19,7 +24,7 @@ const std::initializer_list<int> kNextMenu = {term::key::Down, term::key::Down, 
 
 // Chooses "Next Menu" from the main menu on until a level refuses; returns the deepest menu
 // reached (0 = main).
-int deepest_menu(RunningCopy& copy) {
+int deepest_menu(Program& copy) {
     for (int menu = 0; menu < 7; ++menu) {
         copy.at(kTitles[menu], kNextMenu);
         if (copy.shows(kTooLow)) return menu;
@@ -36,8 +41,8 @@ TEST(Menus, SecurityLevelDecidesHowDeepTheUserGets) {
     for (const Case& c : {Case{"3", 3}, Case{"10", 7}, Case{"7", 7}, Case{"AB", 0}, Case{"   ", 0},
                           Case{"1X", 0}}) {
         SCOPED_TRACE("level '" + c.level + "'");
-        MailDir dir({.users = {{"BOSS", "PASS", c.level}}});
-        RunningCopy copy(dir.path());
+        Office dir({.users = {{.key = "BOSS", .level = c.level}}});
+        Program copy(dir.path());
         copy.sign_on("BOSS");
         EXPECT_EQ(deepest_menu(copy), c.deepest);
         // The refusal returns to the menu it came from, which is still there.
@@ -52,10 +57,10 @@ TEST(Menus, SecurityLevelDecidesHowDeepTheUserGets) {
 TEST(Menus, EscInTheMainMenuEndsLikeExit) {
     for (bool esc : {true, false}) {
         SCOPED_TRACE(esc ? "Esc" : "Exit");
-        MailDir dir;
+        Office dir({.users = {kBoss}});
         for (const char* ext : {".dbf", ".ntx"})
             std::ofstream(dir / (std::string("BOSS!!!!") + ext));
-        RunningCopy copy(dir.path());
+        Program copy(dir.path());
         copy.sign_on("BOSS");
         if (esc) {
             copy.at(kTitles[0], {term::key::Esc});
@@ -71,8 +76,8 @@ TEST(Menus, EscInTheMainMenuEndsLikeExit) {
 }
 
 TEST(Menus, F10ThenEscDoesNotQuitF10ThenYesDoes) {
-    MailDir dir;
-    RunningCopy copy(dir.path());
+    Office dir({.users = {kBoss}});
+    Program copy(dir.path());
     copy.sign_on("BOSS");
     copy.at(kTitles[0], {term::key::F(10)});
     copy.at("Really Quit ? N", {term::key::Esc});
@@ -84,8 +89,8 @@ TEST(Menus, F10ThenEscDoesNotQuitF10ThenYesDoes) {
 }
 
 TEST(Menus, F1ShowsTheKeysAndAnyKeyClosesIt) {
-    MailDir dir;
-    RunningCopy copy(dir.path());
+    Office dir({.users = {kBoss}});
+    Program copy(dir.path());
     copy.sign_on("BOSS");
     const std::string menu = copy.screen();
     copy.at(kTitles[0], {term::key::F1});
@@ -99,8 +104,8 @@ TEST(Menus, F1ShowsTheKeysAndAnyKeyClosesIt) {
 
 // A user record that is gone is reported at each menu pass; the program goes on.
 TEST(Menus, MissingOwnUserRecordIsReportedAtTheMenuPass) {
-    MailDir dir({.users = {{"BOSS"}, {"OTHER"}}});
-    RunningCopy copy(dir.path());
+    Office dir({.users = {{.key = "BOSS"}, {.key = "OTHER"}}});
+    Program copy(dir.path());
     copy.sign_on("BOSS");
     ASSERT_TRUE(copy.shows(kTitles[0]));
     {
@@ -119,8 +124,8 @@ TEST(Menus, MissingOwnUserRecordIsReportedAtTheMenuPass) {
 }
 
 TEST(Menus, LeavingTheSuperUserMenuAllowsLogonsAgain) {
-    MailDir dir;
-    RunningCopy copy(dir.path());
+    Office dir({.users = {kBoss}});
+    Program copy(dir.path());
     copy.sign_on("BOSS");
     ASSERT_EQ(deepest_menu(copy), 7);
     EXPECT_TRUE(copy.shows(" Allow Logons "));

@@ -3,11 +3,14 @@
 // case the copy signs the intended user on (WONLINE "Y") and nothing spills into the password.
 #include <gtest/gtest.h>
 
-#include "mail_dir.h"
-#include "running_copy.h"
+#include "support/office.h"
+#include "support/program.h"
 
 namespace app_test {
 namespace {
+
+using testing_support::Office;
+using testing_support::Program;
 
 TEST(ScreenInput, SignOnTypedAheadInOneBurst) {
     struct Case {
@@ -27,8 +30,8 @@ TEST(ScreenInput, SignOnTypedAheadInOneBurst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MailDir dir({.users = {{c.key, "PASS", "9", "Some One"}, {"OTHER", "PASS", "1"}}});
-        RunningCopy copy(dir.path());
+        Office dir({.users = {{.key = c.key, .name = "Some One"}, {.key = "OTHER", .level = "1"}}});
+        Program copy(dir.path());
         copy.pass_opening();
         // Key name, password and the welcome's key all typed before the copy reads any.
         copy.at(" Please enter your sign on name. ", c.typed + "\rpass\r\r");

@@ -2,18 +2,26 @@
 // password try, an invisible password, the new-mail notice, and F1 before the keys are bound.
 #include <gtest/gtest.h>
 
-#include "mail_dir.h"
-#include "running_copy.h"
 #include "screen/colours.h"
+#include "store/layout.h"
+#include "support/lock_holder.h"
+#include "support/office.h"
+#include "support/program.h"
 #include "term/colour.h"
-#include "xbase/dbf.h"
+#include "term/keys.h"
 
 namespace app_test {
 namespace {
 
+using testing_support::kBoss;
+using testing_support::LockHolder;
+using testing_support::Office;
+using testing_support::Program;
+using testing_support::User;
+
 TEST(SignOn, KeyNameInLowerCaseSignsOnAndMarksTheUserOnline) {
-    MailDir dir({.users = {{"BOSS", "PASS", "9", "The Boss", "N", "N"}}});
-    RunningCopy copy(dir.path());
+    Office dir({.users = {kBoss}});
+    Program copy(dir.path());
     copy.sign_on("boss", "pass");
     EXPECT_TRUE(copy.shows("Key Name : BOSS"));
     EXPECT_TRUE(copy.shows("Full Name : The Boss"));
@@ -28,19 +36,19 @@ TEST(SignOn, KeyNameInLowerCaseSignsOnAndMarksTheUserOnline) {
 // The user index is searched for a prefix; a key name must still match in full.
 TEST(SignOn, KeyNameMustMatchInFull) {
     struct Case {
-        std::vector<UserRow> users;
+        std::vector<User> users;
         std::string typed;
         bool let_in;
     };
     const Case cases[] = {
-        {{{"ABC", "PASS"}}, "AB", false},
-        {{{"ABC", "PASS"}, {"AB", "OTHER"}}, "AB", true},
-        {{{"AB", "PASS"}}, "ABC", false},
+        {{{.key = "ABC"}}, "AB", false},
+        {{{.key = "ABC"}, {.key = "AB", .password = "OTHER"}}, "AB", true},
+        {{{.key = "AB"}}, "ABC", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        MailDir dir({.users = c.users});
-        RunningCopy copy(dir.path());
+        Office dir({.users = c.users});
+        Program copy(dir.path());
         copy.pass_opening();
         copy.at(" Please enter your sign on name. ", c.typed + "\r");
         if (c.let_in) {
@@ -52,8 +60,8 @@ TEST(SignOn, KeyNameMustMatchInFull) {
 }
 
 TEST(SignOn, ThreeUnknownKeyNamesEndTheProgram) {
-    MailDir dir;
-    RunningCopy copy(dir.path());
+    Office dir({.users = {kBoss}});
+    Program copy(dir.path());
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "NOBODY\r");
     copy.at(" oops, first try no good, please try again. ", "\r");
@@ -67,8 +75,9 @@ TEST(SignOn, ThreeUnknownKeyNamesEndTheProgram) {
 }
 
 TEST(SignOn, WrongPasswordEndsAtOnce) {
-    MailDir dir({.users = {{"BOSS", "secret"}}});  // stored in lower case: can never match
-    RunningCopy copy(dir.path());
+    Office dir({.users = {{.key = "BOSS",
+                           .password = "secret"}}});  // stored in lower case: can never match
+    Program copy(dir.path());
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "BOSS\r");
     copy.at(" Please enter your password. ", "secret\r");
@@ -78,8 +87,8 @@ TEST(SignOn, WrongPasswordEndsAtOnce) {
 }
 
 TEST(SignOn, PasswordNeverReachesTheScreen) {
-    MailDir dir({.users = {{"BOSS", "QZXJW"}}});
-    RunningCopy copy(dir.path());
+    Office dir({.users = {{.key = "BOSS", .password = "QZXJW"}}});
+    Program copy(dir.path());
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "BOSS\r");
     copy.at(" Please enter your password. ", "QZX");
@@ -94,8 +103,8 @@ TEST(SignOn, PasswordNeverReachesTheScreen) {
 }
 
 TEST(SignOn, NewMailNoticeOnceThenTheFlagIsCleared) {
-    MailDir dir({.users = {{"BOSS", "PASS", "9", "The Boss", "N", "Y"}}});
-    RunningCopy copy(dir.path());
+    Office dir({.users = {{.key = "BOSS", .name = "The Boss", .newmail = "Y"}}});
+    Program copy(dir.path());
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "BOSS\r");
     copy.at(" Please enter your password. ", "PASS\r");
@@ -109,17 +118,17 @@ TEST(SignOn, NewMailNoticeOnceThenTheFlagIsCleared) {
 // A sign-on whose user record stays locked by another copy is said and tried again, never
 // taken for a log-off by the administrator at the first menu.
 TEST(SignOn, AnUnwrittenSignOnIsSaidAndTriedAgain) {
-    MailDir dir({.users = {{"BOSS", "PASS", "9", "The Boss", "N", "Y"}}});
-    auto holder = xbase::DbfFile::open(dir / "EMAILUSR.DBF", xbase::OpenMode::Shared);
-    ASSERT_TRUE(holder->lock_record(1));
-    RunningCopy copy(dir.path());
+    Office dir({.users = {{.key = "BOSS", .name = "The Boss", .newmail = "Y"}}});
+    LockHolder holder(dir, store::kUsers, 1);
+    ASSERT_TRUE(holder.held());
+    Program copy(dir.path());
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "BOSS\r");
     copy.at(" Please enter your password. ", "PASS\r");
     copy.at(" sign-on not recorded: user record busy, try again. ", "\r");
     EXPECT_EQ(dir.user_field("BOSS", "WONLINE"), "N");
     EXPECT_EQ(dir.user_field("BOSS", "NEWMAIL"), "Y");
-    holder->unlock_record(1);
+    holder.release();
     copy.at(" Please enter your sign on name. ", "\r");  // the key name is still there
     copy.at(" Please enter your password. ", "PASS\r");
     copy.at(" hi there ..... letting you in ... ", "\r");
@@ -132,8 +141,8 @@ TEST(SignOn, AnUnwrittenSignOnIsSaidAndTriedAgain) {
 
 // Before the function keys are bound, F1 asks whether to quit with "Y" preset.
 TEST(SignOn, F1AsksToQuitWithYesPreset) {
-    MailDir dir({.users = {{"BOSS", "PASS", "9", "The Boss", "Y", "N"}}});
-    RunningCopy copy(dir.path());
+    Office dir({.users = {{.key = "BOSS", .name = "The Boss", .online = "Y"}}});
+    Program copy(dir.path());
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "BOSS\r");
     copy.at(" Please enter your password. ", {term::key::F1});

@@ -4,23 +4,21 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <tuple>
 
-#include "mail_dir.h"
-#include "running_copy.h"
 #include "screen/handlers.h"
-#include "temp_dir.h"
+#include "support/files.h"
+#include "support/office.h"
+#include "support/program.h"
+#include "support/temp_dir.h"
 
 namespace app_test {
 namespace {
 
-std::string file_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::kBoss;
+using testing_support::Office;
+using testing_support::Program;
+using testing_support::read_file;
 
 TEST(StartUp, SignInSwitchInAnyCaseLetsUsersInAnythingElseKeepsThemOut) {
     struct Case {
@@ -29,8 +27,8 @@ TEST(StartUp, SignInSwitchInAnyCaseLetsUsersInAnythingElseKeepsThemOut) {
     };
     for (const Case& c : {Case{"ok", true}, Case{"Ok", true}, Case{"", false}, Case{"NO", false}}) {
         SCOPED_TRACE("switch '" + c.sign_in + "'");
-        MailDir dir({.sign_in = c.sign_in});
-        RunningCopy copy(dir.path());
+        Office dir({.users = {kBoss}, .sign_in = c.sign_in});
+        Program copy(dir.path());
         if (c.let_in) {
             copy.pass_opening();
             EXPECT_TRUE(copy.shows(" Please enter your sign on name. "));
@@ -44,8 +42,8 @@ TEST(StartUp, SignInSwitchInAnyCaseLetsUsersInAnythingElseKeepsThemOut) {
 }
 
 TEST(StartUp, MissingMailIndexIsBuiltBeforeTheSignOn) {
-    MailDir dir({.mail_index = false});
-    RunningCopy copy(dir.path());
+    Office dir({.users = {kBoss}, .mail_index = false});
+    Program copy(dir.path());
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "");
     EXPECT_TRUE(std::filesystem::exists(dir / "EMAIL.NTX"));
@@ -53,7 +51,7 @@ TEST(StartUp, MissingMailIndexIsBuiltBeforeTheSignOn) {
 
 // An index that no longer matches its table is attached as it is; only re-indexing mends it.
 TEST(StartUp, ExistingIndexIsUsedUnchanged) {
-    MailDir dir;
+    Office dir({.users = {kBoss}});
     {
         xbase::Workspace ws(dir.path());
         xbase::WorkArea& mail = ws.open("EMAIL.DBF", "EMAIL");  // no index attached
@@ -62,18 +60,18 @@ TEST(StartUp, ExistingIndexIsUsedUnchanged) {
         mail.unlock();
         ws.close_all();
     }
-    const std::string before = file_text(dir / "EMAIL.NTX");
-    RunningCopy copy(dir.path());
+    const std::string before = read_file(dir / "EMAIL.NTX");
+    Program copy(dir.path());
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "");
-    EXPECT_EQ(file_text(dir / "EMAIL.NTX"), before);
+    EXPECT_EQ(read_file(dir / "EMAIL.NTX"), before);
 }
 
 // A copy that stopped between writing a record and its key left the mark in the index header
 // (bytes 551.., "UPDATING" and its process id): the next copy rebuilds the index and says so
 // in the error log.
 TEST(StartUp, AnIndexLeftPartWayThroughAnUpdateIsRebuiltAndLogged) {
-    MailDir dir;
+    Office dir({.users = {kBoss}});
     {
         xbase::Workspace ws(dir.path());
         xbase::WorkArea& mail = ws.open("EMAIL.DBF", "EMAIL");  // no index attached
@@ -85,10 +83,10 @@ TEST(StartUp, AnIndexLeftPartWayThroughAnUpdateIsRebuiltAndLogged) {
         ntx.seekp(551);
         ntx.write("UPDATING\x92\x10\0\0", 12);  // process 4242
     }
-    RunningCopy copy(dir.path(), "DESK7");
+    Program copy(dir.path(), "DESK7");
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "");
-    const std::string log = file_text(dir / "error.txt");
+    const std::string log = read_file(dir / "error.txt");
     EXPECT_EQ(log.substr(0, log.find("\r\n")),
               "Repaired: EMAIL.NTX left part-way through an update by process 4242; rebuilt "
               "from EMAIL.DBF")
@@ -101,8 +99,8 @@ TEST(StartUp, AnIndexLeftPartWayThroughAnUpdateIsRebuiltAndLogged) {
 }
 
 TEST(StartUp, OpeningScreenGoesOnAfterTenSecondsWithoutAKey) {
-    MailDir dir;
-    RunningCopy copy(dir.path());
+    Office dir({.users = {kBoss}});
+    Program copy(dir.path());
     copy.at("~~~~~~", "\r");
     copy.at(" Enter Return to start TAV E-MAIL ", "");
     copy.advance(std::chrono::seconds(9));
@@ -113,10 +111,10 @@ TEST(StartUp, OpeningScreenGoesOnAfterTenSecondsWithoutAKey) {
 
 TEST(StartUp, DirectoryWithoutTablesGivesTheErrorBoxAndALogEntry) {
     testing_support::TempDir empty;
-    RunningCopy copy(empty.path(), "DESK7");
+    Program copy(empty.path(), "DESK7");
     copy.at(screen::kSystemErrorText, "\r");
     EXPECT_EQ(copy.finish(), 1);
-    const std::string log = file_text(empty / "error.txt");
+    const std::string log = read_file(empty / "error.txt");
     EXPECT_NE(log.find("open error ESETUP.DBF (2)"), std::string::npos) << log;
     EXPECT_NE(log.find("User: DESK7"), std::string::npos) << log;
 }
@@ -124,11 +122,6 @@ TEST(StartUp, DirectoryWithoutTablesGivesTheErrorBoxAndALogEntry) {
 namespace damage {
 
 namespace fs = std::filesystem;
-
-void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 void poke(const fs::path& p, std::streamoff at, const std::string& bytes) {
     std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
@@ -150,34 +143,34 @@ TEST(StartUp, ADamagedIndexIsRebuiltWhereItStandsAndTheUserWorks) {
     struct Case {
         const char* what;
         const char* file;
-        std::function<void(const MailDir&)> damage;
+        std::function<void(const Office&)> damage;
     };
     const Case cases[] = {
         {"cut to 0 bytes", "EUSR1.NTX",
-         [](const MailDir& d) { fs::resize_file(d / "EUSR1.NTX", 0); }},
+         [](const Office& d) { fs::resize_file(d / "EUSR1.NTX", 0); }},
         {"overwritten with random bytes", "EMAIL.NTX",
-         [](const MailDir& d) {
+         [](const Office& d) {
              std::string noise(4096, '\0');
              unsigned x = 12345;
              for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
-             damage::write_bytes(d / "EMAIL.NTX", noise);
+             testing_support::write_file(d / "EMAIL.NTX", noise);
          }},
         {"the user index copied over the mail index", "EMAIL.NTX",
-         [](const MailDir& d) {
+         [](const Office& d) {
              fs::copy_file(d / "EUSR1.NTX", d / "EMAIL.NTX", fs::copy_options::overwrite_existing);
          }},
         {"its last page cut short", "EMAIL.NTX",
-         [](const MailDir& d) { fs::resize_file(d / "EMAIL.NTX", 1024 + 500); }},
+         [](const Office& d) { fs::resize_file(d / "EMAIL.NTX", 1024 + 500); }},
         {"a root page past the end", "EMAIL.NTX",
-         [](const MailDir& d) { damage::poke(d / "EMAIL.NTX", 4, std::string("\0\0\1\0", 4)); }},
+         [](const Office& d) { damage::poke(d / "EMAIL.NTX", 4, std::string("\0\0\1\0", 4)); }},
         {"a key of the wrong width", "EMAIL.NTX",
-         [](const MailDir& d) {
+         [](const Office& d) {
              damage::poke(d / "EMAIL.NTX", 12, damage::u16(20) + damage::u16(12));
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.what);
-        MailDir dir({.users = {{"BOSS", "PASS", "9", "The Boss"}, {"ANN", "PASS", "1", "Ann"}}});
+        Office dir({.users = {kBoss, {.key = "ANN", .name = "Ann", .level = "1"}}});
         {
             xbase::Workspace ws(dir.path());
             xbase::WorkArea& mail = ws.open("EMAIL.DBF", "EMAIL");
@@ -189,13 +182,13 @@ TEST(StartUp, ADamagedIndexIsRebuiltWhereItStandsAndTheUserWorks) {
             mail.unlock();
         }
         c.damage(dir);
-        RunningCopy copy(dir.path());
+        Program copy(dir.path());
         copy.sign_on("BOSS", "PASS");
         ASSERT_TRUE(copy.shows("  MAIN EMAIL MENU  "));
         copy.at("  MAIN EMAIL MENU  ", "\x1b");
         EXPECT_EQ(copy.finish(), 0);
 
-        const std::string log = file_text(dir / "error.txt");
+        const std::string log = read_file(dir / "error.txt");
         EXPECT_EQ(log.find("Repaired: " + std::string(c.file) + " could not be used ("), 0u) << log;
         EXPECT_EQ(log.find("Repaired:", 1), std::string::npos) << log;
         xbase::Workspace ws(dir.path());

@@ -5,14 +5,18 @@
 
 #include <fstream>
 
-#include "mail_dir.h"
-#include "running_copy.h"
+#include "support/office.h"
+#include "support/program.h"
 #include "xbase/workspace.h"
 
 namespace app_test {
 namespace {
 
-std::uint32_t mail_count(const MailDir& dir) {
+using testing_support::kBoss;
+using testing_support::Office;
+using testing_support::Program;
+
+std::uint32_t mail_count(const Office& dir) {
     xbase::Workspace ws(dir.path());
     const std::uint32_t n = ws.open(store::kMail.file, store::kMail.alias).record_count();
     ws.close_all();
@@ -35,10 +39,10 @@ TEST(TerminalClosed, SignsOffAndErasesTheWorkTableWhereverTheCopyWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        MailDir dir;
+        Office dir({.users = {kBoss}});
         for (const char* ext : {".dbf", ".ntx"})
             std::ofstream(dir / ("BOSS!!!!" + std::string(ext)));
-        RunningCopy copy(dir.path());
+        Program copy(dir.path());
         copy.sign_on("BOSS");
         for (const auto& [text, keys] : c.steps) copy.at(text, keys);
         ASSERT_TRUE(copy.terminal().wait_idle());

@@ -4,12 +4,16 @@
 
 #include <fstream>
 
-#include "mail_dir.h"
-#include "running_copy.h"
 #include "store/work_table.h"
+#include "support/office.h"
+#include "support/program.h"
+#include "term/keys.h"
 
 namespace app_test {
 namespace {
+
+using testing_support::Office;
+using testing_support::Program;
 
 TEST(WorkTableName, PaddedKeyNameOrASafeDerivedName) {
     struct Case {
@@ -41,8 +45,8 @@ TEST(WorkTableName, PaddedKeyNameOrASafeDerivedName) {
 
 // A user keyed like the user table signs on and leaves; the user table is still there.
 TEST(WorkTableName, KeyNameOfASharedTableLeavesTheTableAlone) {
-    MailDir dir({.users = {{"BOSS"}, {"EMAILUSR", "PASS", "1"}}});
-    RunningCopy copy(dir.path());
+    Office dir({.users = {{.key = "BOSS"}, {.key = "EMAILUSR", .level = "1"}}});
+    Program copy(dir.path());
     copy.sign_on("EMAILUSR");
     ASSERT_TRUE(copy.shows("  MAIN EMAIL MENU  "));  // idle: its state can be read
     EXPECT_EQ(copy.app().session.TMPX, "T!EMAILUSR!");

@@ -6,21 +6,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "support/files.h"
 #include "temp_dir.h"
 
 namespace screen {
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::read_file;
 
 TEST(ErrorLog, FailureTextPerHandler) {
     struct Case {
@@ -51,7 +45,7 @@ TEST(ErrorLog, EntriesAreAppendedAndEachEndsInEightyHyphens) {
         file, error_log_entry("Proc B line 2, y", xbase::Date(2026, 12, 21), "08:00:00", "PC1"),
         {}));
     const std::string hyphens(80, '-');
-    EXPECT_EQ(slurp(file),
+    EXPECT_EQ(read_file(file),
               "System Error: Proc A line 1, x\r\n"
               "Date: 12/20/26   Time: 22:01:02  User: PC1\r\n" +
                   hyphens +
@@ -88,7 +82,7 @@ TEST(ErrorLog, TooManyOpenFilesFreesFilesAndRetries) {
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_TRUE(written);
     EXPECT_EQ(hook_calls, 1);
-    EXPECT_EQ(slurp(dir.path() / kErrorLogName), "entry\r\n");
+    EXPECT_EQ(read_file(dir.path() / kErrorLogName), "entry\r\n");
 }
 
 }  // namespace

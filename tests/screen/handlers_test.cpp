@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 #include "fixture.h"
 #include "screen/clock.h"
 #include "screen/error_log.h"
 #include "screen/printer_route.h"
+#include "support/files.h"
 #include "temp_dir.h"
 
 namespace screen {
@@ -20,14 +19,8 @@ namespace {
 
 using testing::Fixture;
 using testing::TempDir;
+using testing_support::read_file;
 namespace key = term::key;
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 ProgramEnd::Reason ending(const std::function<void()>& run) {
     try {
@@ -75,7 +68,7 @@ TEST(FatalFailure, BoxTonesLogEntryAndTheEnd) {
     EXPECT_EQ(box.row_text(11).substr(10, 60), kSystemErrorText);
     EXPECT_EQ(f.hc.terminal.tones(),
               (std::vector<term::Tone>{{880, 1}, {440, 1}, {220, 1}, {110, 1}}));
-    EXPECT_EQ(slurp(dir.path() / kErrorLogName),
+    EXPECT_EQ(read_file(dir.path() / kErrorLogName),
               "System Error: Proc PACKX line 31, exclusive required\r\n"
               "Date: 12/20/26   Time: 22:01:02  User: WS01\r\n" +
                   std::string(80, '-') + "\r\n");
@@ -98,7 +91,7 @@ TEST(FatalFailure, TwoRunsOnTwoDaysLeaveTwoEntries) {
         ending([&] { handle_failure(f.ctx, failures[run]); });
     }
     const std::string hyphens(80, '-');
-    EXPECT_EQ(slurp(dir.path() / kErrorLogName),
+    EXPECT_EQ(read_file(dir.path() / kErrorLogName),
               "System Error: Proc ESENDX line 8, undefined identifier LSUBJ\r\n"
               "Date: 12/20/26   Time: 08:30:00  User: WS01\r\n" +
                   hyphens + "\r\n" +
@@ -118,7 +111,7 @@ TEST(FatalFailure, MissingTableAtStartUp) {
     ending([&] {
         handle_failure(f.ctx, open_failure("<startup>", 14, "USE", "EMAIL.DBF", os_error));
     });
-    const std::string log = slurp(dir.path() / kErrorLogName);
+    const std::string log = read_file(dir.path() / kErrorLogName);
     EXPECT_EQ(log.substr(0, log.find("\r\n")),
               "System Error: Proc <startup> line 14, open error EMAIL.DBF (2)");
 }

@@ -5,10 +5,21 @@
 
 #include "app/functions.h"
 #include "app/new_mail.h"
-#include "office.h"
+#include "store/layout.h"
+#include "support/copy.h"
+#include "support/lock_holder.h"
+#include "support/office.h"
+#include "support/text.h"
 
 namespace sending_test {
 namespace {
+
+using testing_support::Copy;
+using testing_support::kMonday;
+using testing_support::LockHolder;
+using testing_support::Office;
+using testing_support::Record;
+using testing_support::trim;
 
 const std::string kEsc = "\x1b";
 const std::string kPgDn = "\x03";
@@ -17,17 +28,17 @@ const std::string kToGroup = "Do you wish to send this mail to your group? <Y> o
 
 std::vector<std::string> addressees(Office& office) {
     std::vector<std::string> out;
-    for (Record& m : office.mail()) out.push_back(Office::trim(m["ACTNUM"]));
+    for (Record& m : office.mail()) out.push_back(trim(m["ACTNUM"]));
     return out;
 }
 
 TEST(SendToAll, OneNumberedCopyPerUserInRecordOrderSkippingTheSender) {
-    Office office({"", 20});
-    office.add({"BOB", "Bob Brown"});
-    office.add({"ANN", "Ann Archer"});
-    office.add({"CAT", "Cat Cooper", "N", "", "", "", "", true});  // marked for deletion
-    office.add({"DAN", "Dan Dunn"});
-    Desk desk(office, "ANN", "Ann Archer");
+    Office office({.first_number = 20});
+    office.add_user({.key = "BOB", .name = "Bob Brown"});
+    office.add_user({.key = "ANN", .name = "Ann Archer"});
+    office.add_user({.key = "CAT", .name = "Cat Cooper", .deleted = true});  // marked for deletion
+    office.add_user({.key = "DAN", .name = "Dan Dunn"});
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDAX);
     desk.at("[March 2026]", "\r");
     desk.at("Send mail on 03/09/26", "\r");
@@ -47,12 +58,12 @@ TEST(SendToAll, OneNumberedCopyPerUserInRecordOrderSkippingTheSender) {
     for (Record& m : office.mail()) {
         numbers.push_back(m["MSGNUM"]);
         EXPECT_EQ(m["SUBJECT"], "QUARTERLY MEETING IN THE BIG ROOM!!");
-        EXPECT_EQ(Office::trim(m["FDESC6"]), "MAILED ALL ON   : 03/09/26 10:15:30");
-        EXPECT_EQ(Office::trim(m["FDESC11"]), "date record created : 03/09/26 10:15:30");
-        EXPECT_EQ(Office::trim(m["FLAGS"]), "");
-        EXPECT_EQ(Office::trim(m["ATTN1"]), "");
+        EXPECT_EQ(trim(m["FDESC6"]), "MAILED ALL ON   : 03/09/26 10:15:30");
+        EXPECT_EQ(trim(m["FDESC11"]), "date record created : 03/09/26 10:15:30");
+        EXPECT_EQ(trim(m["FLAGS"]), "");
+        EXPECT_EQ(trim(m["ATTN1"]), "");
         EXPECT_EQ(m["EDATE"], "20260309");
-        EXPECT_EQ(Office::trim(m["F1"]), "agenda");
+        EXPECT_EQ(trim(m["F1"]), "agenda");
     }
     EXPECT_EQ(numbers, (std::vector<std::string>{"    20", "    21", "    22"}));
     EXPECT_EQ(office.counter(), 23);
@@ -64,9 +75,9 @@ TEST(SendToAll, OneNumberedCopyPerUserInRecordOrderSkippingTheSender) {
 TEST(SendToAll, NoOrEscAtTheQuestionWritesNothing) {
     for (const std::string& answer : {std::string("N\r"), kEsc}) {
         Office office;
-        office.add({"ANN", "Ann Archer"});
-        office.add({"BOB", "Bob Brown"});
-        Desk desk(office, "ANN", "Ann Archer");
+        office.add_user({.key = "ANN", .name = "Ann Archer"});
+        office.add_user({.key = "BOB", .name = "Bob Brown"});
+        Copy desk(office, "ANN", "Ann Archer", kMonday);
         desk.run(app::ESENDAX);
         desk.at("[March 2026]", "\r");
         desk.at("Send mail on ", "\r");
@@ -83,11 +94,12 @@ TEST(SendToAll, NoOrEscAtTheQuestionWritesNothing) {
 
 TEST(SendToAll, ARefusedCounterLockStopsTheCopies) {
     Office office;
-    office.add({"ANN", "Ann Archer"});
-    office.add({"BOB", "Bob Brown"});
-    office.add({"CAT", "Cat Cooper"});
-    ASSERT_TRUE(office.hold_counter());
-    Desk desk(office, "ANN", "Ann Archer");
+    office.add_user({.key = "ANN", .name = "Ann Archer"});
+    office.add_user({.key = "BOB", .name = "Bob Brown"});
+    office.add_user({.key = "CAT", .name = "Cat Cooper"});
+    LockHolder counter(office, store::kCounter, 1);
+    ASSERT_TRUE(counter.held());
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDAX);
     desk.at("[March 2026]", "\r");
     desk.at("Send mail on ", "\r");
@@ -96,7 +108,7 @@ TEST(SendToAll, ARefusedCounterLockStopsTheCopies) {
     desk.at(kToAll, "Y\r");
     desk.at(app::kNoNumberRestText, " ");
     desk.finish();
-    office.release_counter();
+    counter.release();
     EXPECT_TRUE(office.mail().empty());
     EXPECT_EQ(office.counter(), 1);
     EXPECT_EQ(office.user("BOB")["NEWMAIL"], "N");
@@ -104,12 +116,12 @@ TEST(SendToAll, ARefusedCounterLockStopsTheCopies) {
 
 struct GroupTest : ::testing::Test {
     GroupTest() {
-        office.add({"ANN", "Ann Archer", "N", "SALES"});  // the sender
-        office.add({"BOB", "Bob Brown", "N", "SALES"});
-        office.add({"CAT", "Cat Cooper", "N", "SALESMEN"});
-        office.add({"DAN", "Dan Dunn", "N", "", "SALES"});
-        office.add({"EVE", "Eve Ellis", "N", "sales"});
-        office.add({"FAY", "Fay Foster", "N", "  SALES"});
+        office.add_user({.key = "ANN", .name = "Ann Archer", .group1 = "SALES"});  // the sender
+        office.add_user({.key = "BOB", .name = "Bob Brown", .group1 = "SALES"});
+        office.add_user({.key = "CAT", .name = "Cat Cooper", .group1 = "SALESMEN"});
+        office.add_user({.key = "DAN", .name = "Dan Dunn", .group2 = "SALES"});
+        office.add_user({.key = "EVE", .name = "Eve Ellis", .group1 = "sales"});
+        office.add_user({.key = "FAY", .name = "Fay Foster", .group1 = "  SALES"});
     }
     Office office;
 };
@@ -125,10 +137,12 @@ TEST_F(GroupTest, TheChosenSlotMustHoldExactlyTheCode) {
         SCOPED_TRACE(c.level + " " + c.code);
         Office fresh;
         for (Record& u : office.records(store::kUsers)) {
-            fresh.add({Office::trim(u["USERNAME"]), Office::trim(u["UNAME"]), "N", u["GROUP1"],
-                       u["GROUP2"]});
+            fresh.add_user({.key = trim(u["USERNAME"]),
+                            .name = trim(u["UNAME"]),
+                            .group1 = u["GROUP1"],
+                            .group2 = u["GROUP2"]});
         }
-        Desk desk(fresh, "ANN", "Ann Archer");
+        Copy desk(fresh, "ANN", "Ann Archer", kMonday);
         desk.run(app::ESENDGX);
         desk.at("[March 2026]", "\r");
         desk.at("Send future mail on 03/09/26", "\r");
@@ -139,8 +153,8 @@ TEST_F(GroupTest, TheChosenSlotMustHoldExactlyTheCode) {
         desk.finish();
         EXPECT_EQ(addressees(fresh), c.expected);
         for (Record& m : fresh.mail()) {
-            EXPECT_EQ(Office::trim(m["FDESC6"]), "MAILED group : 03/09/26 10:15:30");
-            EXPECT_EQ(Office::trim(m["SUBJECT"]), "NEWS");
+            EXPECT_EQ(trim(m["FDESC6"]), "MAILED group : 03/09/26 10:15:30");
+            EXPECT_EQ(trim(m["SUBJECT"]), "NEWS");
         }
         for (const std::string& to : c.expected) EXPECT_EQ(fresh.user(to)["NEWMAIL"], "Y");
         EXPECT_EQ(fresh.user("ANN")["NEWMAIL"], "N");
@@ -150,7 +164,7 @@ TEST_F(GroupTest, TheChosenSlotMustHoldExactlyTheCode) {
 
 TEST_F(GroupTest, ABlankCodeIsRefusedAlsoWhenLeftWithEsc) {
     for (const std::string& keys : {std::string("news\r\r\r"), "news\r" + kEsc}) {
-        Desk desk(office, "ANN", "Ann Archer");
+        Copy desk(office, "ANN", "Ann Archer", kMonday);
         desk.run(app::ESENDGX);
         desk.at("[March 2026]", "\r");
         desk.at("Send future mail on ", "\r");

@@ -8,25 +8,38 @@
 
 #include "app/functions.h"
 #include "app/new_mail.h"
-#include "office.h"
+#include "store/layout.h"
+#include "support/copy.h"
+#include "support/files.h"
+#include "support/lock_holder.h"
+#include "support/office.h"
+#include "support/text.h"
 
 namespace sending_test {
 namespace {
+
+using testing_support::Copy;
+using testing_support::kMonday;
+using testing_support::LockHolder;
+using testing_support::Office;
+using testing_support::read_file;
+using testing_support::Record;
+using testing_support::trim;
 
 const std::string kEsc = "\x1b";
 const std::string kPgDn = "\x03";
 
 struct SendTest : ::testing::Test {
     void SetUp() override {
-        office.add({"ANN", "Ann Archer"});
-        office.add({"BOB", "Bob Brown"});
-        office.add({"CAT", "Cat Cooper"});
+        office.add_user({.key = "ANN", .name = "Ann Archer"});
+        office.add_user({.key = "BOB", .name = "Bob Brown"});
+        office.add_user({.key = "CAT", .name = "Cat Cooper"});
     }
     Office office;
 };
 
 // One message from the address prompt of ESENDX to the start of the next pass.
-void send_one(Desk& desk, const std::string& to, const std::string& subject,
+void send_one(Copy& desk, const std::string& to, const std::string& subject,
               const std::string& body) {
     desk.at("Send Mail to : ", to + "\r");
     desk.at("Subject        : ", subject + "\r");
@@ -35,17 +48,17 @@ void send_one(Desk& desk, const std::string& to, const std::string& subject,
     desk.at("Please enter return to continue", "\r");
 }
 
-void leave(Desk& desk) {
+void leave(Copy& desk) {
     desk.at("Send Mail to : ", kEsc);
     desk.at(" Bailing Out ... Sending you back .... ", " ");
     desk.finish();
 }
 
 TEST_F(SendTest, PlainSendWritesTheRecordShowsItsNumberAndMarksTheAddressee) {
-    Office numbered({"", 41});
-    numbered.add({"ANN", "Ann Archer"});
-    numbered.add({"BOB", "Bob Brown"});
-    Desk desk(numbered, "ANN", "Ann Archer");
+    Office numbered({.first_number = 41});
+    numbered.add_user({.key = "ANN", .name = "Ann Archer"});
+    numbered.add_user({.key = "BOB", .name = "Bob Brown"});
+    Copy desk(numbered, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDX);
     desk.at("Send Mail to : ", "BOB\r");
     desk.at("Send Mail to   :  BOB", "hello there\r");
@@ -54,7 +67,7 @@ TEST_F(SendTest, PlainSendWritesTheRecordShowsItsNumberAndMarksTheAddressee) {
     // The number window is up: the record is complete and no longer locked.
     EXPECT_EQ(desk.row(13).substr(7, 34), "     This is message number     41");
     ASSERT_EQ(numbered.mail().size(), 1u);
-    EXPECT_TRUE(numbered.mail_lockable(1));
+    EXPECT_TRUE(numbered.lockable(store::kMail, 1));
     desk.type(" ");
     desk.at("Please enter return to continue", "\r");
 
@@ -62,23 +75,23 @@ TEST_F(SendTest, PlainSendWritesTheRecordShowsItsNumberAndMarksTheAddressee) {
     const std::string blank75(75, ' ');
     EXPECT_EQ(m["MSGNUM"], "    41");
     EXPECT_EQ(m["ACTNUM"], "BOB       ");
-    EXPECT_EQ(Office::trim(m["BNAME"]), "Bob Brown");
-    EXPECT_EQ(Office::trim(m["BSTREET"]), "Bob Brown Street");
-    EXPECT_EQ(Office::trim(m["BCITY"]), "Springfield");
+    EXPECT_EQ(trim(m["BNAME"]), "Bob Brown");
+    EXPECT_EQ(trim(m["BSTREET"]), "Bob Brown Street");
+    EXPECT_EQ(trim(m["BCITY"]), "Springfield");
     EXPECT_EQ(m["BSTATE"], "IL");
-    EXPECT_EQ(Office::trim(m["BZIP"]), "62701");
-    EXPECT_EQ(Office::trim(m["SENDNAME"]), "ANN");
-    EXPECT_EQ(Office::trim(m["SENDNAMEX"]), "Ann Archer");
-    EXPECT_EQ(Office::trim(m["F1"]), "line one");
-    EXPECT_EQ(Office::trim(m["F2"]), "line two");
+    EXPECT_EQ(trim(m["BZIP"]), "62701");
+    EXPECT_EQ(trim(m["SENDNAME"]), "ANN");
+    EXPECT_EQ(trim(m["SENDNAMEX"]), "Ann Archer");
+    EXPECT_EQ(trim(m["F1"]), "line one");
+    EXPECT_EQ(trim(m["F2"]), "line two");
     for (int i = 3; i <= 10; ++i) EXPECT_EQ(m["F" + std::to_string(i)], blank75);
     EXPECT_EQ(m["EDATE"], "20260309");
     EXPECT_EQ(m["ETIME"], "10:15:30");
-    EXPECT_EQ(Office::trim(m["SUBJECT"]), "HELLO THERE");
-    EXPECT_EQ(Office::trim(m["FDESC11"]), "date record created : 03/09/26 10:15:30");
+    EXPECT_EQ(trim(m["SUBJECT"]), "HELLO THERE");
+    EXPECT_EQ(trim(m["FDESC11"]), "date record created : 03/09/26 10:15:30");
     EXPECT_EQ(m["RDATE"], "        ");
-    EXPECT_EQ(Office::trim(m["FLAGS"]), "");
-    EXPECT_EQ(Office::trim(m["ATTN1"]), "");
+    EXPECT_EQ(trim(m["FLAGS"]), "");
+    EXPECT_EQ(trim(m["ATTN1"]), "");
     EXPECT_EQ(numbered.user("BOB")["NEWMAIL"], "Y");
     EXPECT_EQ(numbered.counter(), 42);
 
@@ -91,13 +104,13 @@ TEST_F(SendTest, PlainSendWritesTheRecordShowsItsNumberAndMarksTheAddressee) {
 }
 
 TEST_F(SendTest, SendingToOneselfIsAllowed) {
-    Desk desk(office, "ANN", "Ann Archer");
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDX);
     send_one(desk, "ANN", "note to self", "remember");
     leave(desk);
     ASSERT_EQ(office.mail().size(), 1u);
-    EXPECT_EQ(Office::trim(office.mail()[0]["ACTNUM"]), "ANN");
-    EXPECT_EQ(Office::trim(office.mail()[0]["SENDNAME"]), "ANN");
+    EXPECT_EQ(trim(office.mail()[0]["ACTNUM"]), "ANN");
+    EXPECT_EQ(trim(office.mail()[0]["SENDNAME"]), "ANN");
     EXPECT_EQ(office.user("ANN")["NEWMAIL"], "Y");
 }
 
@@ -110,7 +123,7 @@ TEST_F(SendTest, AnExactKeySkipsThePickListAnyOtherOpensIt) {
     for (const Case& c : {Case{"BOB", false, "BOB"}, Case{"BO", true, "BOB"},
                           Case{"ZZZ", true, "ANN"}, Case{"", true, "ANN"}}) {
         SCOPED_TRACE("typed '" + c.typed + "'");
-        Desk desk(office, "ANN", "Ann Archer");
+        Copy desk(office, "ANN", "Ann Archer", kMonday);
         desk.run(app::ESENDX);
         desk.at("Send Mail to : ", c.typed + "\r");
         // Full names show only in the pick list at this stage.
@@ -141,7 +154,7 @@ TEST_F(SendTest, EscAtAnyStageWritesNothingAndTakesNoNumber) {
     };
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.name);
-        Desk desk(office, "ANN", "Ann Archer");
+        Copy desk(office, "ANN", "Ann Archer", kMonday);
         desk.run(app::ESENDX);
         for (const auto& [text, keys] : stage.steps) desk.at(text, keys);
         desk.at(" Bailing Out ... Sending you back .... ", " ");
@@ -153,7 +166,7 @@ TEST_F(SendTest, EscAtAnyStageWritesNothingAndTakesNoNumber) {
 }
 
 TEST_F(SendTest, EscInThePickListLeavesQflagAtX) {
-    Desk desk(office, "ANN", "Ann Archer");
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDX);
     desk.at("Send Mail to : ", "B\r");
     desk.at("Cat Cooper", kEsc);
@@ -163,7 +176,7 @@ TEST_F(SendTest, EscInThePickListLeavesQflagAtX) {
 }
 
 TEST_F(SendTest, TextTypedBeyondALineNeverReachesTheNextLine) {
-    Desk desk(office, "ANN", "Ann Archer");
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDX);
     desk.at("Send Mail to : ", "BOB\r");
     desk.at("Subject        : ", std::string(30, 's') + "\r");
@@ -173,15 +186,8 @@ TEST_F(SendTest, TextTypedBeyondALineNeverReachesTheNextLine) {
     leave(desk);
     Record m = office.mail().at(0);
     EXPECT_EQ(m["F1"], std::string(75, 'x'));
-    EXPECT_EQ(Office::trim(m["F2"]), "second");
-    EXPECT_EQ(Office::trim(m["SUBJECT"]), std::string(25, 'S'));
-}
-
-std::string file_bytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    EXPECT_EQ(trim(m["F2"]), "second");
+    EXPECT_EQ(trim(m["SUBJECT"]), std::string(25, 'S'));
 }
 
 TEST(NetworkNotice, WrittenByteForByteOnlyWithTheSwitchExactlyOkAndASafeKeyName) {
@@ -195,38 +201,39 @@ TEST(NetworkNotice, WrittenByteForByteOnlyWithTheSwitchExactlyOkAndASafeKeyName)
           Case{"", "BOB", false}, Case{"NO", "BOB", false}, Case{"OK", "B&DEL *", false},
           Case{"OK", "X|Y", false}}) {
         SCOPED_TRACE(c.novell + " / " + c.key);
-        Office office({c.novell, 1});
-        office.add({"ANN", "Ann Archer"});
-        office.add({c.key, "Addressee"});
+        Office office({.novell = c.novell});
+        office.add_user({.key = "ANN", .name = "Ann Archer"});
+        office.add_user({.key = c.key, .name = "Addressee"});
         { std::ofstream(office / "snd.bat") << "old contents\r\n"; }
-        Desk desk(office, "ANN", "Ann Archer");
+        Copy desk(office, "ANN", "Ann Archer", kMonday);
         desk.run(app::ESENDX);
         send_one(desk, c.key, "s", "b");
         leave(desk);
         ASSERT_EQ(office.mail().size(), 1u);  // the mail goes out in every case
         const std::string key10 = c.key + std::string(10 - c.key.size(), ' ');
         if (c.written) {
-            EXPECT_EQ(file_bytes(office / "snd.bat"),
+            EXPECT_EQ(read_file(office / "snd.bat"),
                       "send \"you have mail waiting !\" " + key10 + "\r\npause");
         } else if (c.novell == "OK") {
             // An unsafe key name: no notice, and no older one left to name someone else.
             EXPECT_FALSE(std::filesystem::exists(office / "snd.bat"));
         } else {
-            EXPECT_EQ(file_bytes(office / "snd.bat"), "old contents\r\n");
+            EXPECT_EQ(read_file(office / "snd.bat"), "old contents\r\n");
         }
     }
 }
 
 TEST_F(SendTest, ARefusedCounterLockGivesUpTheSendAndWritesNothing) {
-    ASSERT_TRUE(office.hold_counter());
-    Desk desk(office, "ANN", "Ann Archer");
+    LockHolder counter(office, store::kCounter, 1);
+    ASSERT_TRUE(counter.held());
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDX);
     desk.at("Send Mail to : ", "BOB\r");
     desk.at("Subject        : ", "s\r");
     desk.type("body" + kPgDn);
     desk.at(app::kNoNumberText, " ");
     desk.finish();
-    office.release_counter();
+    counter.release();
     EXPECT_TRUE(office.mail().empty());
     EXPECT_EQ(office.counter(), 1);
     EXPECT_EQ(office.user("BOB")["NEWMAIL"], "N");

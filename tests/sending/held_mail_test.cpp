@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "app/functions.h"
-#include "office.h"
+#include "support/copy.h"
+#include "support/office.h"
+#include "support/text.h"
 
 namespace sending_test {
 namespace {
+
+using testing_support::Copy;
+using testing_support::kMonday;
+using testing_support::Office;
+using testing_support::Record;
+using testing_support::trim;
 
 const std::string kEsc = "\x1b";
 const std::string kPgDn = "\x03";
@@ -15,19 +23,19 @@ const std::string kRight = "\x04";
 
 // What reading new mail selects: the user's mail, unread, whose date has come.
 bool new_mail_on(Record& m, const std::string& user, const std::string& day) {
-    return Office::trim(m["ACTNUM"]) == user && m["RDATE"] == "        " && m["EDATE"] <= day;
+    return trim(m["ACTNUM"]) == user && m["RDATE"] == "        " && m["EDATE"] <= day;
 }
 
 struct HeldMailTest : ::testing::Test {
-    HeldMailTest() : office({"OK", 7}) {
-        office.add({"ANN", "Ann Archer"});
-        office.add({"BOB", "Bob Brown"});
+    HeldMailTest() : office({.first_number = 7, .novell = "OK"}) {
+        office.add_user({.key = "ANN", .name = "Ann Archer"});
+        office.add_user({.key = "BOB", .name = "Bob Brown"});
     }
     Office office;
 };
 
 TEST_F(HeldMailTest, FutureMailIsHeldUntilTheChosenDate) {
-    Desk desk(office, "ANN", "Ann Archer");
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDFX);
     desk.at("[March 2026]", kRight + kRight + "\r");
     desk.at("Send future mail on 03/11/26", "\r");
@@ -41,10 +49,10 @@ TEST_F(HeldMailTest, FutureMailIsHeldUntilTheChosenDate) {
     ASSERT_EQ(office.mail().size(), 1u);
     Record m = office.mail()[0];
     EXPECT_EQ(m["EDATE"], "20260311");
-    EXPECT_EQ(Office::trim(m["SUBJECT"]), "Lunch Monday");  // the case as typed
-    EXPECT_EQ(Office::trim(m["ATTN1"]), "future mail");
+    EXPECT_EQ(trim(m["SUBJECT"]), "Lunch Monday");  // the case as typed
+    EXPECT_EQ(trim(m["ATTN1"]), "future mail");
     EXPECT_EQ(m["FLAGS"], "       F");
-    EXPECT_EQ(Office::trim(m["FDESC11"]), "date record created : 03/09/26 10:15:30");
+    EXPECT_EQ(trim(m["FDESC11"]), "date record created : 03/09/26 10:15:30");
     EXPECT_FALSE(new_mail_on(m, "BOB", "20260309"));
     EXPECT_FALSE(new_mail_on(m, "BOB", "20260310"));
     EXPECT_TRUE(new_mail_on(m, "BOB", "20260311"));
@@ -62,9 +70,9 @@ TEST_F(HeldMailTest, ReminderMailCarriesTheFixedSubjectAndItsCycle) {
                           Case{"7\r1\r", "1      R"}, Case{kEsc, "2      R"}}) {
         SCOPED_TRACE(c.flags);
         Office fresh;
-        fresh.add({"ANN", "Ann Archer"});
-        fresh.add({"BOB", "Bob Brown"});
-        Desk desk(fresh, "ANN", "Ann Archer");
+        fresh.add_user({.key = "ANN", .name = "Ann Archer"});
+        fresh.add_user({.key = "BOB", .name = "Bob Brown"});
+        Copy desk(fresh, "ANN", "Ann Archer", kMonday);
         desk.run(app::ESENDRX);
         desk.at("[March 2026]", "\r");
         desk.at("Send Reminder Mail on 03/09/26", "");
@@ -80,7 +88,7 @@ TEST_F(HeldMailTest, ReminderMailCarriesTheFixedSubjectAndItsCycle) {
         ASSERT_EQ(fresh.mail().size(), 1u);
         Record m = fresh.mail()[0];
         EXPECT_EQ(m["SUBJECT"], "***!! reminder mail !!***" + std::string(10, ' '));
-        EXPECT_EQ(Office::trim(m["ATTN1"]), "***!! reminder mail !!***");
+        EXPECT_EQ(trim(m["ATTN1"]), "***!! reminder mail !!***");
         EXPECT_EQ(m["FLAGS"], c.flags);
         EXPECT_EQ(m["EDATE"], "20260309");
         EXPECT_TRUE(new_mail_on(m, "BOB", "20260309"));  // today's date: new mail at once
@@ -90,7 +98,7 @@ TEST_F(HeldMailTest, ReminderMailCarriesTheFixedSubjectAndItsCycle) {
 
 TEST_F(HeldMailTest, EscAtTheDateConfirmationWritesNothing) {
     for (auto function : {app::ESENDFX, app::ESENDRX}) {
-        Desk desk(office, "ANN", "Ann Archer");
+        Copy desk(office, "ANN", "Ann Archer", kMonday);
         desk.run(function);
         desk.at("[March 2026]", "\r");
         if (function == app::ESENDRX) desk.at("Cycle 1=day", "\r");

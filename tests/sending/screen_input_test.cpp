@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "app/functions.h"
-#include "office.h"
+#include "support/copy.h"
+#include "support/office.h"
+#include "support/text.h"
 
 namespace sending_test {
 namespace {
+
+using testing_support::Copy;
+using testing_support::kMonday;
+using testing_support::Office;
+using testing_support::Record;
+using testing_support::trim;
 
 const std::string kEsc = "\x1b";
 const std::string kPgDn = "\x03";
@@ -15,9 +23,9 @@ const std::string kControls = "\x0b\x0c\x0e\x10\x11\x14\x7f";  // no editing key
 
 TEST(ScreenInput, AMessageTypedAheadInOneBurstArrivesWhole) {
     Office office;
-    office.add({"ANN", "Ann Archer"});
-    office.add({"BOB", "Bob Brown"});
-    Desk desk(office, "ANN", "Ann Archer");
+    office.add_user({.key = "ANN", .name = "Ann Archer"});
+    office.add_user({.key = "BOB", .name = "Bob Brown"});
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDX);
     ASSERT_TRUE(desk.shows("Send Mail to : "));
     // Address, subject, two body lines, the number window's key, the continue prompt, a second
@@ -32,23 +40,23 @@ TEST(ScreenInput, AMessageTypedAheadInOneBurstArrivesWhole) {
 
     std::vector<Record> mail = office.mail();
     ASSERT_EQ(mail.size(), 2u);
-    EXPECT_EQ(Office::trim(mail[0]["SUBJECT"]), "CAF\x90 AU LAIT");  // the subject is upper-cased
-    EXPECT_EQ(Office::trim(mail[0]["F1"]), "line one");
+    EXPECT_EQ(trim(mail[0]["SUBJECT"]), "CAF\x90 AU LAIT");  // the subject is upper-cased
+    EXPECT_EQ(trim(mail[0]["F1"]), "line one");
     EXPECT_EQ(mail[0]["F2"],
               "\x8Erger \x81"
               "ber " +
                   std::string(75 - 11, 'z'));
-    EXPECT_EQ(Office::trim(mail[1]["SUBJECT"]), "SECOND");
-    EXPECT_EQ(Office::trim(mail[1]["F1"]), "two");
+    EXPECT_EQ(trim(mail[1]["SUBJECT"]), "SECOND");
+    EXPECT_EQ(trim(mail[1]["F1"]), "two");
     EXPECT_EQ(mail[0]["MSGNUM"], "     1");
     EXPECT_EQ(mail[1]["MSGNUM"], "     2");
 }
 
 TEST(ScreenInput, AQuickNoteKeepsOnlyItsTextBytes) {
     Office office;
-    office.add({"ANN", "Ann Archer"});
-    office.add({"BOB", "Bob Brown"});
-    Desk desk(office, "ANN", "Ann Archer");
+    office.add_user({.key = "ANN", .name = "Ann Archer"});
+    office.add_user({.key = "BOB", .name = "Bob Brown"});
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::EQUICKX);
     desk.at("Send Quick Mail to : ", "bob" + kControls + "\r");
     desk.at("Send Quick Mail to   : BOB",
@@ -59,7 +67,7 @@ TEST(ScreenInput, AQuickNoteKeepsOnlyItsTextBytes) {
     desk.at("Send Quick Mail to : ", kEsc);
     desk.at(" Bailing Out ... Sending you back .... ", " ");
     desk.finish();
-    EXPECT_EQ(Office::trim(office.user("BOB")["QMSG"]), "na\xA4o caf\x82");
+    EXPECT_EQ(trim(office.user("BOB")["QMSG"]), "na\xA4o caf\x82");
 }
 
 }  // namespace

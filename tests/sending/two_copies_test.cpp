@@ -5,20 +5,28 @@
 #include <set>
 
 #include "app/functions.h"
-#include "app/running_copy.h"
-#include "office.h"
+#include "support/copy.h"
+#include "support/office.h"
+#include "support/program.h"
+#include "support/text.h"
 
 namespace sending_test {
 namespace {
 
+using testing_support::Copy;
+using testing_support::kMonday;
+using testing_support::Office;
+using testing_support::Program;
+using testing_support::Record;
+
 TEST(TwoCopies, SendingAtTheSameMomentNeverSharesANumber) {
     Office office;
-    office.add({"ANN", "Ann Archer"});
-    office.add({"BOB", "Bob Brown"});
-    office.add({"CAT", "Cat Cooper"});
-    office.add({"DAN", "Dan Dunn"});
-    Desk ann(office, "ANN", "Ann Archer");
-    Desk bob(office, "BOB", "Bob Brown");
+    office.add_user({.key = "ANN", .name = "Ann Archer"});
+    office.add_user({.key = "BOB", .name = "Bob Brown"});
+    office.add_user({.key = "CAT", .name = "Cat Cooper"});
+    office.add_user({.key = "DAN", .name = "Dan Dunn"});
+    Copy ann(office, "ANN", "Ann Archer", kMonday);
+    Copy bob(office, "BOB", "Bob Brown", kMonday);
     ann.run(app::ESENDX);
     bob.run(app::ESENDX);
 
@@ -33,7 +41,7 @@ TEST(TwoCopies, SendingAtTheSameMomentNeverSharesANumber) {
         // Both bodies end at once: the two copies take their numbers side by side.
         ann.type("\x03");
         bob.type("\x03");
-        for (Desk* desk : {&ann, &bob}) {
+        for (Copy* desk : {&ann, &bob}) {
             const std::string line = desk->row(13);
             const size_t at = line.find("This is message number ");
             ASSERT_NE(at, std::string::npos) << line;
@@ -42,7 +50,7 @@ TEST(TwoCopies, SendingAtTheSameMomentNeverSharesANumber) {
             desk->at("Please enter return to continue", "\r");
         }
     }
-    for (Desk* desk : {&ann, &bob}) {
+    for (Copy* desk : {&ann, &bob}) {
         desk->at("Send Mail to : ", "\x1b");
         desk->at(" Bailing Out ... Sending you back .... ", " ");
         desk->finish();
@@ -56,7 +64,7 @@ TEST(TwoCopies, SendingAtTheSameMomentNeverSharesANumber) {
 
     for (const char* addressee : {"CAT", "DAN"}) {
         SCOPED_TRACE(addressee);
-        app_test::RunningCopy copy(office.path());
+        Program copy(office.path());
         copy.pass_opening();
         copy.at(" Please enter your sign on name. ", std::string(addressee) + "\r");
         copy.at(" Please enter your password. ", "PASS\r");

@@ -38,13 +38,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/text_util.h"
 #include "navigation/tavemail.h"
-#include "screen/host_name.h"
 #include "store/layout.h"
-#include "term/command.h"
+#include "support/office.h"
+#include "support/station.h"
 #include "term/headless.h"
 #include "term/keys.h"
-#include "xbase/dbf.h"
 #include "xbase/workspace.h"
 
 namespace fs = std::filesystem;
@@ -70,85 +70,55 @@ bool has(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;
 }
 
-std::string trim(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 // ---- prepare
 
 void prepare(const fs::path& dir, int users) {
-    namespace s = store;
-    using xbase::Value;
-    fs::create_directories(dir);
-    for (const auto& t : s::kSharedTables)
-        xbase::DbfFile::create(dir / std::string(t.file), s::fields_of(t));
-    xbase::Workspace ws(dir);
-    auto append = [&](const s::TableDef& t, std::vector<std::pair<std::string, Value>> row) {
-        xbase::WorkArea& a = ws.find(t.alias) ? ws.select(t.alias) : ws.open(t.file, t.alias);
-        a.append_blank();
-        a.replace(row);
-        a.unlock();
-    };
-    append(s::kCounter, {{"NXTMSGNUM", Value::of_number(1)}});
-    append(s::kSetup, {{"OK", Value::of_text("OK")}, {"BAILSPEED", Value::of_number(0)}});
-    for (int n = 1; n <= s::texts::kLines; ++n)
-        append(s::kTexts, {{"ONE", Value::of_text("Text line " + std::to_string(n))}});
+    testing_support::OfficeOptions office;
     for (int n = 1; n <= users; ++n) {
         const std::string key = "U" + std::to_string(n);
-        append(s::kUsers, {{"USERNAME", Value::of_text(key)},
-                           {"UNAME", Value::of_text("User " + key)},
-                           {"PASSWORD", Value::of_text("PASS")},
-                           {"SEC_LEVEL", Value::of_text("9")},
-                           {"WONLINE", Value::of_text("N")},
-                           {"NEWMAIL", Value::of_text("N")},
-                           {"TRAINING", Value::of_text("N")}});
+        office.users.push_back({.key = key, .name = "User " + key});
     }
-    for (const auto& t : {s::kMail, s::kUsers, s::kArchive}) {
-        xbase::WorkArea& a = ws.find(t.alias) ? ws.select(t.alias) : ws.open(t.file, t.alias);
-        a.build_index(ws.index_path(t.index_file), t.index_key);
-    }
-    ws.close_all();
+    fs::create_directories(dir);
+    testing_support::build_office(dir, office);
 }
 
 // ---- one running copy
 
+// The whole program on a station of its own, driven by the script: a wait that does not come
+// to rest within kStepLimit is an Unexpected, reported with the screen.
 class Copy {
   public:
     Copy(const fs::path& dir, const std::string& host)
-        : hc_(term::HeadlessTerminal::Mode::Live, true, {2026, 3, 9}, {9, 30, 0}),
-          host_(host),
-          app_(app::Platform{hc_.console, dir, nullptr, &commands_, &host_}),
-          thread_(hc_.terminal, hc_.console, [this] {
-              status_ = app::TAVEMAIL(app_);
+        : station_(dir,
+                   {.today = testing_support::kMonday.today, .time = {9, 30, 0}, .host = host}),
+          thread_(station_.hc.terminal, station_.hc.console, [this] {
+              status_ = app::TAVEMAIL(station_.app);
               ended_ = true;
           }) {}
 
     std::string screen() {
-        if (!hc_.terminal.wait_idle(kStepLimit))
-            throw Unexpected("the copy never came to rest:\n" + hc_.terminal.text());
-        return hc_.terminal.text();
+        if (!terminal().wait_idle(kStepLimit))
+            throw Unexpected("the copy never came to rest:\n" + terminal().text());
+        return terminal().text();
     }
-    std::string row(int r) { return hc_.terminal.row(r); }
-    void type(const std::string& keys) { hc_.terminal.type(keys); }
-    void keys(std::initializer_list<int> k) { hc_.terminal.push_keys(k); }
+    std::string row(int r) { return terminal().row(r); }
+    void type(const std::string& keys) { terminal().type(keys); }
+    void keys(std::initializer_list<int> k) { terminal().push_keys(k); }
     bool ended() {
         screen();
         return ended_;
     }
     int finish() {
-        hc_.terminal.wait_idle(kStepLimit);
-        hc_.terminal.close();
+        terminal().wait_idle(kStepLimit);
+        terminal().close();
         thread_.join();
         return status_.value_or(-1);
     }
 
   private:
-    term::HeadlessConsole hc_;
-    screen::FixedHostName host_;
-    term::RecordingCommandProcessor commands_;
-    app::App app_;
+    term::HeadlessTerminal& terminal() { return station_.hc.terminal; }
+
+    testing_support::Station station_;
     std::optional<int> status_;
     std::atomic<bool> ended_ = false;
     term::CopyThread thread_;
@@ -227,7 +197,7 @@ class Driver {
                     if (static_cast<unsigned char>(c) < 0x20 ||
                         static_cast<unsigned char>(c) > 0x7e)
                         c = ' ';
-                journal("shown " + trim(note));
+                journal("shown " + app::alltrim(note));
                 copy_->type("\r");
                 continue;
             }
@@ -368,7 +338,8 @@ class Driver {
     void load_users() {
         xbase::Workspace ws(dir_);
         xbase::WorkArea& a = ws.open(store::kUsers.file, store::kUsers.alias);
-        for (a.go_top(); !a.eof(); a.skip(1)) users_.push_back(trim(a.str(store::user::USERNAME)));
+        for (a.go_top(); !a.eof(); a.skip(1))
+            users_.push_back(app::alltrim(a.str(store::user::USERNAME)));
         ws.close_all();
     }
 

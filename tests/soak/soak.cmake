@@ -5,6 +5,8 @@
 if(TARGET tavemail_app)
     add_executable(soak_driver ${CMAKE_CURRENT_LIST_DIR}/driver.cpp)
     target_link_libraries(soak_driver PRIVATE tavemail_app)
+    # The mail directory and the copies' stations come from the test kit (tests/support).
+    target_include_directories(soak_driver PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     if(SYSTEM_PYTHON AND TARGET tavemail-setup)
         add_test(NAME soak.short
             COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/soak.py

@@ -6,7 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "support/files.h"
 
 namespace term {
 namespace {
@@ -30,10 +31,7 @@ class PrinterTest : public ::testing::Test {
         return path;
     }
     std::string read(const std::string& name) {
-        std::ifstream in(dir + "/" + name);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return testing_support::read_file(dir + "/" + name);
     }
     std::string dir;
 };

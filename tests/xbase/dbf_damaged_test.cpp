@@ -15,9 +15,9 @@ namespace xbase {
 namespace {
 
 using testing::make_sample;
-using testing::read_bytes;
+using testing::read_file;
 using testing::TempDir;
-using testing::write_bytes;
+using testing::write_file;
 
 using base::put_u16;
 
@@ -56,11 +56,11 @@ TEST(DbfDamaged, RefusedWithFormatErrorNamingFileAndFault) {
     };
     TempDir dir;
     const fs::path p = make_sample(dir, "T.DBF", 3);
-    const std::string good = read_bytes(p);
+    const std::string good = read_file(p);
     for (const Case& c : cases) {
         std::string b = good;
         c.damage(b);
-        write_bytes(p, b);
+        write_file(p, b);
         try {
             DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
             ADD_FAILURE() << c.what << ": opened";
@@ -84,16 +84,16 @@ TEST(DbfDamaged, RefusedWithFormatErrorNamingFileAndFault) {
 TEST(DbfDamaged, TornLastRecordIsDroppedAndOverwritten) {
     TempDir dir;
     const fs::path p = make_sample(dir, "T.DBF", 2);
-    std::string b = read_bytes(p);
+    std::string b = read_file(p);
     b.pop_back();       // the end mark
     b += " HALF OF A";  // a record cut off part way
-    write_bytes(p, b);
+    write_file(p, b);
     auto t = DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
     EXPECT_EQ(t->record_count(), 2u);
     std::string rec = t->blank_record();
     t->set(rec, *t->field("NAME"), Value::of_text("WHOLE"));
     EXPECT_EQ(t->append(rec), 3u);
-    const std::string after = read_bytes(p);
+    const std::string after = read_file(p);
     const size_t end = static_cast<size_t>(t->header_length() + 3 * t->record_length());
     EXPECT_EQ(after.size(), end + 1);
     EXPECT_EQ(after.substr(end - t->record_length(), t->record_length()), rec);
@@ -106,7 +106,7 @@ TEST(DbfDamaged, TornLastRecordIsDroppedAndOverwritten) {
 TEST(DbfDamaged, FuzzedFilesFailCleanly) {
     TempDir dir;
     const fs::path p = make_sample(dir, "F.DBF", 3);
-    const std::string good = read_bytes(p);
+    const std::string good = read_file(p);
     std::mt19937 rng(20261220);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     int opened = 0;
@@ -120,7 +120,7 @@ TEST(DbfDamaged, FuzzedFilesFailCleanly) {
                                  : static_cast<char>(b[at] ^ (1 << pick(8)));
         }
         if (pick(5) == 0) b.resize(pick(b.size() + 1));
-        write_bytes(p, b);
+        write_file(p, b);
         try {
             auto t = DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
             ++opened;

@@ -12,7 +12,7 @@ namespace xbase {
 namespace {
 
 using testing::make_sample;
-using testing::read_bytes;
+using testing::read_file;
 using testing::sample_fields;
 using testing::TempDir;
 using testing::test_day;
@@ -23,7 +23,7 @@ using testing::u8_at;
 TEST(DbfFormat, CreateWritesDbaseThreeHeader) {
     TempDir dir;
     DbfFile::create(dir / "T.DBF", sample_fields(), false, test_day());
-    const std::string b = read_bytes(dir / "T.DBF");
+    const std::string b = read_file(dir / "T.DBF");
     ASSERT_EQ(b.size(), 32u + 4 * 32 + 1 + 1);
     EXPECT_EQ(u8_at(b, 0), 0x03u);
     EXPECT_EQ(u8_at(b, 1), 126u);  // 2026 - 1900
@@ -60,7 +60,7 @@ TEST(DbfFormat, CreateWritesDbaseThreeHeader) {
 TEST(DbfFormat, TheHeaderIsAFunctionOfItsBytes) {
     TempDir dir;
     const fs::path p = make_sample(dir, "T.DBF", 3);
-    const std::string b = read_bytes(p);
+    const std::string b = read_file(p);
     const std::vector<Field> fields = dbf::validate_specs(sample_fields(), "T.DBF");
     std::string built = dbf::build_header(fields, test_day());
     base::put_u32(built, 4, 3);
@@ -146,14 +146,14 @@ TEST(DbfFormat, AppendKeepsHeaderCountDateAndEndMark) {
         std::string rec = t->blank_record();
         t->set(rec, *t->field("NAME"), Value::of_text("N" + std::to_string(i)));
         EXPECT_EQ(t->append(rec), static_cast<std::uint32_t>(i));
-        const std::string b = read_bytes(p);
+        const std::string b = read_file(p);
         ASSERT_EQ(b.size(), hl + i * rl + 1);
         EXPECT_EQ(u32_at(b, 4), static_cast<std::uint32_t>(i));
         EXPECT_EQ(b.substr(1, 3), std::string("\x7F\x01\x02", 3));
         EXPECT_EQ(b.back(), '\x1A');
         EXPECT_EQ(b.substr(hl + (i - 1) * rl, rl), rec);
     }
-    EXPECT_EQ(read_bytes(p).substr(hl, 11), " N1        ");
+    EXPECT_EQ(read_file(p).substr(hl, 11), " N1        ");
 
     // Rewriting a record leaves the header alone until the handle flushes or closes.
     std::string rec;
@@ -161,9 +161,9 @@ TEST(DbfFormat, AppendKeepsHeaderCountDateAndEndMark) {
     rec[0] = kDeletedFlag;
     t->write(2, rec);
     t->set_clock([] { return Date(2027, 3, 4); });
-    EXPECT_EQ(read_bytes(p).substr(1, 3), std::string("\x7F\x01\x02", 3));
+    EXPECT_EQ(read_file(p).substr(1, 3), std::string("\x7F\x01\x02", 3));
     t.reset();
-    const std::string b = read_bytes(p);
+    const std::string b = read_file(p);
     EXPECT_EQ(b.substr(1, 3), std::string("\x7F\x03\x04", 3));
     EXPECT_EQ(u32_at(b, 4), 3u);
     EXPECT_EQ(b[hl + rl], '*');
@@ -211,7 +211,7 @@ TEST(DbfFormat, PackRemovesDeletedRecordsInOrder) {
         EXPECT_EQ(all[i * rl], kLiveFlag);
         EXPECT_EQ(all.substr(i * rl + 1, 2), names[i]);
     }
-    const std::string b = read_bytes(p);
+    const std::string b = read_file(p);
     EXPECT_EQ(b.size(), static_cast<size_t>(t->header_length()) + 3 * rl + 1);
     EXPECT_EQ(u32_at(b, 4), 3u);
     EXPECT_EQ(b.back(), '\x1A');
@@ -278,13 +278,13 @@ TEST(DbfFormat, OtherDbaseThreeVersionBytesOpen) {
     TempDir dir;
     for (unsigned v : {0x83u, 0x8Bu, 0xF5u}) {
         const fs::path p = make_sample(dir, "V" + std::to_string(v) + ".DBF", 1);
-        std::string b = read_bytes(p);
+        std::string b = read_file(p);
         b[0] = static_cast<char>(v);
-        testing::write_bytes(p, b);
+        testing::write_file(p, b);
         auto t = DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
         EXPECT_EQ(t->record_count(), 1u);
         t->append(t->blank_record());
-        EXPECT_EQ(u8_at(read_bytes(p), 0), v);
+        EXPECT_EQ(u8_at(read_file(p), 0), v);
     }
 }
 

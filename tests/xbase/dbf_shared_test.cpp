@@ -67,7 +67,7 @@ TEST(DbfShared, ConcurrentAppendsLoseAndDuplicateNothing) {
                      static_cast<int>(t->get(rec, *t->field("AMOUNT")).number));
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kProcs * kEach));
-    const std::string b = testing::read_bytes(p);
+    const std::string b = testing::read_file(p);
     EXPECT_EQ(testing::u32_at(b, 4), static_cast<std::uint32_t>(kProcs * kEach));
     EXPECT_EQ(b.back(), '\x1A');
 }

@@ -2,6 +2,7 @@
 // byte access and a small table built in the test.
 #pragma once
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 #include <cstdio>
@@ -14,20 +15,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/coding.h"
-#include "file_bytes.h"
 #include "xbase/dbf.h"
 
 namespace xbase::testing {
 
 namespace fs = std::filesystem;
 
+using testing_support::read_file;
 using testing_support::TempDir;
+using testing_support::write_file;
 
 // A descriptor of its own on a file, as another program would open it; closed at the end.
 struct Fd {

@@ -12,9 +12,9 @@
 namespace xbase {
 namespace {
 
-using testing::read_bytes;
+using testing::read_file;
 using testing::TempDir;
-using testing::write_bytes;
+using testing::write_file;
 
 std::vector<std::string> listing(const TempDir& dir) {
     std::vector<std::string> names;
@@ -26,9 +26,9 @@ std::vector<std::string> listing(const TempDir& dir) {
 
 TEST(Files, FindIgnoresCaseAndPrefersTheExactSpelling) {
     TempDir dir;
-    write_bytes(dir / "email.dbf", "a");
-    write_bytes(dir / "Tmp.dbf", "b");
-    write_bytes(dir / "TMP.DBF", "c");
+    write_file(dir / "email.dbf", "a");
+    write_file(dir / "Tmp.dbf", "b");
+    write_file(dir / "TMP.DBF", "c");
     struct Case {
         const char* ask;
         const char* found;
@@ -54,12 +54,12 @@ TEST(Files, FindIgnoresCaseAndPrefersTheExactSpelling) {
 
 TEST(Files, EraseAndRenameWorkOnTheExistingSpelling) {
     TempDir dir;
-    write_bytes(dir / "work.dbf", "old");
-    write_bytes(dir / "work.ntx", "idx");
-    write_bytes(dir / "beside.tmp", "new");
+    write_file(dir / "work.dbf", "old");
+    write_file(dir / "work.ntx", "idx");
+    write_file(dir / "beside.tmp", "new");
     rename_file(dir / "BESIDE.TMP", dir / "WORK.DBF");
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"work.dbf", "work.ntx"}));
-    EXPECT_EQ(read_bytes(dir / "work.dbf"), "new");
+    EXPECT_EQ(read_file(dir / "work.dbf"), "new");
     erase_file(dir / "WORK.NTX");
     erase_file(dir / "MISSING.NTX");
     EXPECT_EQ(listing(dir), std::vector<std::string>{"work.dbf"});

@@ -180,9 +180,9 @@ TEST(IndexRebuild, ADamagedPageMetWhileWorkingMarksTheIndexForItsNextUser) {
     a.attach_index(dir / "T.NTX", kKey);
     // The last page of the file is a leaf away from the way in to the first one.
     const auto size = fs::file_size(dir / "T.NTX");
-    testing::write_bytes(
+    testing::write_file(
         dir / "T.NTX",
-        testing::read_bytes(dir / "T.NTX").replace(size - 1024, 2, std::string("\xff\x7f", 2)));
+        testing::read_file(dir / "T.NTX").replace(size - 1024, 2, std::string("\xff\x7f", 2)));
     int failed = 0;
     for (int i = 0; i < 3'000 && failed == 0; i += 97) {
         try {
@@ -194,7 +194,7 @@ TEST(IndexRebuild, ADamagedPageMetWhileWorkingMarksTheIndexForItsNextUser) {
         }
     }
     ASSERT_EQ(failed, 1) << "no search met the damaged page";
-    EXPECT_EQ(testing::read_bytes(dir / "T.NTX").substr(551, 8), "UPDATING");
+    EXPECT_EQ(testing::read_file(dir / "T.NTX").substr(551, 8), "UPDATING");
 
     Workspace next(dir.path());
     next.set_repair_note([&](const std::string& note) { notes.push_back(note); });

@@ -17,7 +17,7 @@ using testing::TempDir;
 
 TEST(LockRange, DescriptorsOfOneProcessExcludeEachOther) {
     TempDir dir;
-    testing::write_bytes(dir / "F", "x");
+    testing::write_file(dir / "F", "x");
     Fd a(dir / "F"), b(dir / "F");
     const std::int64_t rec = kLockBase + 5;
     ASSERT_TRUE(try_lock_range(a.fd, rec, 1, LockType::Exclusive, "F"));
@@ -42,7 +42,7 @@ TEST(LockRange, DescriptorsOfOneProcessExcludeEachOther) {
 
 TEST(LockRange, ClassicLocksOfAnotherProgramConflict) {
     TempDir dir;
-    testing::write_bytes(dir / "F", "x");
+    testing::write_file(dir / "F", "x");
     Fd a(dir / "F");
     ASSERT_TRUE(try_lock_range(a.fd, kLockBase + 1, 1, LockType::Exclusive, "F"));
     const fs::path p = dir / "F";

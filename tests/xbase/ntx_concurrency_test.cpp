@@ -85,13 +85,13 @@ TEST(NtxConcurrency, AReaderSeesAnotherProcessUpdateAtItsNextOperation) {
     NtxFile::build(path, "emailusr->username", 10, 0, false, users);
     auto reader = NtxFile::open(path, OpenMode::Shared);
     EXPECT_FALSE(reader->seek("NEW")->key.starts_with("NEW"));  // pages now cached
-    const auto version = base::get_u16(test::read_bytes(path), 2);
+    const auto version = base::get_u16(test::read_file(path), 2);
 
     EXPECT_EQ(wait_for(in_child([&] {
                   NtxFile::open(path, OpenMode::Shared)->insert({pad("NEWUSER", 10), 301});
               })),
               0);
-    EXPECT_EQ(base::get_u16(test::read_bytes(path), 2), static_cast<std::uint16_t>(version + 1));
+    EXPECT_EQ(base::get_u16(test::read_file(path), 2), static_cast<std::uint16_t>(version + 1));
     EXPECT_EQ(reader->seek("NEW"), (NtxEntry{pad("NEWUSER", 10), 301}));
 
     EXPECT_EQ(wait_for(in_child([&] {

@@ -31,7 +31,7 @@ struct Tree {
 
 Tree tree_of(const fs::path& path) {
     Tree t;
-    t.bytes = test::read_bytes(path);
+    t.bytes = test::read_file(path);
     t.h = ntx::decode_header(t.bytes, "test");
     t.root = t.h.root;
     t.child = test::raw_page(t.bytes, t.h, t.root).children[0];
@@ -114,7 +114,7 @@ TEST(NtxDamage, EachFaultIsNamed) {
         SCOPED_TRACE(c.name);
         Tree t = good;
         c.damage(t);
-        test::write_bytes(path, t.bytes);
+        test::write_file(path, t.bytes);
         try {
             auto f = NtxFile::open(path, OpenMode::Shared);
             EXPECT_NE(c.phase, Open);
@@ -136,7 +136,7 @@ TEST(NtxDamage, DescentsThroughACycleEnd) {
     NtxFile::build(path, "k", kKeySize, 0, false, sample(400));
     Tree t = tree_of(path);
     base::put_u32(t.bytes, item(t.bytes, t.child, 0), t.root);
-    test::write_bytes(path, t.bytes);
+    test::write_file(path, t.bytes);
     auto f = NtxFile::open(path, OpenMode::Shared);
     const NtxEntry low{pad("A", kKeySize), 1};
     for (auto op : std::vector<std::function<void()>>{
@@ -161,7 +161,7 @@ TEST(NtxDamage, MutatedFilesNeverCrashOrHang) {
         auto f = NtxFile::open(path, OpenMode::Shared);
         for (std::uint32_t i = 1; i <= 200; i += 3) f->remove(entries[i - 1]);  // a free list
     }
-    const std::string good = test::read_bytes(path);
+    const std::string good = test::read_file(path);
     const size_t pages = good.size() / ntx::kPageSize;
     std::mt19937 rng(20261220);
     auto rnd = [&](size_t n) { return static_cast<size_t>(rng() % n); };
@@ -174,7 +174,7 @@ TEST(NtxDamage, MutatedFilesNeverCrashOrHang) {
             b[at] = static_cast<char>(rnd(3) == 0 ? rnd(256) : b[at] ^ (1 << rnd(8)));
         }
         if (rnd(50) == 0) b.resize(rnd(b.size()));
-        test::write_bytes(path, b);
+        test::write_file(path, b);
         try {
             auto f = NtxFile::open(path, OpenMode::Shared);
             try {

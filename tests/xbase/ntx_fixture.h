@@ -2,6 +2,7 @@
 // pages that checks the shape of the tree (fill and depth) independently of the engine.
 #pragma once
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "file_bytes.h"
 #include "xbase/ntx.h"
 #include "xbase/ntx_format.h"
 
@@ -30,15 +28,14 @@ namespace xbase::test {
 
 namespace fs = std::filesystem;
 
+using testing_support::read_file;
 using testing_support::TempDir;
+using testing_support::write_file;
 
 inline std::string pad(std::string s, int width) {
     s.resize(static_cast<size_t>(width), ' ');
     return s;
 }
-
-using testing::read_bytes;
-using testing::write_bytes;
 
 inline ntx::Page raw_page(const std::string& file, const ntx::Header& h, std::uint32_t off) {
     return ntx::decode_page(std::string_view(file).substr(off, ntx::kPageSize), h, off, "test");
@@ -52,7 +49,7 @@ struct Shape {
 
 // Walks the raw file; fails the test when the leaves are not all at one depth.
 inline Shape shape_of(const fs::path& path) {
-    const std::string file = read_bytes(path);
+    const std::string file = read_file(path);
     const ntx::Header h = ntx::decode_header(file, "test");
     Shape s;
     int leaf_depth = -1;

@@ -31,7 +31,7 @@ TEST(NtxLayout, HeaderFieldsAndEmptyIndex) {
     for (const Case& c : cases) {
         const auto path = dir / "E.NTX";
         NtxFile::build(path, "(email->actnum+email->MSGNUM)", c.key_size, 0, true, {});
-        const std::string b = test::read_bytes(path);
+        const std::string b = test::read_file(path);
         ASSERT_EQ(b.size(), 2048u);  // the header and one empty root leaf
         EXPECT_EQ(base::get_u16(b, 0), 6);
         EXPECT_EQ(base::get_u32(b, 4), 1024u);
@@ -211,7 +211,7 @@ TEST(NtxTree, ReplaceMovesAnEntryAndFreedPagesAreReused) {
     const auto size = fs::file_size(path);
     for (std::uint32_t i = 1; i <= 300; ++i) f->remove({pad(std::to_string(i), 100), i});
     f->verify();
-    EXPECT_NE(base::get_u32(test::read_bytes(path), 8), 0u);  // freed pages are on the free list
+    EXPECT_NE(base::get_u32(test::read_file(path), 8), 0u);  // freed pages are on the free list
     for (std::uint32_t i = 1; i <= 30; ++i) f->insert({pad(std::to_string(i), 100), i});
     f->verify();
     EXPECT_EQ(fs::file_size(path), size);

@@ -1,7 +1,0 @@
-# The two-copy test of the maintenance functions checks the directory afterwards with the
-# real `tavemail-setup check`; it gets the binary's path at compile time.
-if(TARGET test_maintenance AND TARGET tavemail-setup)
-    add_dependencies(test_maintenance tavemail-setup)
-    target_compile_definitions(test_maintenance PRIVATE
-        TAVEMAIL_SETUP_BINARY="$<TARGET_FILE:tavemail-setup>")
-endif()
