@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <random>
@@ -315,9 +316,17 @@ void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::s
         write(recno, after);
         return;
     }
+    // The changed span, found eight bytes at a time and then byte by byte: a record is some
+    // hundreds of bytes, of which a replace of one field changes a few.
+    constexpr size_t kWord = 8;
+    const char* b = before.data();
+    const char* a = after.data();
     size_t from = 0, to = after.size();
-    while (from < to && before[from] == after[from]) ++from;
-    while (to > from && before[to - 1] == after[to - 1]) --to;
+    while (to - from >= kWord && std::memcmp(b + from, a + from, kWord) == 0) from += kWord;
+    while (from < to && b[from] == a[from]) ++from;
+    while (to - from >= kWord && std::memcmp(b + to - kWord, a + to - kWord, kWord) == 0)
+        to -= kWord;
+    while (to > from && b[to - 1] == a[to - 1]) --to;
     if (from == to) return;
     write_at(fd_, after.data() + from, to - from, record_at(recno) + static_cast<off_t>(from),
              name());
