@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <random>
@@ -271,12 +272,8 @@ void DbfFile::check_record(std::string_view record) const {
 }
 
 void DbfFile::read(std::uint32_t recno, std::string& buf) {
-    if (!has_record(recno))
-        throw Error(ErrorKind::Io, name(),
-                    "record " + std::to_string(recno) + " out of range 1.." +
-                        std::to_string(record_count()));
+    const off_t at = record_at(recno);
     buf.resize(static_cast<size_t>(record_length_));
-    const off_t at = header_length_ + static_cast<off_t>(recno - 1) * record_length_;
     if (read_at(fd_, buf.data(), buf.size(), at, name()) != buf.size())
         throw Error(ErrorKind::Io, name(), "record " + std::to_string(recno) + " cut short");
 }
@@ -298,14 +295,17 @@ std::uint32_t DbfFile::read_block(std::uint32_t first, std::uint32_t count, std:
     return static_cast<std::uint32_t>(whole);
 }
 
-void DbfFile::write(std::uint32_t recno, std::string_view record) {
-    check_record(record);
+off_t DbfFile::record_at(std::uint32_t recno) {
     if (!has_record(recno))
         throw Error(ErrorKind::Io, name(),
                     "record " + std::to_string(recno) + " out of range 1.." +
                         std::to_string(record_count()));
-    const off_t at = header_length_ + static_cast<off_t>(recno - 1) * record_length_;
-    write_at(fd_, record.data(), record.size(), at, name());
+    return header_length_ + static_cast<off_t>(recno - 1) * record_length_;
+}
+
+void DbfFile::write(std::uint32_t recno, std::string_view record) {
+    check_record(record);
+    write_at(fd_, record.data(), record.size(), record_at(recno), name());
     modified_ = true;
     unpushed_ = true;
 }
@@ -316,17 +316,26 @@ void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::s
         write(recno, after);
         return;
     }
+    // The changed span, found eight bytes at a time and then byte by byte: a record is some
+    // hundreds of bytes, of which a replace of one field changes a few.
+    constexpr size_t kWord = 8;
+    const char* b = before.data();
+    const char* a = after.data();
     size_t from = 0, to = after.size();
-    while (from < to && before[from] == after[from]) ++from;
-    while (to > from && before[to - 1] == after[to - 1]) --to;
+    while (to - from >= kWord && std::memcmp(b + from, a + from, kWord) == 0) from += kWord;
+    while (from < to && b[from] == a[from]) ++from;
+    while (to - from >= kWord && std::memcmp(b + to - kWord, a + to - kWord, kWord) == 0)
+        to -= kWord;
+    while (to > from && b[to - 1] == a[to - 1]) --to;
     if (from == to) return;
-    if (!has_record(recno))
-        throw Error(ErrorKind::Io, name(),
-                    "record " + std::to_string(recno) + " out of range 1.." +
-                        std::to_string(record_count()));
-    const off_t at =
-        header_length_ + static_cast<off_t>(recno - 1) * record_length_ + static_cast<off_t>(from);
-    write_at(fd_, after.data() + from, to - from, at, name());
+    write_at(fd_, after.data() + from, to - from, record_at(recno) + static_cast<off_t>(from),
+             name());
+    modified_ = true;
+    unpushed_ = true;
+}
+
+void DbfFile::write_flag(std::uint32_t recno, char flag) {
+    write_at(fd_, &flag, 1, record_at(recno), name());
     modified_ = true;
     unpushed_ = true;
 }

@@ -118,6 +118,9 @@ class DbfFile {
     // Writes record recno as `after`, given that the file holds `before`: only the bytes
     // from the first to the last that differ (nothing when none do). Errors as write().
     void write_changed(std::uint32_t recno, std::string_view before, std::string_view after);
+    // Writes the deletion flag of record recno alone (the rest of the record stays as the
+    // file has it). Errors as write().
+    void write_flag(std::uint32_t recno, char flag);
     void write(std::uint32_t recno, std::string_view record);
 
     // Appends a record under the append lock: writes it after the last record, the
@@ -173,8 +176,9 @@ class DbfFile {
     DbfFile() = default;
     void parse_header(std::uint64_t file_size);
     void write_header(std::uint32_t count);
-    void catch_up_header();     // a header count left behind the file is written
-    void take_back(off_t end);  // undoes a failed append (the file cut back to `end`)
+    off_t record_at(std::uint32_t recno);  // where record recno starts; Error(Io) past the end
+    void catch_up_header();                // a header count left behind the file is written
+    void take_back(off_t end);             // undoes a failed append (the file cut back to `end`)
     void release_file_range();
     // Releases a byte-range lock, first pushing this handle's writes out to the server.
     void release(std::int64_t start, std::int64_t length);

@@ -1,5 +1,6 @@
 // Pack: the table rewritten without its deleted records, beside the old file and renamed over
 // it, so that a pack stopped at any point leaves the old table or the new one, never a mixture.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,8 @@ std::uint32_t DbfFile::pack() {
         throw Error(ErrorKind::Io, name(), "cannot create the packed table", tmp.error());
     const int out = tmp.fd();
     struct stat st {};
-    if (::fstat(fd_, &st) == 0) {
+    const bool known = ::fstat(fd_, &st) == 0;
+    if (known) {
         // Keep the table's permissions and group, which the shared directory relies on.
         // A handle that may not give the file to the group leaves it its own group: the
         // mode set below still lets the group in where the directory's setgid bit did not.
@@ -44,6 +46,12 @@ std::uint32_t DbfFile::pack() {
                         fresh_.network ? FileSystem::Network : FileSystem::Local, name()))
         throw Error(ErrorKind::Io, name(), "cannot lock the packed table", EWOULDBLOCK);
 
+    // The packed table is at most the old one's size: its blocks are reserved up front and
+    // the rest cut off at the end. Its writes then land in allocated space, so the rename
+    // below does not first allocate and start writing out every block of the new file (ext4
+    // does so for a file renamed over another one), which made the pack's time vary with the
+    // disk. A file system without the call packs as before.
+    const bool reserved = known && st.st_size > 0 && ::fallocate(out, 0, 0, st.st_size) == 0;
     std::string header(static_cast<size_t>(header_length_), '\0');
     read_at(fd_, header.data(), header.size(), 0, name());
     write_at(out, header.data(), header.size(), 0, name());
@@ -65,8 +73,10 @@ std::uint32_t DbfFile::pack() {
         kept += static_cast<std::uint32_t>(keep.size() / rl);
         first += got;
     }
-    write_at(out, &dbf::kEofMark, 1, header_length_ + static_cast<off_t>(kept) * record_length_,
-             name());
+    const off_t end = header_length_ + static_cast<off_t>(kept) * record_length_;
+    write_at(out, &dbf::kEofMark, 1, end, name());
+    if (reserved && ::ftruncate(out, end + 1) != 0)
+        throw Error(ErrorKind::Io, name(), "cannot cut the packed table to its size", errno);
     const int old = fd_;
     fd_ = out;
     try {

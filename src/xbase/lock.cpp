@@ -6,7 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "xbase/error.h"
 
@@ -33,6 +35,37 @@ void pause_us(int us) {
     }
 }
 
+// The pauses between the tries of one request. A holder keeps most locks for some
+// microseconds (an append, an index update), so the first pause is short and each one after
+// doubles, up to the policy's interval; the request ends when the pauses add up to what the
+// policy's tries and interval give (about a second by default), so it is refused after the
+// same bound as tries at even intervals would be. A policy without an interval makes its
+// tries at once.
+class Retry {
+  public:
+    explicit Retry(const LockPolicy& policy)
+        : attempts_(std::max(policy.attempts, 1)),
+          cap_us_(std::max(policy.interval_us, 0)),
+          next_us_(std::min(kFirstPauseUs, cap_us_)),
+          left_us_(static_cast<std::int64_t>(attempts_ - 1) * cap_us_) {}
+    // Pauses before the next try; false when the request has had all its time.
+    bool again() {
+        if (cap_us_ == 0) return ++tries_ < attempts_;
+        if (left_us_ <= 0) return false;
+        const int us = static_cast<int>(std::min<std::int64_t>(next_us_, left_us_));
+        pause_us(us);
+        left_us_ -= us;
+        next_us_ = std::min(next_us_ * 2, cap_us_);
+        return true;
+    }
+
+  private:
+    static constexpr int kFirstPauseUs = 50;
+    int attempts_, cap_us_, next_us_;
+    std::int64_t left_us_;
+    int tries_ = 1;
+};
+
 }  // namespace
 
 bool try_lock_range(int fd, std::int64_t start, std::int64_t length, LockType type,
@@ -48,11 +81,10 @@ bool try_lock_range(int fd, std::int64_t start, std::int64_t length, LockType ty
 
 bool lock_range(int fd, std::int64_t start, std::int64_t length, LockType type,
                 const LockPolicy& policy, const std::string& file) {
-    const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
-    for (int i = 0; i < attempts; ++i) {
-        if (i > 0) pause_us(policy.interval_us);
+    Retry retry(policy);
+    do {
         if (try_lock_range(fd, start, length, type, file)) return true;
-    }
+    } while (retry.again());
     return false;
 }
 
@@ -72,9 +104,8 @@ bool lock_open_mode(int fd, OpenMode mode, const LockPolicy& policy, FileSystem 
                     const std::string& file) {
     const LockType type = mode == OpenMode::Shared ? LockType::Shared : LockType::Exclusive;
     const int how = (mode == OpenMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
-    for (int i = 0; i < attempts; ++i) {
-        if (i > 0) pause_us(policy.interval_us);
+    Retry retry(policy);
+    do {
         if (!try_lock_range(fd, kModeLockOffset, 1, type, file)) continue;
         if (file_system != FileSystem::Local) return true;
         int rc;
@@ -85,7 +116,7 @@ bool lock_open_mode(int fd, OpenMode mode, const LockPolicy& policy, FileSystem 
         unlock_range(fd, kModeLockOffset, 1);
         if (err != EWOULDBLOCK)
             throw Error(ErrorKind::Open, file, "cannot lock the open mode (flock)", err);
-    }
+    } while (retry.again());
     return false;
 }
 

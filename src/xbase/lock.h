@@ -38,10 +38,12 @@ enum class OpenMode { Shared, Exclusive };
 
 // How lock requests are made: how long one keeps trying before it counts as refused, and the
 // kind of file system that carries them. The default tries for about a second; a request
-// never waits longer, so copies cannot deadlock on each other.
+// never waits longer, so copies cannot deadlock on each other. The pauses start short and
+// double up to the interval (a holder keeps most locks for microseconds); they add up to
+// (attempts - 1) x interval.
 struct LockPolicy {
-    int attempts = 200;       // total tries, the first one immediate
-    int interval_us = 5'000;  // pause between tries
+    int attempts = 200;       // tries at the interval the request's time is measured in
+    int interval_us = 5'000;  // the longest pause between tries (0: the tries at once)
     // Decided once per directory by its workspace; Detect decides it for each file opened.
     FileSystem file_system = FileSystem::Detect;
     static LockPolicy once() { return {1, 0}; }

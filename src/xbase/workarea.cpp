@@ -279,7 +279,9 @@ bool WorkArea::logical(std::string_view name) const {
 bool WorkArea::lock() {
     if (eof_) return false;
     if (!dbf_->lock_record(recno_)) return false;
-    read_current();  // the record as it stands now that no other copy can change it
+    // The record as it stands now that no other copy can change it: read at the first look,
+    // which a change makes under this lock. A change of the deletion flag alone needs none.
+    unread_ = true;
     unsure_ = false;
     return true;
 }
@@ -433,12 +435,22 @@ void WorkArea::replace(std::string_view name, double n) {
     replace(name, Value::of_number(n));
 }
 
+void WorkArea::set_flag(const char* what, char flag) {
+    // A locked record not yet looked at: its flag is written alone, without reading it (no
+    // key depends on the flag, so no index changes), and it is read at the next look.
+    if (!eof_ && unread_ && !viewing_ && !unsure_ && locked()) {
+        dbf_->write_flag(recno_, flag);
+        return;
+    }
+    change_current(what, [&] { buffer_[0] = flag; });
+}
+
 void WorkArea::delete_record() {
-    change_current("delete", [&] { buffer_[0] = kDeletedFlag; });
+    set_flag("delete", kDeletedFlag);
 }
 
 void WorkArea::recall() {
-    change_current("recall", [&] { buffer_[0] = kLiveFlag; });
+    set_flag("recall", kLiveFlag);
 }
 
 bool WorkArea::deleted() const {

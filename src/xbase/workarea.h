@@ -5,10 +5,11 @@
 //
 // Invariants:
 // - The record buffer is the current record as last read from the file; every positioning
-//   reads it afresh (at the first look at it after the move), and taking the record lock reads
-//   it again, so a change is always made on the latest state of the record and never
-//   overwrites another copy's change. A record locked before anything looked at it is read
-//   once, under the lock.
+//   reads it afresh (at the first look at it after the move), and taking the record lock has
+//   it read again at the next look, so a change (made under the lock) is always made on the
+//   latest state of the record and never overwrites another copy's change. A record locked
+//   before anything looked at it is read once; one whose deletion flag alone is changed
+//   under the lock is not read for it.
 // - Past the last record (eof) the pointer is record_count() + 1 and every field reads blank.
 // - Every attached index is kept current: append inserts the new record's keys, a replace
 //   that changes a key moves its entry. Deleted records stay in the indexes. The indexes
@@ -128,8 +129,8 @@ class WorkArea {
     std::string_view record() const { return current(); }
     const Field& field(std::string_view name) const;
 
-    // Record lock of the current record (by the table's lock policy); taking it re-reads the
-    // record. false = refused (or no current record).
+    // Record lock of the current record (by the table's lock policy); the record is read
+    // afresh at the next look after it. false = refused (or no current record).
     bool lock();
     void unlock();
     bool locked() const;
@@ -197,6 +198,7 @@ class WorkArea {
     // the write fails. `what` names the change in the error when there is no current record.
     template <class Edit>
     void change_current(const char* what, Edit edit);
+    void set_flag(const char* what, char flag);
     std::vector<size_t> all_indexes() const;
     std::vector<NtxFile::Updating> updating(const std::vector<size_t>& which);
     std::uint32_t append_taken_back(std::vector<NtxFile::Updating>& updates,

@@ -166,6 +166,25 @@ TEST_F(WorkAreaTest, TwoHandlesSeeEachOthersChangesAndLocks) {
     EXPECT_EQ(b.num("SIZE"), 42);
     b.unlock();
 
+    // A delete and a recall under the lock change the flag and keep the other's change,
+    // also when this handle's last look at the record was before that change.
+    ASSERT_TRUE(a.lock());
+    a.replace("SIZE", 43.0);
+    a.unlock();
+    for (bool deleting : {true, false}) {
+        ASSERT_TRUE(b.lock());
+        if (deleting)
+            b.delete_record();
+        else
+            b.recall();
+        b.unlock();
+        EXPECT_EQ(b.deleted(), deleting);
+        EXPECT_EQ(b.num("SIZE"), 43);
+        a.go_to(b.recno());
+        EXPECT_EQ(a.deleted(), deleting);
+        EXPECT_EQ(a.num("SIZE"), 43);
+    }
+
     add("BOB", 2);  // appended through the first handle
     EXPECT_TRUE(b.seek("BOB"));
     EXPECT_EQ(b.record_count(), 2u);
