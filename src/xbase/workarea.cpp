@@ -371,11 +371,11 @@ std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) 
 void WorkArea::write_current(const std::string& before) {
     if (eof_) throw Error(ErrorKind::Field, dbf_->name(), "no current record to change");
     if (!locked()) throw Error(ErrorKind::Lock, dbf_->name(), "lock required");
-    // The buffer was read afresh when the lock was taken (or written by this area since), so
-    // the file holds `before`: only the changed bytes need writing. After a failed write the
-    // file may hold part of a change, and the next write is of the whole record. The indexes
-    // whose key changes are marked as being updated from before the record is written until
-    // their entries have moved; a failed write leaves them marked, to be rebuilt.
+    // The buffer was read under the lock (at the first look after it was taken, or written
+    // by this area since), so the file holds `before`: only the changed bytes need writing. After a
+    // failed write the file may hold part of a change, and the next write is of the whole record.
+    // The indexes whose key changes are marked as being updated from before the record is written
+    // until their entries have moved; a failed write leaves them marked, to be rebuilt.
     std::vector<size_t> moving;
     for (size_t i = 0; i < indexes_.size(); ++i)
         if (indexes_[i].key.key(before) != indexes_[i].key.key(buffer_)) moving.push_back(i);

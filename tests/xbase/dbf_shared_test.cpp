@@ -17,8 +17,10 @@ namespace xbase {
 namespace {
 
 using testing::make_sample;
+using testing::release_all;
 using testing::Signal;
 using testing::spawn;
+using testing::spawn_waiting;
 using testing::TempDir;
 using testing::wait_exit;
 
@@ -31,28 +33,22 @@ TEST(DbfShared, ConcurrentAppendsLoseAndDuplicateNothing) {
     TempDir dir;
     const fs::path p = make_sample(dir, "T.DBF", 0);
     Signal go;
-    std::vector<pid_t> kids;
-    for (int who = 0; who < kProcs; ++who) {
-        kids.push_back(spawn([&, who] {
-            go.receiver();
-            if (!go.wait()) return 3;
-            auto t = DbfFile::open(p, OpenMode::Shared);  // the default bounded policy
-            for (int seq = 0; seq < kEach; ++seq) {
-                std::string rec = t->blank_record();
-                t->set(rec, *t->field("NAME"), Value::of_text("P" + std::to_string(who)));
-                t->set(rec, *t->field("AMOUNT"), Value::of_number(seq));
-                const std::uint32_t recno = t->append(rec);
-                if (!t->holds_lock(recno)) return 4;
-                std::string back;
-                t->read(recno, back);
-                if (back != rec) return 5;
-                t->unlock_record(recno);
-            }
-            return 0;
-        }));
-    }
-    go.sender();
-    for (int i = 0; i < kProcs; ++i) go.notify();
+    std::vector<pid_t> kids = spawn_waiting(go, kProcs, [&](int who) {
+        auto t = DbfFile::open(p, OpenMode::Shared);  // the default bounded policy
+        for (int seq = 0; seq < kEach; ++seq) {
+            std::string rec = t->blank_record();
+            t->set(rec, *t->field("NAME"), Value::of_text("P" + std::to_string(who)));
+            t->set(rec, *t->field("AMOUNT"), Value::of_number(seq));
+            const std::uint32_t recno = t->append(rec);
+            if (!t->holds_lock(recno)) return 4;
+            std::string back;
+            t->read(recno, back);
+            if (back != rec) return 5;
+            t->unlock_record(recno);
+        }
+        return 0;
+    });
+    release_all(go, kProcs);
     for (pid_t k : kids) EXPECT_EQ(wait_exit(k), 0);
 
     auto t = open_shared(p);

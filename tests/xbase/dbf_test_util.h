@@ -138,4 +138,25 @@ class Signal {
     int fds_[2];
 };
 
+// Copies released at one instant: `copies` child processes that each wait on `go` and then
+// run body(who) (0 to copies-1); a child whose parent ends before releasing them exits 3.
+// release_all() lets every one of them go.
+template <typename Body>
+std::vector<pid_t> spawn_waiting(Signal& go, int copies, Body body) {
+    std::vector<pid_t> kids;
+    for (int who = 0; who < copies; ++who) {
+        kids.push_back(spawn([&, who] {
+            go.receiver();
+            if (!go.wait()) return 3;
+            return body(who);
+        }));
+    }
+    return kids;
+}
+
+inline void release_all(Signal& go, int copies) {
+    go.sender();
+    for (int i = 0; i < copies; ++i) go.notify();
+}
+
 }  // namespace xbase::testing

@@ -15,8 +15,9 @@
 namespace xbase {
 namespace {
 
+using testing::release_all;
 using testing::Signal;
-using testing::spawn;
+using testing::spawn_waiting;
 using testing::TempDir;
 using testing::wait_exit;
 
@@ -72,24 +73,18 @@ TEST(IndexRebuild, CopiesThatFindTheIndexMissingTogetherAllWriteIntoOneFile) {
         SCOPED_TRACE("round " + std::to_string(round));
         fs::remove(dir / "T.NTX");
         Signal go;
-        std::vector<pid_t> kids;
-        for (int who = 0; who < kCopies; ++who) {
-            kids.push_back(spawn([&, who] {
-                go.receiver();
-                if (!go.wait()) return 3;
-                Workspace ws(dir.path());
-                WorkArea& a = ws.open("T", "T");
-                if (ws.exists("T.NTX"))
-                    a.attach_index(dir / "T.NTX", kKey);
-                else
-                    a.build_index(dir / "T.NTX", kKey, WorkArea::Existing::Keep);
-                a.append_record({{"NAME", Value::of_text("NEW" + std::to_string(who))}});
-                a.unlock();
-                return a.seek("NEW" + std::to_string(who)) ? 0 : 4;
-            }));
-        }
-        go.sender();
-        for (int i = 0; i < kCopies; ++i) go.notify();
+        std::vector<pid_t> kids = spawn_waiting(go, kCopies, [&](int who) {
+            Workspace ws(dir.path());
+            WorkArea& a = ws.open("T", "T");
+            if (ws.exists("T.NTX"))
+                a.attach_index(dir / "T.NTX", kKey);
+            else
+                a.build_index(dir / "T.NTX", kKey, WorkArea::Existing::Keep);
+            a.append_record({{"NAME", Value::of_text("NEW" + std::to_string(who))}});
+            a.unlock();
+            return a.seek("NEW" + std::to_string(who)) ? 0 : 4;
+        });
+        release_all(go, kCopies);
         for (pid_t k : kids) EXPECT_EQ(wait_exit(k), 0);
         expect_whole(dir);
     }
@@ -107,30 +102,24 @@ TEST(IndexRebuild, AReindexWhileCopiesChangeTheTableTakesEveryChange) {
         ws.open("T", "T").build_index(dir / "T.NTX", kKey);
     }
     Signal go;
-    std::vector<pid_t> kids;
-    for (int who = 0; who < kCopies; ++who) {
-        kids.push_back(spawn([&, who] {
-            go.receiver();
-            if (!go.wait()) return 3;
-            Workspace ws(dir.path());
-            WorkArea& a = ws.open("T", "T");
-            a.attach_index(dir / "T.NTX", kKey);
-            for (int i = 0; i < kChanges; ++i) {
-                a.append_record({{"NAME", Value::of_text("N" + std::to_string(who * 1000 + i))}});
-                a.unlock();
-                a.go_to(static_cast<std::uint32_t>(1 + (i * 131 + who) % 20'000));
-                if (!a.lock()) return 4;
-                a.replace("NAME", "C" + std::to_string(who * 1000 + i));
-                a.unlock();
-            }
-            return 0;
-        }));
-    }
+    std::vector<pid_t> kids = spawn_waiting(go, kCopies, [&](int who) {
+        Workspace ws(dir.path());
+        WorkArea& a = ws.open("T", "T");
+        a.attach_index(dir / "T.NTX", kKey);
+        for (int i = 0; i < kChanges; ++i) {
+            a.append_record({{"NAME", Value::of_text("N" + std::to_string(who * 1000 + i))}});
+            a.unlock();
+            a.go_to(static_cast<std::uint32_t>(1 + (i * 131 + who) % 20'000));
+            if (!a.lock()) return 4;
+            a.replace("NAME", "C" + std::to_string(who * 1000 + i));
+            a.unlock();
+        }
+        return 0;
+    });
     Workspace admin(dir.path());
     WorkArea& a = admin.open("T", "T");
     a.attach_index(dir / "T.NTX", kKey);
-    go.sender();
-    for (int i = 0; i < kCopies; ++i) go.notify();
+    release_all(go, kCopies);
     for (int i = 0; i < 8; ++i) a.reindex();
     for (pid_t k : kids) EXPECT_EQ(wait_exit(k), 0);
     expect_whole(dir);
