@@ -35,9 +35,9 @@ Date system_today() {
 }
 
 std::uint64_t file_size(const Freshness& fresh, int fd, const std::string& file) {
-    struct stat st {};
-    if (!fresh.status(fd, st)) throw Error(ErrorKind::Io, file, "fstat failed", errno);
-    return static_cast<std::uint64_t>(st.st_size);
+    off_t size = 0;
+    if (!fresh.size(fd, size)) throw Error(ErrorKind::Io, file, "size of the file not read", errno);
+    return static_cast<std::uint64_t>(size);
 }
 
 // The header of a new table holding `records` (each checked to be one record long).

@@ -106,6 +106,21 @@ bool Freshness::status(int fd, struct stat& st) const {
     return true;
 }
 
+bool Freshness::size(int fd, off_t& size) const {
+    if (network) {
+        struct stat st {};
+        if (!status(fd, st)) return false;
+        size = st.st_size;
+        return true;
+    }
+    // The handles of the engine read and write at explicit offsets only, so moving the file
+    // position is harmless.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) return false;
+    size = end;
+    return true;
+}
+
 LockProbe probe_locks(const fs::path& dir) {
     LockProbe probe;
     std::random_device rd;

@@ -52,6 +52,11 @@ struct Freshness {
     // The file's status; on a network file system asked of the server rather than taken from
     // the client's attribute cache. Returns false with errno set when the call failed.
     bool status(int fd, struct stat& st) const;
+    // The file's size, as status() gives it. On a local file system it is asked without asking
+    // for the file's times: a stat() there makes the next write to the file take a fresh
+    // fine-grained time stamp (Linux's timestamps on demand), an inode update on every write of
+    // a table that is written and sized in turn. Returns false with errno set on failure.
+    bool size(int fd, off_t& size) const;
 };
 
 // What the locks of `dir`'s file system do, tried on a scratch file there with two open file

@@ -177,7 +177,11 @@ void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::Entry
     if (!lock_open_mode(fd.get(), OpenMode::Exclusive, LockPolicy::once(),
                         file_system_of_fd(fd.get()), file))
         throw Error(ErrorKind::Busy, file, "index is open elsewhere; not rebuilt");
-    if (::ftruncate(fd.get(), 0) != 0)
+    // Only a file with something in it is cut back: a truncation to zero makes some file
+    // systems (ext4) write the file out when it is closed, and a fresh build beside the target
+    // (the usual case) is empty already.
+    const off_t had = ::lseek(fd.get(), 0, SEEK_END);
+    if (had != 0 && ::ftruncate(fd.get(), 0) != 0)
         throw Error(ErrorKind::Io, file, std::string("truncate: ") + std::strerror(errno), errno);
     Builder(h, fd.get(), file).image(src);
     if (const int err = fd.close(); err != 0)

@@ -1,5 +1,7 @@
 #include "xbase/ntx_format.h"
 
+#include <cstring>
+
 #include "base/coding.h"
 #include "xbase/error.h"
 
@@ -110,8 +112,9 @@ Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
     const int hi = kPageSize - h.item_size;
     const size_t ks = static_cast<size_t>(h.key_size);
     Page p;
-    p.entries.reserve(static_cast<size_t>(n));
-    p.children.reserve(static_cast<size_t>(n) + 1);
+    // Room for the one entry an insert adds (Store keeps pages that way, see its fit()).
+    p.entries.reserve(static_cast<size_t>(n) + 1);
+    p.children.reserve(static_cast<size_t>(n) + 2);
     for (int i = 0; i <= n; ++i) {
         int at = get_u16(bytes, 2 + 2 * static_cast<size_t>(i));
         if (at < lo || at > hi)
@@ -130,18 +133,19 @@ Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
 
 std::string encode_page(const Page& p, const Header& h) {
     std::string b(kPageSize, '\0');
-    put_u16(b, 0, static_cast<std::uint16_t>(p.count()));
+    char* out = b.data();
+    base::store_u16(out, static_cast<std::uint16_t>(p.count()));
     const int start = items_start(h.max_keys);
     for (int i = 0; i <= h.max_keys; ++i)
-        put_u16(b, 2 + 2 * static_cast<size_t>(i),
-                static_cast<std::uint16_t>(start + i * h.item_size));
+        base::store_u16(out + 2 + 2 * i, static_cast<std::uint16_t>(start + i * h.item_size));
+    // Written straight into the page: this runs for every page an update writes.
     for (int i = 0; i <= p.count(); ++i) {
-        size_t at = static_cast<size_t>(start + i * h.item_size);
-        put_u32(b, at, p.children[static_cast<size_t>(i)]);
+        char* item = out + start + i * h.item_size;
+        base::store_u32(item, p.children[static_cast<size_t>(i)]);
         if (i < p.count()) {
             const NtxEntry& e = p.entries[static_cast<size_t>(i)];
-            put_u32(b, at + 4, e.recno);
-            b.replace(at + 8, e.key.size(), e.key);
+            base::store_u32(item + 4, e.recno);
+            std::memcpy(item + 8, e.key.data(), e.key.size());
         }
     }
     return b;

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "base/coding.h"
 #include "xbase/error.h"
@@ -93,14 +95,32 @@ NtxFile::Snapshot Store::snapshot() const {
 }
 
 void Store::own_stamp() {
-    // The time of this handle's own last write, asked for once: without it the next operation
-    // after a pause could not tell this handle's write from 65,536 others, and would read every
-    // page again.
-    struct stat st {};
-    status(st);
-    stamp_ = {header_.version, st.st_size, st.st_mtim};
-    size_ = st.st_size;
+    // Without a time the next operation after a pause could not tell this handle's write from
+    // 65,536 others, and would read every page again. A server's clock is not this machine's:
+    // there the time is asked for. Locally the clock read now bounds it (see Stamp::matches).
+    if (fresh_.network) {
+        struct stat st {};
+        status(st);
+        stamp_ = {header_.version, st.st_size, st.st_mtim, false};
+        size_ = st.st_size;
+    } else {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        stamp_ = {header_.version, size_, now, true};
+    }
     stamp_valid_ = true;
+}
+
+bool Store::Stamp::matches(const Stamp& now) const {
+    if (version != now.version || size != now.size) return false;
+    if (!own) return mtime.tv_sec == now.mtime.tv_sec && mtime.tv_nsec == now.mtime.tv_nsec;
+    // The file's time is that of the last write to it. This handle's own last write came
+    // before `mtime` was read, so a file with a later time was written since. One written
+    // since with a time no later than `mtime` (file times come from a clock that lags the one
+    // read by up to a tick) would have to have moved the counter round all 65,536 values to
+    // pass the version check, which takes far longer than a tick.
+    return now.mtime.tv_sec < mtime.tv_sec ||
+           (now.mtime.tv_sec == mtime.tv_sec && now.mtime.tv_nsec <= mtime.tv_nsec);
 }
 
 bool Store::unchanged_since_last_look(std::uint16_t version) const {
@@ -141,7 +161,7 @@ std::uint16_t Store::read_version() const {
 }
 
 Store::Stamp Store::stamp_of(const struct stat& st, std::uint16_t version) {
-    return {version, st.st_size, st.st_mtim};
+    return {version, st.st_size, st.st_mtim, false};
 }
 
 void Store::refresh(const struct stat& open_now, std::uint16_t version) {
@@ -149,7 +169,7 @@ void Store::refresh(const struct stat& open_now, std::uint16_t version) {
     if (now.size < kPage)
         throw Error(ErrorKind::Format, file_,
                     "file too short for an index header (" + std::to_string(now.size) + " bytes)");
-    if (!stamp_valid_ || !(now == stamp_)) {
+    if (!stamp_valid_ || !stamp_.matches(now)) {
         ++epoch_;  // every cached page is compared with the file at its next use
         std::string b;
         pread_all(b, 0, kPage);
@@ -158,9 +178,9 @@ void Store::refresh(const struct stat& open_now, std::uint16_t version) {
             throw Error(ErrorKind::Format, file_, "index layout changed while open");
         header_ = h;
         raw_header_ = std::move(b);
-        stamp_ = {h.version, now.size, now.mtime};
         stamp_valid_ = true;
     }
+    stamp_ = now;  // the file's own time from here on
     size_ = now.size;
     check_offset(header_.root, "root page");
 }
@@ -196,19 +216,22 @@ void Store::rewrite_from(const std::filesystem::path& built) {
 
 void Store::make_room() {
     if (cache_.size() < kCacheLimit) return;
-    std::erase_if(cache_, [](const auto& kv) { return kv.second->page.leaf(); });
+    std::erase_if(cache_,
+                  [](const auto& kv) { return kv.second->taken || kv.second->page.leaf(); });
     if (cache_.size() >= kCacheLimit / 4 * 3) cache_.clear();
 }
 
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     auto it = cache_.find(offset);
-    if (it != cache_.end() && it->second->epoch == epoch_) return {it->second, &it->second->page};
+    if (it != cache_.end() && it->second->epoch == epoch_ && !it->second->taken)
+        return {it->second, &it->second->page};
     auto fresh = std::make_shared<Cached>();
     try {
         check_offset(offset, "index page");
         std::string b;
         pread_all(b, offset, kPage);
-        if (it != cache_.end() && ntx::encode_page(it->second->page, header_) == b) {
+        if (it != cache_.end() && !it->second->taken &&
+            ntx::encode_page(it->second->page, header_) == b) {
             // Unchanged since it was decoded: another copy's update left this page alone.
             it->second->epoch = epoch_;
             return {it->second, &it->second->page};
@@ -231,33 +254,51 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
 }
 
 ntx::Page Store::page_to_change(std::uint32_t offset) {
-    {
-        const std::shared_ptr<const ntx::Page> p = page(offset);
-        auto it = cache_.find(offset);
-        // Held by the cache and by `p` only: no descent is looking at it.
-        if (it == cache_.end() || it->second.use_count() != 2) return *p;
-    }
+    const std::shared_ptr<const ntx::Page> p = page(offset);
     auto it = cache_.find(offset);
-    ntx::Page out = std::move(it->second->page);
-    cache_.erase(it);
-    return out;
+    // Held by the cache and by `p` only: no descent is looking at it.
+    if (it == cache_.end() || it->second.use_count() != 2) return *p;
+    it->second->taken = true;
+    return std::move(it->second->page);
 }
+
+namespace {
+
+// Room for one more without a new allocation, and no more than that: a page grown by an insert
+// doubled its capacity, one halved by a split kept it, and the cache holds many pages.
+template <class T>
+void fit(std::vector<T>& v) {
+    if (v.capacity() <= v.size() + 1) return;
+    std::vector<T> out;
+    out.reserve(v.size() + 1);
+    std::move(v.begin(), v.end(), std::back_inserter(out));
+    v.swap(out);
+}
+
+}  // namespace
 
 void Store::write_page(std::uint32_t offset, ntx::Page p) {
     if (offset < kPage || offset % kPage != 0)
         throw Error(ErrorKind::Corrupt, file_,
                     "write to bad page offset " + std::to_string(offset));
     dirty_ = true;
-    auto c = std::make_shared<Cached>();
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
-    // A page that grew by an insert carries spare capacity; the cache keeps only what it
-    // holds (the entries move, their keys are not copied).
-    p.entries.shrink_to_fit();
-    p.children.shrink_to_fit();
+    // The entries move into the cache, their keys are not copied.
+    fit(p.entries);
+    fit(p.children);
+    auto it = cache_.find(offset);
+    if (it != cache_.end() && it->second.use_count() == 1) {
+        // The slot the page was taken from, or one nothing looks at: filled in place.
+        Cached& c = *it->second;
+        c.page = std::move(p);
+        c.epoch = epoch_;
+        c.taken = false;
+        return;
+    }
+    auto c = std::make_shared<Cached>();
     c->page = std::move(p);
     c->epoch = epoch_;
-    auto it = cache_.find(offset);
     if (it != cache_.end()) {
         it->second = std::move(c);
         return;
@@ -325,7 +366,7 @@ void Store::take_lock(LockType type) {
         // the one seen last the path still names this file: no need to look it up again.
         struct stat open_now {};
         status(open_now);
-        if (!stamp_valid_ || !(stamp_of(open_now, version) == stamp_)) {
+        if (!stamp_valid_ || !stamp_.matches(stamp_of(open_now, version))) {
             if (follow_replacement(type, open_now)) version = read_version();
         }
         refresh(open_now, version);

@@ -103,7 +103,7 @@ class Store {
     // page of the file or the page does not decode.
     std::shared_ptr<const ntx::Page> page(std::uint32_t offset);
     // A page to be changed and written back: the cached copy itself when nothing else holds
-    // it (taken out of the cache until write_page puts it back), else a copy.
+    // it (taken out of its slot until write_page puts it back), else a copy.
     ntx::Page page_to_change(std::uint32_t offset);
     // Writes the page and keeps it (moved in) as the cached copy.
     void write_page(std::uint32_t offset, ntx::Page p);
@@ -121,21 +121,26 @@ class Store {
         ++epoch_;
     }
 
-  private:
+    // What a handle saw of the file: the version counter, the size and the modification time.
+    // After its own update on a local file system the time is not asked for (a stat() there
+    // would make the next write take a fresh fine-grained time stamp): `mtime` is then the
+    // clock read after the last write, which the file's time cannot be later than.
     struct Stamp {
         std::uint16_t version = 0;
         off_t size = 0;
         timespec mtime{};
-        bool operator==(const Stamp& o) const {
-            return version == o.version && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-                   mtime.tv_nsec == o.mtime.tv_nsec;
-        }
+        bool own = false;  // mtime is an upper bound, not the file's time
+        // Whether `now`, as the file has it, is this stamp: see ntx_store.cpp.
+        bool matches(const Stamp& now) const;
     };
+
+  private:
     // Whether the file is as this handle last saw it, known without asking for its status:
     // on a local file system, with the version counter unchanged, and the handle's last look
     // at it so recent that the counter cannot have gone round (see ntx_store.cpp).
     bool unchanged_since_last_look(std::uint16_t version) const;
-    // After an update this handle made: the counter it left, the size and time asked for.
+    // After an update this handle made: the counter it left, its size, and the time asked for
+    // (network file systems) or bounded by the clock (local ones).
     void own_stamp();
     // After taking the lock; `open_now` is the fstat of the descriptor, taken after any move
     // to a replacement file.
@@ -177,10 +182,13 @@ class Store {
     std::int64_t last_look_ns_ = 0;  // monotonic time the lock was last released
     // A decoded page, trusted without a read while `epoch` is the store's; else the file's
     // bytes are read at its next use and the page kept when they are the bytes it encodes to
-    // (decoding those bytes gives this very page back).
+    // (decoding those bytes gives this very page back). A page taken out to be changed
+    // (page_to_change) leaves its slot behind, `taken`, for write_page to fill again; a taken
+    // slot is never read from.
     struct Cached {
         ntx::Page page;
         std::uint64_t epoch = 0;
+        bool taken = false;
     };
     std::unordered_map<std::uint32_t, std::shared_ptr<Cached>> cache_;
     std::uint64_t epoch_ = 1;     // moves whenever the file may have changed under the cache
