@@ -58,13 +58,14 @@ void codec(std::string_view in) {
             FUZZ_CHECK(e.kind() == ErrorKind::Corrupt);
             continue;
         }
-        FUZZ_CHECK(p.count() <= h.max_keys && p.children.size() == p.entries.size() + 1);
-        for (const NtxEntry& e : p.entries)
-            FUZZ_CHECK(e.key.size() == static_cast<size_t>(h.key_size));
+        FUZZ_CHECK(p.count() <= h.max_keys &&
+                   p.children.size() == static_cast<size_t>(p.count()) + 1);
+        for (int i = 0; i < p.count(); ++i)
+            FUZZ_CHECK(p.key(i).size() == static_cast<size_t>(h.key_size));
         const std::string again = ntx::encode_page(p, h);
         FUZZ_CHECK(again.size() == static_cast<size_t>(ntx::kPageSize));
         ntx::Page q = ntx::decode_page(again, h, static_cast<std::uint32_t>(at), "T.NTX");
-        FUZZ_CHECK(q.entries == p.entries && q.children == p.children);
+        FUZZ_CHECK(q == p);
     }
 }
 

@@ -17,7 +17,7 @@
 
 namespace xbase {
 
-using ntx::entry_less;
+using ntx::view_less;
 using Op = ntx::Store::Op;
 
 namespace {
@@ -132,22 +132,24 @@ void NtxFile::settle() {
 
 std::optional<NtxEntry> NtxFile::first() {
     Op op(*impl_, LockType::Shared);
-    return ntx::first_not(*impl_, [](const NtxEntry&) { return false; });
+    return ntx::first_not(*impl_, [](const ntx::EntryView&) { return false; });
 }
 
 std::optional<NtxEntry> NtxFile::last() {
     Op op(*impl_, LockType::Shared);
-    return ntx::last_before(*impl_, [](const NtxEntry&) { return true; });
+    return ntx::last_before(*impl_, [](const ntx::EntryView&) { return true; });
 }
 
 std::optional<NtxEntry> NtxFile::next(const NtxEntry& after) {
     Op op(*impl_, LockType::Shared);
-    return ntx::first_not(*impl_, [&](const NtxEntry& e) { return !entry_less(after, e); });
+    return ntx::first_not(*impl_,
+                          [&](const ntx::EntryView& e) { return !view_less(ntx::view(after), e); });
 }
 
 std::optional<NtxEntry> NtxFile::prev(const NtxEntry& before) {
     Op op(*impl_, LockType::Shared);
-    return ntx::last_before(*impl_, [&](const NtxEntry& e) { return entry_less(e, before); });
+    return ntx::last_before(
+        *impl_, [&](const ntx::EntryView& e) { return view_less(e, ntx::view(before)); });
 }
 
 std::vector<NtxEntry> NtxFile::next_run(const NtxEntry& after, size_t max) {
@@ -156,7 +158,8 @@ std::vector<NtxEntry> NtxFile::next_run(const NtxEntry& after, size_t max) {
     Op op(*impl_, LockType::Shared);
     const NtxEntry* last = &after;
     while (run.size() < max) {
-        auto e = ntx::first_not(*impl_, [&](const NtxEntry& x) { return !entry_less(*last, x); });
+        auto e = ntx::first_not(
+            *impl_, [&](const ntx::EntryView& x) { return !view_less(ntx::view(*last), x); });
         if (!e) break;
         run.push_back(std::move(*e));
         last = &run.back();
@@ -167,8 +170,7 @@ std::vector<NtxEntry> NtxFile::next_run(const NtxEntry& after, size_t max) {
 std::optional<NtxEntry> NtxFile::seek(std::string_view prefix) {
     prefix = prefix.substr(0, static_cast<size_t>(key_size_));
     Op op(*impl_, LockType::Shared);
-    return ntx::first_not(*impl_,
-                          [&](const NtxEntry& e) { return std::string_view(e.key) < prefix; });
+    return ntx::first_not(*impl_, [&](const ntx::EntryView& e) { return e.key < prefix; });
 }
 
 }  // namespace xbase

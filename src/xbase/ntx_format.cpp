@@ -100,6 +100,24 @@ std::string encode_header(const Header& h) {
     return b;
 }
 
+void Page::fit() {
+    if (keys_.capacity() > at(count() + 1)) {
+        std::string k;
+        k.reserve(at(count() + 1));
+        k = keys_;
+        keys_.swap(k);
+    }
+    auto fit_vector = [](std::vector<std::uint32_t>& v, size_t n) {
+        if (v.capacity() <= n) return;
+        std::vector<std::uint32_t> out;
+        out.reserve(n);
+        out.assign(v.begin(), v.end());
+        v.swap(out);
+    };
+    fit_vector(recnos_, recnos_.size() + 1);
+    fit_vector(children, children.size() + 1);
+}
+
 Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
                  const std::string& file) {
     auto fail = [&](const std::string& what) {
@@ -111,19 +129,16 @@ Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
     const int lo = items_start(h.max_keys);
     const int hi = kPageSize - h.item_size;
     const size_t ks = static_cast<size_t>(h.key_size);
-    Page p;
-    // Room for the one entry an insert adds (Store keeps pages that way, see its fit()).
-    p.entries.reserve(static_cast<size_t>(n) + 1);
-    p.children.reserve(static_cast<size_t>(n) + 2);
+    Page p(h.key_size);
+    p.reserve(n + 1);  // room for the one entry an insert adds (see Page::fit)
     for (int i = 0; i <= n; ++i) {
         int at = get_u16(bytes, 2 + 2 * static_cast<size_t>(i));
         if (at < lo || at > hi)
             fail("item " + std::to_string(i) + " at byte " + std::to_string(at) +
                  " outside the item area");
-        p.children.push_back(get_u32(bytes, static_cast<size_t>(at)));
-        if (i < n)
-            p.entries.push_back({std::string(bytes.substr(static_cast<size_t>(at) + 8, ks)),
-                                 get_u32(bytes, static_cast<size_t>(at) + 4)});
+        const size_t a = static_cast<size_t>(at);
+        p.children.push_back(get_u32(bytes, a));
+        if (i < n) p.push_back({bytes.substr(a + 8, ks), get_u32(bytes, a + 4)});
     }
     const bool leaf = p.children.back() == 0;
     for (std::uint32_t c : p.children)
@@ -143,9 +158,9 @@ std::string encode_page(const Page& p, const Header& h) {
         char* item = out + start + i * h.item_size;
         base::store_u32(item, p.children[static_cast<size_t>(i)]);
         if (i < p.count()) {
-            const NtxEntry& e = p.entries[static_cast<size_t>(i)];
-            base::store_u32(item + 4, e.recno);
-            std::memcpy(item + 8, e.key.data(), e.key.size());
+            base::store_u32(item + 4, p.recno(i));
+            const std::string_view key = p.key(i);
+            std::memcpy(item + 8, key.data(), key.size());
         }
     }
     return b;

@@ -69,24 +69,95 @@ Header new_header(std::string_view expression, int key_size, int decimals, bool 
 Header decode_header(std::string_view page, const std::string& file);
 std::string encode_header(const Header& h);  // exactly kPageSize bytes
 
-// One key page. children.size() == entries.size() + 1; all zero in a leaf.
-struct Page {
-    std::vector<NtxEntry> entries;
+// One entry as a page holds it: the key bytes stay in the page.
+struct EntryView {
+    std::string_view key;
+    std::uint32_t recno = 0;
+    NtxEntry copy() const { return {std::string(key), recno}; }
+    friend bool operator==(const EntryView& a, const EntryView& b) {
+        return a.recno == b.recno && a.key == b.key;
+    }
+};
+inline EntryView view(const NtxEntry& e) {
+    return {e.key, e.recno};
+}
+
+// Entry order: key bytes, then record number.
+inline bool view_less(EntryView a, EntryView b) {
+    const int c = a.key.compare(b.key);
+    return c < 0 || (c == 0 && a.recno < b.recno);
+}
+inline bool entry_less(const NtxEntry& a, const NtxEntry& b) {
+    return view_less(view(a), view(b));
+}
+
+// One key page, its keys side by side in one buffer (a binary search reads them from one
+// place, and a page is copied or written without a key apart). Invariants: keys holds
+// count() keys of key_size bytes; children.size() == count() + 1, all zero in a leaf.
+class Page {
+  public:
+    Page() = default;
+    explicit Page(int key_size) : ks_(static_cast<size_t>(key_size)) {}
+
     std::vector<std::uint32_t> children;
 
-    int count() const { return static_cast<int>(entries.size()); }
+    int count() const { return static_cast<int>(recnos_.size()); }
     bool leaf() const { return children.back() == 0; }
+    int key_size() const { return static_cast<int>(ks_); }
+
+    std::string_view key(int i) const { return {keys_.data() + at(i), ks_}; }
+    std::uint32_t recno(int i) const { return recnos_[static_cast<size_t>(i)]; }
+    EntryView entry(int i) const { return {key(i), recno(i)}; }
+    EntryView back() const { return entry(count() - 1); }
+
+    // The entry operations (children are changed by the caller). A view of this very page may
+    // be passed: the key buffer's own operations allow for that.
+    void insert(int i, EntryView e) {
+        keys_.insert(at(i), e.key.data(), ks_);
+        recnos_.insert(recnos_.begin() + i, e.recno);
+    }
+    void push_back(EntryView e) { insert(count(), e); }
+    void set(int i, EntryView e) {
+        keys_.replace(at(i), ks_, e.key.data(), ks_);
+        recnos_[static_cast<size_t>(i)] = e.recno;
+    }
+    void erase(int i) {
+        keys_.erase(at(i), ks_);
+        recnos_.erase(recnos_.begin() + i);
+    }
+    void pop_back() { erase(count() - 1); }
+    void truncate(int n) {
+        keys_.resize(at(n));
+        recnos_.resize(static_cast<size_t>(n));
+    }
+    // Appends entries [from, to) of `other` (another page of the same key size).
+    void append(const Page& other, int from, int to) {
+        keys_.append(other.keys_, other.at(from), other.at(to) - other.at(from));
+        recnos_.insert(recnos_.end(), other.recnos_.begin() + from, other.recnos_.begin() + to);
+    }
+    // Room for `n` entries without a new allocation.
+    void reserve(int n) {
+        keys_.reserve(at(n));
+        recnos_.reserve(static_cast<size_t>(n));
+        children.reserve(static_cast<size_t>(n) + 1);
+    }
+    // Room for one more entry than it holds, and no more: a page grown by an insert doubled
+    // its capacity, one halved by a split kept it, and a cache holds many pages.
+    void fit();
+
+    friend bool operator==(const Page&, const Page&) = default;
+
+  private:
+    size_t at(int i) const { return static_cast<size_t>(i) * ks_; }
+
+    size_t ks_ = 0;
+    std::string keys_;
+    std::vector<std::uint32_t> recnos_;
 };
 
 // Throws Error(Corrupt) naming `file` and the page offset.
 Page decode_page(std::string_view bytes, const Header& h, std::uint32_t offset,
                  const std::string& file);
 std::string encode_page(const Page& p, const Header& h);  // exactly kPageSize bytes
-
-// Entry order: key bytes, then record number.
-inline bool entry_less(const NtxEntry& a, const NtxEntry& b) {
-    int c = a.key.compare(b.key);
-    return c < 0 || (c == 0 && a.recno < b.recno);
-}
 
 }  // namespace xbase::ntx

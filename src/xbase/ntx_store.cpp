@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <iterator>
 
 #include "base/coding.h"
 #include "xbase/error.h"
@@ -262,21 +261,6 @@ ntx::Page Store::page_to_change(std::uint32_t offset) {
     return std::move(it->second->page);
 }
 
-namespace {
-
-// Room for one more without a new allocation, and no more than that: a page grown by an insert
-// doubled its capacity, one halved by a split kept it, and the cache holds many pages.
-template <class T>
-void fit(std::vector<T>& v) {
-    if (v.capacity() <= v.size() + 1) return;
-    std::vector<T> out;
-    out.reserve(v.size() + 1);
-    std::move(v.begin(), v.end(), std::back_inserter(out));
-    v.swap(out);
-}
-
-}  // namespace
-
 void Store::write_page(std::uint32_t offset, ntx::Page p) {
     if (offset < kPage || offset % kPage != 0)
         throw Error(ErrorKind::Corrupt, file_,
@@ -284,9 +268,7 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
     dirty_ = true;
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
-    // The entries move into the cache, their keys are not copied.
-    fit(p.entries);
-    fit(p.children);
+    p.fit();
     auto it = cache_.find(offset);
     if (it != cache_.end() && it->second.use_count() == 1) {
         // The slot the page was taken from, or one nothing looks at: filled in place.
@@ -336,7 +318,7 @@ std::uint32_t Store::allocate() {
 }
 
 void Store::release(std::uint32_t offset) {
-    ntx::Page p;
+    ntx::Page p(header_.key_size);
     p.children.push_back(header_.free_page);
     write_page(offset, std::move(p));
     cache_.erase(offset);

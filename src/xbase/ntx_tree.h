@@ -2,9 +2,9 @@
 //
 // A descent is a walk from the root to one leaf, never longer than Store::max_depth() pages,
 // so a damaged file with a page cycle ends in Error(Corrupt) instead of a hang. `before(e)`
-// is a predicate that holds for a leading run of the entry order ("e lies before the
-// target"). The binary search keeps its guarantees on a page whose keys are out of order:
-// every answer satisfies the predicate it was asked for, so a chain of next() calls always
+// is a predicate on an EntryView that holds for a leading run of the entry order ("e lies
+// before the target"). The binary search keeps its guarantees on a page whose keys are out of
+// order: every answer satisfies the predicate it was asked for, so a chain of next() calls always
 // moves strictly forward and ends.
 #pragma once
 
@@ -22,7 +22,7 @@ int partition(const Page& p, Before before) {
     int lo = 0, hi = p.count();
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        if (before(p.entries[static_cast<size_t>(mid)]))
+        if (before(p.entry(mid)))
             lo = mid + 1;
         else
             hi = mid;
@@ -41,15 +41,22 @@ int partition(const Page& p, Before before) {
 // before() is false; -1: the last entry for which it is true) on the deepest page that has one.
 template <class Before>
 std::optional<NtxEntry> descend(Store& s, Before before, int step) {
-    std::optional<NtxEntry> best;
+    std::shared_ptr<const Page> best_page;  // the page of the best entry so far, kept alive
+    int best = 0;
     std::uint32_t off = s.header().root;
     for (int depth = 0;; ++depth) {
         if (depth >= s.max_depth()) too_deep(s);
         auto p = s.page(off);
         const int i = partition(*p, before);
         const int at = i + step;
-        if (at >= 0 && at < p->count()) best = p->entries[static_cast<size_t>(at)];
-        if (p->leaf()) return best;
+        if (at >= 0 && at < p->count()) {
+            best_page = p;
+            best = at;
+        }
+        if (p->leaf()) {
+            if (!best_page) return std::nullopt;
+            return best_page->entry(best).copy();
+        }
         off = p->children[static_cast<size_t>(i)];
     }
 }

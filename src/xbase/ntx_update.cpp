@@ -20,8 +20,9 @@ namespace xbase {
 
 namespace {
 
-using ntx::entry_less;
+using ntx::EntryView;
 using ntx::Page;
+using ntx::view_less;
 using Store = ntx::Store;
 
 struct Step {
@@ -47,23 +48,23 @@ void check_key(const Store& s, const NtxEntry& e) {
 
 // Walks from the root towards e. Returns true when e is in the tree; path ends at the page
 // holding it (index = its position) or at the leaf where it belongs (index = insert point).
-bool find_path(Store& s, const NtxEntry& e, std::vector<Step>& path) {
+bool find_path(Store& s, EntryView e, std::vector<Step>& path) {
     path.clear();
     std::uint32_t off = s.header().root;
     for (int depth = 0;; ++depth) {
         if (depth >= s.max_depth()) ntx::too_deep(s);
         auto p = s.page(off);
-        int i = ntx::partition(*p, [&](const NtxEntry& x) { return entry_less(x, e); });
+        int i = ntx::partition(*p, [&](EntryView x) { return view_less(x, e); });
         path.push_back({off, i});
-        if (i < p->count() && p->entries[static_cast<size_t>(i)] == e) return true;
+        if (i < p->count() && p->entry(i) == e) return true;
         if (p->leaf()) return false;
         off = p->children[static_cast<size_t>(i)];
     }
 }
 
-void insert_locked(Store& s, const NtxEntry& e) {
+void insert_locked(Store& s, EntryView e) {
     if (s.header().unique) {
-        auto at = ntx::first_not(s, [&](const NtxEntry& x) { return x.key < e.key; });
+        auto at = ntx::first_not(s, [&](EntryView x) { return x.key < e.key; });
         if (at && at->key == e.key) return;  // xBase unique index: the first record keeps it
     }
     std::vector<Step> path;
@@ -71,24 +72,25 @@ void insert_locked(Store& s, const NtxEntry& e) {
     int level = static_cast<int>(path.size()) - 1;
     std::uint32_t off = path[static_cast<size_t>(level)].page;
     Page cur = s.page_to_change(off);
-    insert_at(cur.entries, path[static_cast<size_t>(level)].index, e);
+    cur.insert(path[static_cast<size_t>(level)].index, e);
     insert_at(cur.children, path[static_cast<size_t>(level)].index, 0u);
     const int max = s.header().max_keys;
     while (cur.count() > max) {
         // Split around the middle entry, which moves up into the parent.
         const int mid = cur.count() / 2;
-        Page right;
-        right.entries.assign(cur.entries.begin() + mid + 1, cur.entries.end());
+        Page right(cur.key_size());
+        right.reserve(cur.count() - mid);
+        right.append(cur, mid + 1, cur.count());
         right.children.assign(cur.children.begin() + mid + 1, cur.children.end());
-        NtxEntry up = cur.entries[static_cast<size_t>(mid)];
-        cur.entries.resize(static_cast<size_t>(mid));
+        const NtxEntry up = cur.entry(mid).copy();
+        cur.truncate(mid);
         cur.children.resize(static_cast<size_t>(mid) + 1);
         std::uint32_t right_off = s.allocate();
         s.write_page(right_off, std::move(right));
         s.write_page(off, std::move(cur));
         if (level == 0) {
-            Page root;
-            root.entries.push_back(std::move(up));
+            Page root(s.header().key_size);
+            root.push_back(ntx::view(up));
             root.children = {off, right_off};
             std::uint32_t root_off = s.allocate();
             s.write_page(root_off, std::move(root));
@@ -99,7 +101,7 @@ void insert_locked(Store& s, const NtxEntry& e) {
         const Step& parent = path[static_cast<size_t>(level)];
         off = parent.page;
         cur = s.page_to_change(off);  // cur was moved into the cache above
-        insert_at(cur.entries, parent.index, std::move(up));
+        cur.insert(parent.index, ntx::view(up));
         insert_at(cur.children, parent.index + 1, right_off);
     }
     s.write_page(off, std::move(cur));
@@ -121,10 +123,10 @@ void rebalance(Store& s, const std::vector<Step>& path, int level) {
             const std::uint32_t l_off = q.children[uj - 1];
             Page l = *s.page(l_off);
             if (l.count() > min) {  // borrow the left sibling's last entry through the parent
-                insert_at(p.entries, 0, q.entries[uj - 1]);
+                p.insert(0, q.entry(j - 1));
                 insert_at(p.children, 0, l.children.back());
-                q.entries[uj - 1] = l.entries.back();
-                l.entries.pop_back();
+                q.set(j - 1, l.back());
+                l.pop_back();
                 l.children.pop_back();
                 s.write_page(l_off, l);
                 s.write_page(off, p);
@@ -136,10 +138,10 @@ void rebalance(Store& s, const std::vector<Step>& path, int level) {
             const std::uint32_t r_off = q.children[uj + 1];
             Page r = *s.page(r_off);
             if (r.count() > min) {  // borrow the right sibling's first entry
-                p.entries.push_back(q.entries[uj]);
+                p.push_back(q.entry(j));
                 p.children.push_back(r.children.front());
-                q.entries[uj] = r.entries.front();
-                erase_at(r.entries, 0);
+                q.set(j, r.entry(0));
+                r.erase(0);
                 erase_at(r.children, 0);
                 s.write_page(r_off, r);
                 s.write_page(off, p);
@@ -154,10 +156,10 @@ void rebalance(Store& s, const std::vector<Step>& path, int level) {
         const std::uint32_t left_off = q.children[us], right_off = q.children[us + 1];
         Page left = left_off == off ? p : *s.page(left_off);
         const Page right = right_off == off ? p : *s.page(right_off);
-        left.entries.push_back(q.entries[us]);
-        left.entries.insert(left.entries.end(), right.entries.begin(), right.entries.end());
+        left.push_back(q.entry(sep));
+        left.append(right, 0, right.count());
         left.children.insert(left.children.end(), right.children.begin(), right.children.end());
-        erase_at(q.entries, sep);
+        q.erase(sep);
         erase_at(q.children, sep + 1);
         s.write_page(left_off, left);
         s.release(right_off);
@@ -171,13 +173,13 @@ void rebalance(Store& s, const std::vector<Step>& path, int level) {
     }
 }
 
-bool remove_locked(Store& s, const NtxEntry& e) {
+bool remove_locked(Store& s, EntryView e) {
     std::vector<Step> path;
     if (!find_path(s, e, path)) return false;
     const Step found = path.back();
     Page holder = s.page_to_change(found.page);
     if (holder.leaf()) {
-        erase_at(holder.entries, found.index);
+        holder.erase(found.index);
         erase_at(holder.children, found.index);
         s.write_page(found.page, holder);
     } else {
@@ -194,8 +196,8 @@ bool remove_locked(Store& s, const NtxEntry& e) {
         if (leaf.count() == 0)
             throw Error(ErrorKind::Corrupt, s.file(),
                         "index page " + std::to_string(off) + ": empty leaf below a branch");
-        holder.entries[static_cast<size_t>(found.index)] = leaf.entries.back();
-        leaf.entries.pop_back();
+        holder.set(found.index, leaf.back());
+        leaf.pop_back();
         leaf.children.pop_back();
         s.write_page(found.page, holder);
         s.write_page(off, leaf);
@@ -209,7 +211,7 @@ bool remove_locked(Store& s, const NtxEntry& e) {
 void NtxFile::insert(const NtxEntry& entry) {
     check_key(*impl_, entry);
     Impl::Op op(*impl_, LockType::Exclusive);
-    insert_locked(*impl_, entry);
+    insert_locked(*impl_, ntx::view(entry));
     op.commit();
 }
 
@@ -218,14 +220,14 @@ void NtxFile::insert_many(std::vector<NtxEntry> entries) {
     if (entries.empty()) return;
     std::sort(entries.begin(), entries.end(), ntx::entry_less);
     Impl::Op op(*impl_, LockType::Exclusive);
-    for (const NtxEntry& e : entries) insert_locked(*impl_, e);
+    for (const NtxEntry& e : entries) insert_locked(*impl_, ntx::view(e));
     op.commit();
 }
 
 bool NtxFile::remove(const NtxEntry& entry) {
     check_key(*impl_, entry);
     Impl::Op op(*impl_, LockType::Exclusive);
-    bool removed = remove_locked(*impl_, entry);
+    bool removed = remove_locked(*impl_, ntx::view(entry));
     op.commit();
     return removed;
 }
@@ -235,8 +237,8 @@ void NtxFile::replace(const NtxEntry& old_entry, const NtxEntry& new_entry) {
     check_key(*impl_, new_entry);
     if (old_entry == new_entry) return;
     Impl::Op op(*impl_, LockType::Exclusive);
-    remove_locked(*impl_, old_entry);
-    insert_locked(*impl_, new_entry);
+    remove_locked(*impl_, ntx::view(old_entry));
+    insert_locked(*impl_, ntx::view(new_entry));
     op.commit();
 }
 

@@ -49,13 +49,13 @@ class Walker {
         if (page) page(*p, off, depth);
         if (p->leaf()) {
             if (leaf) leaf(off, depth);
-            for (const NtxEntry& e : p->entries)
-                if (visit) visit(e, off);
+            if (visit)
+                for (int i = 0; i < p->count(); ++i) visit(p->entry(i).copy(), off);
             return;
         }
         for (int i = 0; i <= p->count(); ++i) {
             walk(p->children[static_cast<size_t>(i)], depth + 1);
-            if (i < p->count() && visit) visit(p->entries[static_cast<size_t>(i)], off);
+            if (i < p->count() && visit) visit(p->entry(i).copy(), off);
         }
     }
 

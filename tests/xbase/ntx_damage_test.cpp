@@ -98,7 +98,7 @@ TEST(NtxDamage, EachFaultIsNamed) {
         {"free list cycle",
          [](Tree& t) {
              const std::uint32_t end = static_cast<std::uint32_t>(t.bytes.size());
-             ntx::Page free_page;
+             ntx::Page free_page(t.h.key_size);
              free_page.children = {end};  // points at itself
              t.bytes += ntx::encode_page(free_page, t.h);
              base::put_u32(t.bytes, 8, end);
