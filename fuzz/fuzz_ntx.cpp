@@ -26,6 +26,7 @@ namespace ntx = xbase::ntx;
 using fuzz::backward;
 using fuzz::check_sound;
 using fuzz::forward;
+using fuzz::forward_runs;
 
 bool same_header(const ntx::Header& a, const ntx::Header& b) {
     return a.signature == b.signature && a.version == b.version && a.root == b.root &&
@@ -101,6 +102,10 @@ void file(std::string_view in) {
         }
         try {
             backward(*f, bound);
+        } catch (const Error&) {
+        }
+        try {
+            forward_runs(*f, bound, 7);
         } catch (const Error&) {
         }
         return;

@@ -25,6 +25,24 @@ inline std::vector<NtxEntry> forward(NtxFile& f, size_t bound) {
     return out;
 }
 
+// The same walk by runs of `length` entries (next_run): as strictly forward and as bounded.
+inline std::vector<NtxEntry> forward_runs(NtxFile& f, size_t bound, size_t length) {
+    std::vector<NtxEntry> out;
+    auto e = f.first();
+    if (!e) return out;
+    out.push_back(*e);
+    for (;;) {
+        const std::vector<NtxEntry> run = f.next_run(out.back(), length);
+        FUZZ_CHECK(run.size() <= length);
+        if (run.empty()) return out;
+        for (const NtxEntry& r : run) {
+            FUZZ_CHECK(xbase::ntx::entry_less(out.back(), r));
+            out.push_back(r);
+            FUZZ_CHECK(out.size() <= bound);
+        }
+    }
+}
+
 inline std::vector<NtxEntry> backward(NtxFile& f, size_t bound) {
     std::vector<NtxEntry> out;
     for (auto e = f.last(); e; e = f.prev(*e)) {
@@ -40,6 +58,7 @@ inline void check_sound(NtxFile& f, const std::vector<NtxEntry>& all) {
     const size_t bound = all.size() + 1;
     FUZZ_CHECK(forward(f, bound) == all);
     FUZZ_CHECK(backward(f, bound) == all);
+    FUZZ_CHECK(forward_runs(f, bound, 5) == all);
     for (size_t i = 0; i < all.size() && i < 32; ++i) {
         const std::string& k = all[i].key;
         auto want =

@@ -156,7 +156,10 @@ std::vector<NtxEntry> NtxFile::next_run(const NtxEntry& after, size_t max) {
     std::vector<NtxEntry> run;
     run.reserve(std::min<size_t>(max, 256));
     Op op(*impl_, LockType::Shared);
-    const NtxEntry* last = &after;
+    const bool whole =
+        ntx::walk_after(*impl_, after, max, [&](ntx::EntryView e) { run.push_back(e.copy()); });
+    if (whole) return run;
+    const NtxEntry* last = run.empty() ? &after : &run.back();
     while (run.size() < max) {
         auto e = ntx::first_not(
             *impl_, [&](const ntx::EntryView& x) { return !view_less(ntx::view(*last), x); });

@@ -8,8 +8,10 @@
 // moves strictly forward and ends.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "xbase/error.h"
 #include "xbase/ntx_store.h"
@@ -71,6 +73,66 @@ std::optional<NtxEntry> first_not(Store& s, Before before) {
 template <class Before>
 std::optional<NtxEntry> last_before(Store& s, Before before) {
     return descend(s, before, -1);
+}
+
+// The entries after `after` in order, up to `max`, by one descent and a walk on from there
+// (a descent per entry would read every level again for each). Each entry handed to `take`
+// is greater than the one before it; where the pages say otherwise (a damaged file), or the
+// walk reads more pages than a sound tree would need for `max` entries, the walk stops early
+// and returns false: the caller goes on by single descents, which keep their guarantees.
+template <class Take>
+bool walk_after(Store& s, const NtxEntry& after, size_t max, Take take) {
+    struct Level {
+        std::shared_ptr<const Page> page;
+        int at;  // a leaf: its next entry; a branch: the entry after the child being walked
+    };
+    std::vector<Level> path;
+    const EntryView start = view(after);
+    auto not_after = [&](EntryView x) { return !view_less(start, x); };
+    std::uint32_t off = s.header().root;
+    for (;;) {
+        if (static_cast<int>(path.size()) >= s.max_depth()) too_deep(s);
+        auto p = s.page(off);
+        const int i = partition(*p, not_after);
+        const bool leaf = p->leaf();
+        path.push_back({std::move(p), i});
+        if (leaf) break;
+        off = path.back().page->children[static_cast<size_t>(i)];
+    }
+    const size_t page_budget = (max + 2) * static_cast<size_t>(s.max_depth());
+    size_t pages = path.size(), taken = 0;
+    EntryView last = start;
+    std::shared_ptr<const Page> last_page;  // keeps `last` alive once its level is left
+    while (taken < max && !path.empty()) {
+        Level& top = path.back();
+        if (top.at >= top.page->count()) {
+            path.pop_back();
+            continue;
+        }
+        const EntryView e = top.page->entry(top.at);
+        if (!view_less(last, e)) return false;
+        take(e);
+        ++taken;
+        last = e;
+        last_page = top.page;
+        if (top.page->leaf()) {
+            ++top.at;
+            continue;
+        }
+        // After a branch entry: the leftmost path of the child to its right.
+        off = top.page->children[static_cast<size_t>(++top.at)];
+        for (;;) {
+            if (static_cast<int>(path.size()) >= s.max_depth() || ++pages > page_budget)
+                return false;
+            auto p = s.page(off);
+            const bool leaf = p->leaf();
+            const std::uint32_t first_child = p->children[0];
+            path.push_back({std::move(p), 0});
+            if (leaf) break;
+            off = first_child;
+        }
+    }
+    return true;
 }
 
 }  // namespace xbase::ntx

@@ -142,6 +142,11 @@ TEST(NtxTree, RandomOperationsMatchAModel) {
                 EXPECT_EQ(f->next(at), up == model.end() ? std::nullopt : std::optional(*up));
                 EXPECT_EQ(f->prev(at),
                           lo == model.begin() ? std::nullopt : std::optional(*std::prev(lo)));
+                // A run walks on across leaves and branch entries from where it starts.
+                const size_t max = 1 + static_cast<size_t>(rnd(120));
+                std::vector<NtxEntry> run;
+                for (auto it = up; it != model.end() && run.size() < max; ++it) run.push_back(*it);
+                EXPECT_EQ(f->next_run(at, max), run);
                 std::string prefix = at.key.substr(0, static_cast<size_t>(rnd(4)));
                 auto s = std::find_if(model.begin(), model.end(),
                                       [&](const NtxEntry& x) { return x.key >= prefix; });
