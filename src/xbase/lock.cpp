@@ -1,6 +1,7 @@
 #include "xbase/lock.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -36,22 +37,32 @@ void pause_us(int us) {
 }
 
 // The pauses between the tries of one request. A holder keeps most locks for some
-// microseconds (an append, an index update), so the first pause is short and each one after
-// doubles, up to the policy's interval; the request ends when the pauses add up to what the
-// policy's tries and interval give (about a second by default), so it is refused after the
-// same bound as tries at even intervals would be. A policy without an interval makes its
-// tries at once.
+// microseconds (an append, an index update), so on a local file system the first tries only
+// give the processor away (the holder may be waiting for it: there are often more copies than
+// processors), then the pauses start short and each one after doubles, up to the policy's
+// interval; the request ends when the pauses add up to what the policy's tries and interval
+// give (about a second by default), so it is refused after the same bound as tries at even
+// intervals would be. A sleep, however short asked for, lasts at least the timer slack (some
+// 50 us): longer than most holders keep their lock. On a network file system every try asks
+// the server, so there the pauses start at once. A policy without an interval makes its tries
+// at once.
 class Retry {
   public:
     explicit Retry(const LockPolicy& policy)
         : attempts_(std::max(policy.attempts, 1)),
           cap_us_(std::max(policy.interval_us, 0)),
           next_us_(std::min(kFirstPauseUs, cap_us_)),
-          left_us_(static_cast<std::int64_t>(attempts_ - 1) * cap_us_) {}
+          left_us_(static_cast<std::int64_t>(attempts_ - 1) * cap_us_),
+          yields_left_(policy.file_system == FileSystem::Network ? 0 : kYields) {}
     // Pauses before the next try; false when the request has had all its time.
     bool again() {
         if (cap_us_ == 0) return ++tries_ < attempts_;
         if (left_us_ <= 0) return false;
+        if (yields_left_ > 0) {
+            --yields_left_;
+            ::sched_yield();
+            return true;
+        }
         const int us = static_cast<int>(std::min<std::int64_t>(next_us_, left_us_));
         pause_us(us);
         left_us_ -= us;
@@ -61,8 +72,10 @@ class Retry {
 
   private:
     static constexpr int kFirstPauseUs = 50;
+    static constexpr int kYields = 16;
     int attempts_, cap_us_, next_us_;
     std::int64_t left_us_;
+    int yields_left_;
     int tries_ = 1;
 };
 
