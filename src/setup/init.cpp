@@ -105,7 +105,7 @@ void init_directory(const std::filesystem::path& dir, const FirstUser& admin) {
         for (const auto& t : store::kSharedTables) {
             if (t.index_file.empty()) continue;
             xbase::WorkArea& a = ws.find(t.alias) ? ws.select(t.alias) : ws.open(t.file, t.alias);
-            auto path = dir / std::string(t.index_file);
+            auto path = ws.index_path(t.index_file);
             a.build_index(path, t.index_key);
             made.push_back(path);
         }

@@ -55,6 +55,12 @@ void rename_file(const fs::path& from, const fs::path& to) {
                     "cannot rename " + source->filename().string(), errno);
 }
 
+void rename_to(const fs::path& from, const fs::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw Error(ErrorKind::Io, to.filename().string(),
+                    "cannot rename " + from.filename().string(), errno);
+}
+
 fs::path resolve_for_create(const fs::path& path) {
     auto found = find_file(path);
     return found ? *found : path;

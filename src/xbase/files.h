@@ -18,6 +18,9 @@ bool file_exists(const fs::path& path);
 void erase_file(const fs::path& path);
 // Renames (atomically replacing the target, whatever letter case it exists under).
 void rename_file(const fs::path& from, const fs::path& to);
+// Renames `from` to `to` exactly as spelt, replacing a file of that name: for a target whose
+// name was resolved already (Workspace::table_path, index_path), so no directory is listed.
+void rename_to(const fs::path& from, const fs::path& to);
 // The path to use for creating a file: the existing spelling when one exists, else path.
 fs::path resolve_for_create(const fs::path& path);
 

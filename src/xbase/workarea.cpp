@@ -551,7 +551,7 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
     DbfFile::create_in(tmp.fd(), label, specs_of(dbf_->fields()), records);
     if (const int e = tmp.close(); e != 0)
         throw Error(ErrorKind::Io, label, "cannot write table", e);
-    rename_file(tmp.path(), target);
+    rename_to(tmp.path(), target);
     tmp.keep();
     return static_cast<std::uint32_t>(records.size());
 }

@@ -81,9 +81,10 @@ class WorkArea {
     void attach_index(const fs::path& path, std::string_view expected = {});
     // build_index writes a new index of `expression` beside `path` and puts it in place:
     // Replace renames it over whatever is there (for a file no other handle can have open: a
-    // per-user work table, a directory held exclusively); Keep makes it only where there is
-    // none, by an exclusive link, so of many copies that find the index missing one creates it
-    // and the others attach that file. Then it is attached.
+    // per-user work table, a directory held exclusively), under `path` as spelt (a path the
+    // workspace resolved: Workspace::index_path); Keep makes it only where there is none, by
+    // an exclusive link, so of many copies that find the index missing one creates it and the
+    // others attach that file. Then it is attached.
     enum class Existing { Replace, Keep };
     void build_index(const fs::path& path, std::string_view expression,
                      Existing existing = Existing::Replace);
@@ -164,9 +165,10 @@ class WorkArea {
     // Whole-table operations; they leave the pointer where they stopped.
     std::uint32_t count(const Selection& sel);
     // Writes the selected records, ordered on `sort_field`, to a
-    // new table with this table's structure at `target`, replacing an old one by writing
-    // beside it and renaming into place. Ties keep record order for whole-table selections
-    // and the order visited otherwise; deletion marks are copied. Returns the count written.
+    // new table with this table's structure at `target` (as the workspace resolved it:
+    // Workspace::table_path), replacing an old one by writing beside it and renaming into place.
+    // Ties keep record order for whole-table selections and the order visited otherwise; deletion
+    // marks are copied. Returns the count written.
     std::uint32_t copy_sorted(const fs::path& target, std::string_view sort_field,
                               const Selection& sel);
     // Exclusive tables only: removes deleted records and rebuilds every attached index.

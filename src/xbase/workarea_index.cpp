@@ -196,7 +196,7 @@ void WorkArea::build_index(const fs::path& path, std::string_view expression, Ex
     const std::uint32_t scanned =
         build_from_scan(tmp.path(), key, {key.text(), key.width(), key.decimals(), false});
     if (existing == Existing::Replace) {
-        rename_file(tmp.path(), path);
+        rename_to(tmp.path(), path);
         tmp.keep();
         attach_index(path);
         return;

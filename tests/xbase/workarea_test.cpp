@@ -208,7 +208,8 @@ TEST_F(WorkAreaTest, SortedCopyReplacesAnOpenOldCopyBesideIt) {
     anns.rest = true;
     anns.while_cond = [](const WorkArea& r) { return r.str("ACTNUM") == fit_text("ANN", 10); };
     anns.for_cond = [](const WorkArea& r) { return r.num("SIZE") != 3; };
-    EXPECT_EQ(a.copy_sorted(dir / "work.dbf", "ACTNUM", anns), 1u);
+    // The target as the workspace resolves it: the existing spelling of the name.
+    EXPECT_EQ(a.copy_sorted(ws->table_path("work"), "ACTNUM", anns), 1u);
     w.go_top();
     EXPECT_EQ(w.record_count(), 4u);  // the open handle still reads the old file
     Workspace fresh(dir.path());
