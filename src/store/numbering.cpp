@@ -19,13 +19,20 @@ std::string reply_flag_number(std::string_view msgnum) {
 std::optional<std::string> reserve_message_number(xbase::Workspace& ws) {
     auto saved = ws.save();
     xbase::WorkArea& counter = ws.select(kCounter.alias);
-    counter.go_top();
+    // The counter is the table's one record, read once, under its lock. Where marked records
+    // are hidden, a counter that carries the deletion mark is not there: no number.
+    counter.go_to(1);
     std::optional<std::string> number;
-    change_record(counter, [&] {
-        double n = counter.num(counter::NXTMSGNUM);
-        counter.replace(counter::NXTMSGNUM, n + 1);
-        number = message_number_text(n, counter.field(counter::NXTMSGNUM).length);
-    });
+    Wanted wanted;
+    wanted.marked_is_gone = ws.hide_deleted();
+    change_answered(
+        counter,
+        [&] {
+            double n = counter.num(counter::NXTMSGNUM);
+            counter.replace(counter::NXTMSGNUM, n + 1);
+            number = message_number_text(n, counter.field(counter::NXTMSGNUM).length);
+        },
+        wanted);
     ws.restore(saved);
     return number;
 }

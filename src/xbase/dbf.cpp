@@ -179,9 +179,7 @@ void DbfFile::parse_header(std::uint64_t size) {
     h.resize(read_at(fd_, h.data(), hl, 0, file));
     dbf::Layout layout = dbf::decode_header(h, size, file);
     fields_ = std::move(layout.fields);
-    by_name_.clear();
-    for (const Field& f : fields_) by_name_.emplace(f.name, &f);
-    recent_ = {};
+    by_name_.build(fields_);
     header_length_ = layout.header_length;
     record_length_ = layout.record_length;
     header_behind_ = layout.header_count < layout.held;
@@ -237,12 +235,7 @@ DbfFile::~DbfFile() {
 }
 
 const Field* DbfFile::field(std::string_view name) const {
-    Recent& r = recent_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % recent_.size()];
-    if (r.field && r.at == name.data() && r.field->name == name) return r.field;
-    if (auto it = by_name_.find(name); it != by_name_.end()) {
-        r = {name.data(), it->second};
-        return it->second;
-    }
+    if (const Field* f = by_name_.find(name)) return f;
     return find_field(fields_, name);
 }
 

@@ -27,7 +27,6 @@
 // at the file size.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,10 +34,10 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "xbase/date.h"
+#include "xbase/field_names.h"
 #include "xbase/lock.h"
 #include "xbase/record.h"
 
@@ -193,14 +192,7 @@ class DbfFile {
     int fd_ = -1;
     std::vector<Field> fields_;
     // Field by its stored (upper-case) name: the names callers use are mostly spelled so.
-    std::unordered_map<std::string_view, const Field*> by_name_;
-    // The fields last found by name, by where the caller's name lies: callers look fields up
-    // by the same constant names record after record, and a hit is confirmed by the name.
-    struct Recent {
-        const char* at = nullptr;
-        const Field* field = nullptr;
-    };
-    mutable std::array<Recent, 8> recent_{};
+    FieldNames by_name_;
     int header_length_ = 0;
     int record_length_ = 0;
     bool header_behind_ = false;  // the header counted fewer records than the file held

@@ -47,6 +47,25 @@ TEST(Numbering, ReservesUnderTheLockAndRefusesWhileAnotherHoldsIt) {
     EXPECT_EQ(reserve_message_number(ws), "    43");
 }
 
+TEST(Numbering, AMarkedCounterGivesNoNumberWhereMarkedRecordsAreHidden) {
+    TempDir dir;
+    make_counter(dir, 7);
+    {
+        xbase::Workspace ws(dir.path());
+        xbase::WorkArea& a = ws.open("EMAILNUM", "EMAILNUM");
+        a.go_to(1);
+        ASSERT_TRUE(a.lock());
+        a.delete_record();
+        a.unlock();
+    }
+    xbase::Workspace ws(dir.path(), xbase::LockPolicy::once());
+    ws.open("EMAILNUM", "EMAILNUM");
+    ws.set_hide_deleted(true);
+    EXPECT_EQ(reserve_message_number(ws), std::nullopt);
+    ws.set_hide_deleted(false);
+    EXPECT_EQ(reserve_message_number(ws), "     7");
+}
+
 // Several processes taking numbers at once: every number is given exactly once.
 TEST(Numbering, ConcurrentProcessesNeverShareANumber) {
     TempDir dir;
