@@ -23,8 +23,10 @@ constexpr off_t kPage = ntx::kPageSize;
 // Pages cached per handle. When full, the leaves are dropped and the branch pages kept (a
 // descent needs every level above the leaf; the leaves are the many pages a random access
 // touches once); when the branches alone fill three quarters of it, the cache starts afresh.
-// 1536 pages hold every branch page of an index of about 1.5 million 16-byte keys.
-constexpr size_t kCacheLimit = 1536;
+// 3072 pages (some 3 MB) hold every branch page of an index of over 3 million bulk-built
+// 16-byte keys, or of 1.6 million inserted ones (pages some 70% full), and leave room for the
+// leaves that a run of inserts into a large index comes back to.
+constexpr size_t kCacheLimit = 3072;
 constexpr int kDepthLimit = 64;
 // How soon after its last look at the file a handle trusts the version counter alone.
 constexpr std::int64_t kTrustNs = 2'000'000;
