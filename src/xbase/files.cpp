@@ -49,10 +49,7 @@ void erase_file(const fs::path& path) {
 void rename_file(const fs::path& from, const fs::path& to) {
     auto source = find_file(from);
     if (!source) throw Error(ErrorKind::Open, from.filename().string(), "no such file", ENOENT);
-    const fs::path target = resolve_for_create(to);
-    if (std::rename(source->c_str(), target.c_str()) != 0)
-        throw Error(ErrorKind::Io, target.filename().string(),
-                    "cannot rename " + source->filename().string(), errno);
+    rename_to(*source, resolve_for_create(to));
 }
 
 void rename_to(const fs::path& from, const fs::path& to) {
