@@ -117,12 +117,14 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
     t->policy_ = policy;
     t->policy_.file_system = opened.file_system;
     t->fresh_.network = opened.file_system == FileSystem::Network;
+    off_t size = 0;
     auto parse = [&] {
         struct stat st {};
         if (!t->fresh_.status(fd, st))
             throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
         if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, t->name(), "not a regular file");
         t->parse_header(static_cast<std::uint64_t>(st.st_size));
+        size = st.st_size;
     };
     try {
         parse();
@@ -138,6 +140,8 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
         t->fresh_.after_lock(fd, 0, dbf::kHeaderSize);
         parse();
     }
+    t->head_ = HeadMap(fd, opened.file_system);
+    t->head_.set_limit(size);
     if (t->header_behind_ && repair) t->catch_up_header();
     return t;
 }
@@ -231,7 +235,8 @@ DbfFile::~DbfFile() {
     } catch (...) {
         // A destructor cannot report; the records themselves are already written.
     }
-    ::close(fd_);  // releases the open-mode lock and every byte-range lock of this handle
+    head_ = HeadMap();  // the mapping holds the file as the descriptor does
+    ::close(fd_);       // releases the open-mode lock and every byte-range lock of this handle
 }
 
 const Field* DbfFile::field(std::string_view name) const {
@@ -243,6 +248,7 @@ std::uint32_t DbfFile::record_count() {
     const std::uint64_t size = file_size(fresh_, fd_, name());
     const auto hl = static_cast<std::uint64_t>(header_length_);
     if (size < hl) throw Error(ErrorKind::Format, name(), "file shrank below its header");
+    head_.set_limit(static_cast<off_t>(size));
     const auto n = static_cast<std::uint32_t>(
         std::min<std::uint64_t>((size - hl) / static_cast<std::uint64_t>(record_length_),
                                 std::numeric_limits<std::uint32_t>::max()));
@@ -267,6 +273,7 @@ void DbfFile::check_record(std::string_view record) const {
 void DbfFile::read(std::uint32_t recno, std::string& buf) {
     const off_t at = record_at(recno);
     buf.resize(static_cast<size_t>(record_length_));
+    if (head_.read(buf.data(), buf.size(), at)) return;
     if (read_at(fd_, buf.data(), buf.size(), at, name()) != buf.size())
         throw Error(ErrorKind::Io, name(), "record " + std::to_string(recno) + " cut short");
 }
@@ -403,6 +410,7 @@ void DbfFile::take_back(off_t end) {
     // it was: the size decides the record count, so a partly or wholly written record that was
     // reported as not appended is cut off again and the end-of-file mark put back. Neither
     // step needs new space; a failure of either leaves the first error to be reported.
+    head_.set_limit(std::min(head_.limit(), end));
     while (::ftruncate(fd_, end) != 0 && errno == EINTR) {
     }
     const char eof = dbf::kEofMark;
@@ -416,7 +424,7 @@ void DbfFile::write_header(std::uint32_t count) {
     dbf::stamp_date(h, today);
     base::put_u32(h, 4, count);
     unpushed_ = true;
-    write_at(fd_, h.data() + 1, 7, 1, name());
+    if (!head_.write(h.data() + 1, 7, 1)) write_at(fd_, h.data() + 1, 7, 1, name());
 }
 
 bool DbfFile::lock_record(std::uint32_t recno) {

@@ -19,12 +19,16 @@
 // A handle holds its open-mode lock (lock.h: the mode byte, and flock() on a local file
 // system) for as long as it is open; record, file and append locks are open-file-description
 // byte-range locks (lock.h). Every write goes straight to the file (pwrite); nothing is cached
-// that another copy could change, so every read sees the latest state. On a network file
-// system the handle also drops the client's cached pages after taking a lock, asks the server
-// for the size, and pushes its writes out before releasing a lock (file_system.h). The one thing
-// remembered is the largest record count seen: records never disappear while a handle is open (pack
-// needs every other handle closed), so a record number at or below it exists without another look
-// at the file size.
+// that another copy could change, so every read sees the latest state. On a local file system
+// the first page of the file is also mapped (head_map.h): the header's count and date are
+// written there, and a record wholly within it (the one record of a counter table) is read
+// from there; both are the page cache that pread() and pwrite() use. Records are always
+// written with pwrite(), which moves the file's time for the tools that go by it (backups). On a
+// network file system the handle also drops the client's cached pages after taking a lock, asks the
+// server for the size, and pushes its writes out before releasing a lock (file_system.h). The one
+// thing remembered is the largest record count seen: records never disappear while a handle is open
+// (pack needs every other handle closed), so a record number at or below it exists without another
+// look at the file size.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,7 @@
 
 #include "xbase/date.h"
 #include "xbase/field_names.h"
+#include "xbase/head_map.h"
 #include "xbase/lock.h"
 #include "xbase/record.h"
 
@@ -190,6 +195,7 @@ class DbfFile {
     OpenMode mode_ = OpenMode::Shared;
     LockPolicy policy_;
     int fd_ = -1;
+    HeadMap head_;  // the first page of the file, on a local file system
     std::vector<Field> fields_;
     // Field by its stored (upper-case) name: the names callers use are mostly spelled so.
     FieldNames by_name_;

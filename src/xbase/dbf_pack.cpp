@@ -77,20 +77,29 @@ std::uint32_t DbfFile::pack() {
     write_at(out, &dbf::kEofMark, 1, end, name());
     if (reserved && ::ftruncate(out, end + 1) != 0)
         throw Error(ErrorKind::Io, name(), "cannot cut the packed table to its size", errno);
+    // The header of the new file is written to it, not to the old file's mapped page.
     const int old = fd_;
+    HeadMap old_head = std::move(head_);
+    const auto back_to_old = [&] {
+        fd_ = old;
+        head_ = std::move(old_head);
+    };
     fd_ = out;
     try {
         write_header(kept);
     } catch (...) {
-        fd_ = old;
+        back_to_old();
         throw;
     }
     if (::rename(tmp.path().c_str(), path_.c_str()) != 0) {
-        fd_ = old;
+        back_to_old();
         throw Error(ErrorKind::Io, name(), "cannot put the packed table in place", errno);
     }
     tmp.keep();
     fd_ = tmp.take_fd().release();
+    head_ = HeadMap(fd_, policy_.file_system);
+    head_.set_limit(end + 1);
+    old_head = HeadMap();
     ::close(old);
     known_count_ = kept;
     modified_ = false;

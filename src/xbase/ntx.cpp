@@ -131,49 +131,53 @@ void NtxFile::settle() {
 }
 
 std::optional<NtxEntry> NtxFile::first() {
-    Op op(*impl_, LockType::Shared);
-    return ntx::first_not(*impl_, [](const ntx::EntryView&) { return false; });
+    return impl_->read(
+        [&] { return ntx::first_not(*impl_, [](const ntx::EntryView&) { return false; }); });
 }
 
 std::optional<NtxEntry> NtxFile::last() {
-    Op op(*impl_, LockType::Shared);
-    return ntx::last_before(*impl_, [](const ntx::EntryView&) { return true; });
+    return impl_->read(
+        [&] { return ntx::last_before(*impl_, [](const ntx::EntryView&) { return true; }); });
 }
 
 std::optional<NtxEntry> NtxFile::next(const NtxEntry& after) {
-    Op op(*impl_, LockType::Shared);
-    return ntx::first_not(*impl_,
-                          [&](const ntx::EntryView& e) { return !view_less(ntx::view(after), e); });
+    return impl_->read([&] {
+        return ntx::first_not(
+            *impl_, [&](const ntx::EntryView& e) { return !view_less(ntx::view(after), e); });
+    });
 }
 
 std::optional<NtxEntry> NtxFile::prev(const NtxEntry& before) {
-    Op op(*impl_, LockType::Shared);
-    return ntx::last_before(
-        *impl_, [&](const ntx::EntryView& e) { return view_less(e, ntx::view(before)); });
+    return impl_->read([&] {
+        return ntx::last_before(
+            *impl_, [&](const ntx::EntryView& e) { return view_less(e, ntx::view(before)); });
+    });
 }
 
 std::vector<NtxEntry> NtxFile::next_run(const NtxEntry& after, size_t max) {
-    std::vector<NtxEntry> run;
-    run.reserve(std::min<size_t>(max, 256));
-    Op op(*impl_, LockType::Shared);
-    const bool whole =
-        ntx::walk_after(*impl_, after, max, [&](ntx::EntryView e) { run.push_back(e.copy()); });
-    if (whole) return run;
-    const NtxEntry* last = run.empty() ? &after : &run.back();
-    while (run.size() < max) {
-        auto e = ntx::first_not(
-            *impl_, [&](const ntx::EntryView& x) { return !view_less(ntx::view(*last), x); });
-        if (!e) break;
-        run.push_back(std::move(*e));
-        last = &run.back();
-    }
-    return run;
+    return impl_->read([&] {
+        std::vector<NtxEntry> run;
+        run.reserve(std::min<size_t>(max, 256));
+        const bool whole =
+            ntx::walk_after(*impl_, after, max, [&](ntx::EntryView e) { run.push_back(e.copy()); });
+        if (whole) return run;
+        const NtxEntry* last = run.empty() ? &after : &run.back();
+        while (run.size() < max) {
+            auto e = ntx::first_not(
+                *impl_, [&](const ntx::EntryView& x) { return !view_less(ntx::view(*last), x); });
+            if (!e) break;
+            run.push_back(std::move(*e));
+            last = &run.back();
+        }
+        return run;
+    });
 }
 
 std::optional<NtxEntry> NtxFile::seek(std::string_view prefix) {
     prefix = prefix.substr(0, static_cast<size_t>(key_size_));
-    Op op(*impl_, LockType::Shared);
-    return ntx::first_not(*impl_, [&](const ntx::EntryView& e) { return e.key < prefix; });
+    return impl_->read([&] {
+        return ntx::first_not(*impl_, [&](const ntx::EntryView& e) { return e.key < prefix; });
+    });
 }
 
 }  // namespace xbase

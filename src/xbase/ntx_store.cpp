@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -63,6 +64,7 @@ Store::Store(std::string file, base::UniqueFd fd, const ntx::Header& h, LockPoli
       pid_(static_cast<std::uint32_t>(::getpid())) {
     policy_.file_system = file_system;
     fresh_.network = file_system == FileSystem::Network;
+    map_header();
 }
 
 Store::~Store() = default;
@@ -72,15 +74,37 @@ int Store::max_depth() const {
     return static_cast<int>(std::min<off_t>(kDepthLimit, std::max<off_t>(1, pages)));
 }
 
+void Store::map_header() {
+    // The header page is in the file whatever it holds: the open read it whole, and no change
+    // of a file that a handle has open makes it shorter than its header.
+    head_ = HeadMap(fd_.get(), policy_.file_system);
+    head_.set_limit(kPage);
+}
+
 void Store::pread_all(std::string& buf, off_t at, size_t n) const {
     buf.resize(n);
+    if (head_.read(buf.data(), n, at)) return;
     if (read_at(fd_.get(), buf.data(), n, at, file_) < n)
         throw Error(ErrorKind::Io, file_, "short read at offset " + std::to_string(at));
 }
 
 void Store::pwrite_all(std::string_view buf, off_t at) {
     unpushed_ = true;
+    if (put_in_header(buf, at)) return;
     write_at(fd_.get(), buf.data(), buf.size(), at, file_);
+}
+
+bool Store::put_in_header(std::string_view buf, off_t at) {
+    const off_t end = at + static_cast<off_t>(buf.size());
+    if (end > head_.limit() || !head_.mapped()) return false;
+    const off_t mark = ntx::kMarkOffset;
+    if (at >= mark || end <= mark) return head_.write(buf.data(), buf.size(), at);
+    const auto before = static_cast<size_t>(mark - at);
+    head_.write(buf.data(), before, at);
+    // The compiler keeps the two copies in this order; a process stopped between them has
+    // stored the first and not the second.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return head_.write(buf.data() + before, buf.size() - before, mark);
 }
 
 void Store::status(struct stat& st) const {
@@ -133,6 +157,16 @@ bool Store::unchanged_since_last_look(std::uint16_t version) const {
     // (where sizes and times must be asked of the server anyway), the full stamp decides.
     return !fresh_.network && stamp_valid_ && version == stamp_.version &&
            monotonic_ns() - last_look_ns_ < kTrustNs;
+}
+
+bool Store::cache_current() {
+    if (in_update_ || header_.updating || !head_.mapped()) return false;
+    char b[4];
+    if (!head_.read(b, sizeof b, 0)) return false;
+    if (!unchanged_since_last_look(base::get_u16(std::string_view(b, sizeof b), 2))) return false;
+    // The counter was the one last seen at this look too: the next one is measured from it.
+    last_look_ns_ = monotonic_ns();
+    return true;
 }
 
 void Store::release_lock() {
@@ -195,7 +229,9 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
     if (!lock_range(fd.get(), kLockBase, 1, type, policy_, file_))
         throw Error(ErrorKind::Lock, file_, "the rebuilt index could not be locked");
     release_lock();
+    head_ = HeadMap();  // before the old descriptor goes: the mapping holds its file too
     fd_ = std::move(fd);
+    map_header();
     cache_.clear();  // pages of another file
     stamp_valid_ = false;
     fresh_.after_lock(fd_.get());
@@ -226,6 +262,7 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     auto it = cache_.find(offset);
     if (it != cache_.end() && it->second->epoch == epoch_ && !it->second->taken)
         return {it->second, &it->second->page};
+    if (cache_only_) throw NotCached{};
     auto fresh = std::make_shared<Cached>();
     try {
         check_offset(offset, "index page");

@@ -1,5 +1,11 @@
 // Page access of one open NTX handle: the descriptor, the index lock and the page cache.
 //
+// On a local file system the header page is also mapped (head_map.h): the counter read at
+// every Op and the header writes of an update are memory copies. A pwrite() of the header is
+// whole even when the process is killed, a copy into the mapping can stop part-way; so a
+// header write copies the mark's bytes last (a copy stopped before them leaves either the
+// mark of the update under way, which is repaired, or the header of a change not yet begun).
+//
 // Every operation runs inside one Op: the Op takes the index lock (shared or exclusive by
 // the lock policy), re-reads the header's version counter, root and free list, and, when the
 // file changed since the last operation, stops trusting its cached pages. The cache is valid
@@ -38,6 +44,8 @@
 #include <unordered_map>
 
 #include "base/unique_fd.h"
+#include "xbase/error.h"
+#include "xbase/head_map.h"
 #include "xbase/ntx.h"
 #include "xbase/ntx_format.h"
 
@@ -76,6 +84,29 @@ class Store {
         bool nested_ = false;  // inside an update bracket, whose lock it uses
         bool done_ = false;
     };
+
+    // Runs `body`, a read of the index (it may be run twice: it starts afresh each time), from
+    // the cached pages alone when they are known to be the file's as it stands, without the
+    // lock: the counter in the mapped header is the one this handle last saw, so recently that
+    // it cannot have gone round. Nothing is read from the file then, so no other copy's change
+    // can be seen half-made: the answer is the index as it was at that look, before any change
+    // not yet committed. (An update bracket moves the counter before its first byte, so a
+    // table change and its keys are never seen apart.) When the cache cannot answer (a page
+    // not cached, or an error), or the counter moved, the read runs under a shared Op.
+    template <class Body>
+    auto read(Body&& body) -> decltype(body()) {
+        if (cache_current()) {
+            CacheOnly only(*this);
+            try {
+                return body();
+            } catch (const NotCached&) {
+            } catch (const Error&) {
+                // Reported, or repaired, by the read under the lock.
+            }
+        }
+        Op op(*this, LockType::Shared);
+        return body();
+    }
 
     // The update bracket. begin_update takes the exclusive lock (repairing a marked index
     // first) and sets the mark; end_update(true) clears it, end_update(false) leaves it for
@@ -135,6 +166,17 @@ class Store {
     };
 
   private:
+    struct NotCached {};  // a page that read() must not take from the file
+    struct CacheOnly {
+        explicit CacheOnly(Store& s) : s_(s) { s_.cache_only_ = true; }
+        ~CacheOnly() { s_.cache_only_ = false; }
+        CacheOnly(const CacheOnly&) = delete;
+        CacheOnly& operator=(const CacheOnly&) = delete;
+        Store& s_;
+    };
+    // Whether the cached pages are the file's, looked at in the mapped header (see read()).
+    bool cache_current();
+
     // Whether the file is as this handle last saw it, known without asking for its status:
     // on a local file system, with the version counter unchanged, and the handle's last look
     // at it so recent that the counter cannot have gone round (see ntx_store.cpp).
@@ -165,11 +207,15 @@ class Store {
     void check_offset(std::uint32_t offset, const char* what) const;
     void pread_all(std::string& buf, off_t at, size_t n) const;
     void pwrite_all(std::string_view buf, off_t at);
+    void map_header();  // of fd_
+    // A write within the mapped header, the mark's bytes last; false when not mapped there.
+    bool put_in_header(std::string_view buf, off_t at);
     void status(struct stat& st) const;  // of the descriptor, afresh on a network file system
     void release_lock();                 // pushes what was written, then unlocks
 
     std::string file_;
     base::UniqueFd fd_;
+    HeadMap head_;  // the header page, on a local file system
     ntx::Header header_;
     LockPolicy policy_;
     Freshness fresh_;
@@ -198,8 +244,9 @@ class Store {
     bool in_update_ = false;
     bool repairing_ = false;
     bool mark_damage_ = false;
-    bool damaged_ = false;  // a page failed its checks during the current Op
-    void mark_damaged();    // sets the mark under the exclusive lock, best effort
+    bool damaged_ = false;     // a page failed its checks during the current Op
+    bool cache_only_ = false;  // inside read() without the lock
+    void mark_damaged();       // sets the mark under the exclusive lock, best effort
     std::function<void(const std::string&)> repair_;
 };
 
