@@ -14,29 +14,83 @@ namespace {
 // Names tried before a directory full of taken names counts as a failure.
 constexpr int kAttempts = 100;
 
-}  // namespace
-
-SiblingFile SiblingFile::create(const std::filesystem::path& target, mode_t mode) {
-    SiblingFile f;
+// Tries `make` on hidden names beside `target` until one is not taken; sets `path` to the
+// last name tried. 0, or the errno of the last try.
+template <class Make>
+int on_hidden_name(const std::filesystem::path& target, std::filesystem::path& path, Make make) {
     std::random_device random;
     std::string stem = ".";
     stem += target.filename().string();
     stem += '.';
     stem += std::to_string(::getpid());
     stem += '.';
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        f.path_ = target.parent_path() / (stem + std::to_string(random()) + ".new");
-        const int fd = ::open(f.path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            f.fd_.reset(fd);
-            f.made_ = true;
-            f.error_ = 0;
-            return f;
-        }
-        f.error_ = errno;
-        if (f.error_ != EEXIST) break;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+        path = target.parent_path() / (stem + std::to_string(random()) + ".new");
+        error = make(path) ? 0 : errno;
     }
+    return error;
+}
+
+std::string descriptor_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+}  // namespace
+
+SiblingFile SiblingFile::create(const std::filesystem::path& target, mode_t mode) {
+    SiblingFile f;
+    f.error_ = on_hidden_name(target, f.path_, [&](const std::filesystem::path& p) {
+        const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) return false;
+        f.fd_.reset(fd);
+        return true;
+    });
+    f.made_ = f.error_ == 0;
     return f;
+}
+
+SiblingFile SiblingFile::create_unnamed(const std::filesystem::path& target, mode_t mode) {
+    const std::filesystem::path dir =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd < 0) return create(target, mode);
+    SiblingFile f;
+    f.fd_.reset(fd);
+    f.unnamed_ = true;
+    return f;
+}
+
+int SiblingFile::name_beside(const std::filesystem::path& target) {
+    const std::string self = descriptor_path(fd_.get());
+    const int err = on_hidden_name(target, path_, [&](const std::filesystem::path& p) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (err != 0) return err;
+    unnamed_ = false;
+    made_ = true;
+    return 0;
+}
+
+int SiblingFile::put_in_place(const std::filesystem::path& target) {
+    if (unnamed_) {
+        const std::string self = descriptor_path(fd_.get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            unnamed_ = false;
+            path_ = target;
+            // The name was free: taking the file away again leaves the directory as it was.
+            const int err = fd_.close();
+            if (err != 0) ::unlink(target.c_str());
+            return err;
+        }
+        if (errno != EEXIST) return errno;
+        if (const int err = name_beside(target); err != 0) return err;
+    }
+    if (const int err = fd_.close(); err != 0) return err;
+    if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+    made_ = false;
+    path_ = target;
+    return 0;
 }
 
 int SiblingFile::remove() {
@@ -54,8 +108,10 @@ SiblingFile::SiblingFile(SiblingFile&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::move(other.fd_)),
       made_(other.made_),
+      unnamed_(other.unnamed_),
       error_(other.error_) {
     other.made_ = false;
+    other.unnamed_ = false;
 }
 
 SiblingFile& SiblingFile::operator=(SiblingFile&& other) noexcept {
@@ -65,8 +121,10 @@ SiblingFile& SiblingFile::operator=(SiblingFile&& other) noexcept {
         path_ = std::move(other.path_);
         fd_ = std::move(other.fd_);
         made_ = other.made_;
+        unnamed_ = other.unnamed_;
         error_ = other.error_;
         other.made_ = false;
+        other.unnamed_ = false;
     }
     return *this;
 }

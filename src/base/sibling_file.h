@@ -1,6 +1,11 @@
 // A new file beside a target, in the target's directory, for writing something that is then
 // renamed (or copied) into the target's place: the one temporary name of the program.
 //
+// Where the file system can, such a file can also be made without a name (O_TMPFILE) and
+// linked in under the target's name when it is whole: one change of the directory instead of
+// a create and a rename, each of which holds the directory's lock against every other copy's
+// creates, renames, removals and listings in the shared directory.
+//
 // The name is hidden and this process's own: "." + the target's file name + "." + process id
 // + "." + a random number + ".new". The file is made with O_CREAT | O_EXCL, so it is never
 // another's file, not even another thread's of this process; a name that is taken is passed
@@ -23,6 +28,9 @@ class SiblingFile {
     // file could be made, created() is false, error() holds the errno and path() the last name
     // tried.
     static SiblingFile create(const std::filesystem::path& target, mode_t mode = 0666);
+    // The same file without a name where the file system makes one (O_TMPFILE; local file
+    // systems), else as create() (unnamed() tells which). Put in place with put_in_place().
+    static SiblingFile create_unnamed(const std::filesystem::path& target, mode_t mode = 0666);
 
     SiblingFile() = default;
     ~SiblingFile();
@@ -31,7 +39,8 @@ class SiblingFile {
     SiblingFile(const SiblingFile&) = delete;
     SiblingFile& operator=(const SiblingFile&) = delete;
 
-    bool created() const { return !path_.empty() && error_ == 0; }
+    bool created() const { return (unnamed_ || !path_.empty()) && error_ == 0; }
+    bool unnamed() const { return unnamed_; }
     int error() const { return error_; }
     const std::filesystem::path& path() const { return path_; }
     int fd() const { return fd_.get(); }
@@ -43,11 +52,23 @@ class SiblingFile {
     void keep() { made_ = false; }
     // Removes the file now: 0 when it is gone (or was never made), else the errno of unlink().
     int remove();
+    // Closes the descriptor and puts the whole file in place under `target`, replacing what is
+    // there: 0, or the errno of the step that failed (the file is then removed, and the target
+    // left as it was). A
+    // named file is closed first and then renamed, so that a write error that only the close
+    // reports (a network file system) leaves the target as it was. An unnamed file is linked
+    // in while its descriptor is open (by /proc/self/fd); where the name is taken it is given
+    // its hidden name and renamed over the target like a named one.
+    int put_in_place(const std::filesystem::path& target);
 
   private:
     std::filesystem::path path_;
     UniqueFd fd_;
-    bool made_ = false;  // the file exists and is removed at the end
+    // Gives the unnamed file a hidden name beside `target` (it becomes a named one).
+    int name_beside(const std::filesystem::path& target);
+
+    bool made_ = false;     // the file exists and is removed at the end
+    bool unnamed_ = false;  // made without a name; gone when its descriptor is closed
     int error_ = 0;
 };
 

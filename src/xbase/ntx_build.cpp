@@ -236,4 +236,11 @@ void NtxFile::build_stream(const fs::path& path, std::string_view expression, in
     write_file(path, ntx::new_header(expression, key_size, decimals, unique), entries);
 }
 
+void NtxFile::build_stream_into(int fd, const std::string& label, std::string_view expression,
+                                int key_size, int decimals, bool unique,
+                                const EntryStream& entries) {
+    check_layout(label, expression, key_size, decimals);
+    Builder(ntx::new_header(expression, key_size, decimals, unique), fd, label).image(entries);
+}
+
 }  // namespace xbase

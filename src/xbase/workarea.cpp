@@ -543,16 +543,14 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
                          return field_bytes(key_field, a) < field_bytes(key_field, b);
                      });
 
-    // The new file is this handle's alone until it is renamed: made whole in one go, and
+    // The new file is this handle's alone until it is put in place: made whole in one go, and
     // reported under the work table's own name (the passing name means nothing to anyone).
     const std::string label = target.filename().string();
-    base::SiblingFile tmp = base::SiblingFile::create(target);
+    base::SiblingFile tmp = base::SiblingFile::create_unnamed(target);
     if (!tmp.created()) throw Error(ErrorKind::Open, label, "cannot create table", tmp.error());
     DbfFile::create_in(tmp.fd(), label, specs_of(dbf_->fields()), records);
-    if (const int e = tmp.close(); e != 0)
+    if (const int e = tmp.put_in_place(target); e != 0)
         throw Error(ErrorKind::Io, label, "cannot write table", e);
-    rename_to(tmp.path(), target);
-    tmp.keep();
     return static_cast<std::uint32_t>(records.size());
 }
 

@@ -80,7 +80,8 @@ class WorkArea {
     // error is thrown.
     void attach_index(const fs::path& path, std::string_view expected = {});
     // build_index writes a new index of `expression` beside `path` and puts it in place:
-    // Replace renames it over whatever is there (for a file no other handle can have open: a
+    // Replace puts it in place over whatever is there (built without a name where the file
+    // system allows, else renamed; for a file no other handle can have open: a
     // per-user work table, a directory held exclusively), under `path` as spelt (a path the
     // workspace resolved: Workspace::index_path); Keep makes it only where there is none, by
     // an exclusive link, so of many copies that find the index missing one creates it and the
@@ -166,7 +167,8 @@ class WorkArea {
     std::uint32_t count(const Selection& sel);
     // Writes the selected records, ordered on `sort_field`, to a
     // new table with this table's structure at `target` (as the workspace resolved it:
-    // Workspace::table_path), replacing an old one by writing beside it and renaming into place.
+    // Workspace::table_path), replacing an old one: written beside it (without a name where
+    // the file system allows) and put in place whole (base/sibling_file.h).
     // Ties keep record order for whole-table selections and the order visited otherwise; deletion
     // marks are copied. Returns the count written.
     std::uint32_t copy_sorted(const fs::path& target, std::string_view sort_field,
@@ -235,10 +237,11 @@ class WorkArea {
     // the built file removed afterwards.
     bool rebuild_beside(const fs::path& path, const KeyExpression& key, const IndexLayout& layout,
                         bool scan_first, const RewriteInto& rewrite);
-    // Builds the index of `key` into `tmp` from one scan of the table; returns the number of
-    // records scanned.
+    // Builds the index of `key` into `tmp` from one scan of the table, or, given `into`, into
+    // that open file without a name (`tmp` then names the place it goes, for the sort's scratch
+    // file and the errors); returns the number of records scanned.
     std::uint32_t build_from_scan(const fs::path& tmp, const KeyExpression& key,
-                                  const IndexLayout& layout);
+                                  const IndexLayout& layout, int into = -1);
     // Records appended since a build's scan of `scanned` records whose keys are not in the
     // attached index `ix` yet are added (a copy that appended before it found the new file).
     void add_missing(Index& ix, std::uint32_t scanned);

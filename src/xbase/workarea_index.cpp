@@ -154,7 +154,7 @@ void WorkArea::each_record(const std::function<void(std::uint32_t, std::string_v
 }
 
 std::uint32_t WorkArea::build_from_scan(const fs::path& tmp, const KeyExpression& key,
-                                        const IndexLayout& layout) {
+                                        const IndexLayout& layout, int into) {
     EntrySorter sorter(tmp, layout.key_size, layout.unique);
     std::string k;
     std::uint32_t scanned = 0;
@@ -163,8 +163,13 @@ std::uint32_t WorkArea::build_from_scan(const fs::path& tmp, const KeyExpression
         sorter.add(k, recno);
         scanned = recno;
     });
-    NtxFile::build_stream(tmp, layout.expression, layout.key_size, layout.decimals, layout.unique,
-                          sorter.sorted());
+    if (into >= 0)
+        NtxFile::build_stream_into(into, tmp.filename().string(), layout.expression,
+                                   layout.key_size, layout.decimals, layout.unique,
+                                   sorter.sorted());
+    else
+        NtxFile::build_stream(tmp, layout.expression, layout.key_size, layout.decimals,
+                              layout.unique, sorter.sorted());
     return scanned;
 }
 
@@ -192,15 +197,28 @@ bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
 
 void WorkArea::build_index(const fs::path& path, std::string_view expression, Existing existing) {
     KeyExpression key = KeyExpression::compile(expression, dbf_->fields(), alias_);
-    base::SiblingFile tmp = beside_index(path);
-    const std::uint32_t scanned =
-        build_from_scan(tmp.path(), key, {key.text(), key.width(), key.decimals(), false});
+    const IndexLayout layout{key.text(), key.width(), key.decimals(), false};
     if (existing == Existing::Replace) {
-        rename_to(tmp.path(), path);
-        tmp.keep();
+        // Built without a name where the file system allows, and put in place whole.
+        base::SiblingFile built = base::SiblingFile::create_unnamed(path);
+        if (!built.created())
+            throw Error(ErrorKind::Open, path.filename().string(),
+                        std::string("cannot create index: ") + std::strerror(built.error()),
+                        built.error());
+        if (built.unnamed()) {
+            build_from_scan(path, key, layout, built.fd());
+        } else {
+            built.close();  // the build opens it by its name
+            build_from_scan(built.path(), key, layout);
+        }
+        if (const int err = built.put_in_place(path); err != 0)
+            throw Error(ErrorKind::Io, path.filename().string(), "cannot put the index in place",
+                        err);
         attach_index(path);
         return;
     }
+    base::SiblingFile tmp = beside_index(path);
+    const std::uint32_t scanned = build_from_scan(tmp.path(), key, layout);
     // link() puts the file in place only when the name is free, in one step: whoever comes
     // second attaches the first one's file, so every copy writes its keys into the same file.
     const fs::path target = resolve_for_create(path);

@@ -82,6 +82,54 @@ TEST(SiblingFile, KeptWhenRenamedIntoPlaceAndMovedWithItsOwner) {
     EXPECT_EQ(gone.remove(), 0);
 }
 
+TEST(SiblingFile, PutInPlaceWholeUnderTheTargetNameWithNothingLeftBeside) {
+    struct Case {
+        const char* what;
+        bool unnamed;
+        bool target_there;
+    };
+    for (const Case c :
+         {Case{"unnamed, name free", true, false}, Case{"unnamed, name taken", true, true},
+          Case{"named, name free", false, false}, Case{"named, name taken", false, true}}) {
+        TempDir dir;
+        const fs::path target = dir / "USER0042.DBF";
+        if (c.target_there) std::ofstream(target) << "old";
+        SiblingFile f = c.unnamed ? SiblingFile::create_unnamed(target, 0640)
+                                  : SiblingFile::create(target, 0640);
+        ASSERT_TRUE(f.created()) << c.what;
+        // This machine's local file systems make unnamed files; a named one is the fallback.
+        EXPECT_EQ(f.unnamed(), c.unnamed) << c.what;
+        ASSERT_EQ(::write(f.fd(), "new", 3), 3);
+        EXPECT_EQ(f.put_in_place(target), 0) << c.what;
+        f = SiblingFile();  // removes nothing: the file is in place
+        EXPECT_EQ(file_text(target), "new") << c.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u & ~static_cast<unsigned>(::umask(::umask(0)))) << c.what;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"USER0042.DBF"}) << c.what;
+    }
+}
+
+TEST(SiblingFile, AFileThatCannotBePutInPlaceIsGoneAndTheTargetAsItWas) {
+    TempDir dir;
+    const fs::path target = dir / "T.DBF";
+    std::ofstream(target) << "old";
+    for (bool unnamed : {true, false}) {
+        {
+            SiblingFile f =
+                unnamed ? SiblingFile::create_unnamed(target) : SiblingFile::create(target);
+            ASSERT_TRUE(f.created());
+            EXPECT_EQ(f.put_in_place(dir / "missing" / "T.DBF"), ENOENT) << unnamed;
+        }
+        EXPECT_EQ(file_text(target), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+            << unnamed;
+    }
+}
+
 TEST(SiblingFile, NoDirectoryNoFileAndTheReason) {
     TempDir dir;
     SiblingFile f = SiblingFile::create(dir / "missing" / "T.DBF");
