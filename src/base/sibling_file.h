@@ -54,11 +54,10 @@ class SiblingFile {
     int remove();
     // Closes the descriptor and puts the whole file in place under `target`, replacing what is
     // there: 0, or the errno of the step that failed (the file is then removed, and the target
-    // left as it was). A
-    // named file is closed first and then renamed, so that a write error that only the close
-    // reports (a network file system) leaves the target as it was. An unnamed file is linked
-    // in while its descriptor is open (by /proc/self/fd); where the name is taken it is given
-    // its hidden name and renamed over the target like a named one.
+    // left as it was). A named file is closed first and then renamed, so that a write error
+    // that only the close reports (a network file system) leaves the target as it was. An
+    // unnamed file is linked in while its descriptor is open (by /proc/self/fd); where the
+    // name is taken it is given its hidden name and renamed over the target like a named one.
     int put_in_place(const std::filesystem::path& target);
 
   private:

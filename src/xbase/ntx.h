@@ -67,8 +67,8 @@ class NtxFile {
     // that verify() rejects.
     static void build_stream(const fs::path& path, std::string_view expression, int key_size,
                              int decimals, bool unique, const EntryStream& entries);
-    // The same into `fd`, an empty file that no other handle can open (one made without a
-    // name: base/sibling_file.h), left open; errors name `label`.
+    // The same into `fd`, an empty new file that no other handle has open (one made beside its
+    // target: base/sibling_file.h), left open; errors name `label`.
     static void build_stream_into(int fd, const std::string& label, std::string_view expression,
                                   int key_size, int decimals, bool unique,
                                   const EntryStream& entries);

@@ -160,10 +160,9 @@ bool Store::unchanged_since_last_look(std::uint16_t version) const {
 }
 
 bool Store::cache_current() {
+    // Only the mapped header is looked at: read_version() is then a memory copy.
     if (in_update_ || header_.updating || !head_.mapped()) return false;
-    char b[4];
-    if (!head_.read(b, sizeof b, 0)) return false;
-    if (!unchanged_since_last_look(base::get_u16(std::string_view(b, sizeof b), 2))) return false;
+    if (!unchanged_since_last_look(read_version())) return false;
     // The counter was the one last seen at this look too: the next one is measured from it.
     last_look_ns_ = monotonic_ns();
     return true;

@@ -238,8 +238,8 @@ class WorkArea {
     bool rebuild_beside(const fs::path& path, const KeyExpression& key, const IndexLayout& layout,
                         bool scan_first, const RewriteInto& rewrite);
     // Builds the index of `key` into `tmp` from one scan of the table, or, given `into`, into
-    // that open file without a name (`tmp` then names the place it goes, for the sort's scratch
-    // file and the errors); returns the number of records scanned.
+    // that new open file (`tmp` then names the place it goes, for the sort's scratch file and
+    // the errors); returns the number of records scanned.
     std::uint32_t build_from_scan(const fs::path& tmp, const KeyExpression& key,
                                   const IndexLayout& layout, int into = -1);
     // Records appended since a build's scan of `scanned` records whose keys are not in the

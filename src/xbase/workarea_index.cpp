@@ -205,12 +205,7 @@ void WorkArea::build_index(const fs::path& path, std::string_view expression, Ex
             throw Error(ErrorKind::Open, path.filename().string(),
                         std::string("cannot create index: ") + std::strerror(built.error()),
                         built.error());
-        if (built.unnamed()) {
-            build_from_scan(path, key, layout, built.fd());
-        } else {
-            built.close();  // the build opens it by its name
-            build_from_scan(built.path(), key, layout);
-        }
+        build_from_scan(path, key, layout, built.fd());
         if (const int err = built.put_in_place(path); err != 0)
             throw Error(ErrorKind::Io, path.filename().string(), "cannot put the index in place",
                         err);
