@@ -13,6 +13,17 @@
 
 namespace xbase {
 
+bool list_names(const fs::path& dir, const std::function<void(std::string_view)>& each) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name != "." && name != "..") each(name);
+    }
+    ::closedir(d);
+    return true;
+}
+
 std::optional<fs::path> find_file(const fs::path& path) {
     std::error_code ec;
     if (path.filename().empty()) return std::nullopt;
@@ -20,17 +31,13 @@ std::optional<fs::path> find_file(const fs::path& path) {
     const fs::path dir = path.parent_path();
     const std::string want = path.filename().string();
     // Several spellings may exist; the smallest name in byte order is taken so that the
-    // answer does not depend on the order the directory lists its entries in. The listing is
-    // read with readdir: no path object is made for the entries that do not match.
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return std::nullopt;
+    // answer does not depend on the order the directory lists its entries in. No path object
+    // is made for the entries that do not match.
     std::optional<std::string> best;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view name(e->d_name);
+    list_names(dir, [&](std::string_view name) {
         if (name.size() == want.size() && base::iequal(name, want) && (!best || name < *best))
             best = std::string(name);
-    }
-    ::closedir(d);
+    });
     if (!best) return std::nullopt;
     return dir / *best;
 }
@@ -39,17 +46,23 @@ bool file_exists(const fs::path& path) {
     return find_file(path).has_value();
 }
 
-void erase_file(const fs::path& path) {
-    auto found = find_file(path);
+void erase_found(const std::optional<fs::path>& found) {
     if (!found) return;
     if (std::remove(found->c_str()) != 0 && errno != ENOENT)
         throw Error(ErrorKind::Io, found->filename().string(), "cannot erase file", errno);
 }
 
+void erase_file(const fs::path& path) {
+    erase_found(find_file(path));
+}
+
+void rename_found(const fs::path& from, const std::optional<fs::path>& found, const fs::path& to) {
+    if (!found) throw Error(ErrorKind::Open, from.filename().string(), "no such file", ENOENT);
+    rename_to(*found, to);
+}
+
 void rename_file(const fs::path& from, const fs::path& to) {
-    auto source = find_file(from);
-    if (!source) throw Error(ErrorKind::Open, from.filename().string(), "no such file", ENOENT);
-    rename_to(*source, resolve_for_create(to));
+    rename_found(from, find_file(from), resolve_for_create(to));
 }
 
 void rename_to(const fs::path& from, const fs::path& to) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace xbase {
 
@@ -23,5 +25,13 @@ void rename_file(const fs::path& from, const fs::path& to);
 void rename_to(const fs::path& from, const fs::path& to);
 // The path to use for creating a file: the existing spelling when one exists, else path.
 fs::path resolve_for_create(const fs::path& path);
+
+// The parts of the calls above after the lookup, for a caller that looked up already
+// (DirectoryNames): `found` is what find_file answered for the path asked.
+void erase_found(const std::optional<fs::path>& found);
+void rename_found(const fs::path& from, const std::optional<fs::path>& found, const fs::path& to);
+// Every name the directory lists (but "." and ".."), in the order it lists them; false when
+// the directory cannot be read.
+bool list_names(const fs::path& dir, const std::function<void(std::string_view)>& each);
 
 }  // namespace xbase

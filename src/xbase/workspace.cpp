@@ -8,18 +8,27 @@
 
 namespace xbase {
 
-Workspace::Workspace(fs::path directory, LockPolicy policy)
-    : directory_(std::move(directory)), policy_(policy) {
-    // One decision for every file the workspace opens: they are all in this directory.
-    if (policy_.file_system == FileSystem::Detect) policy_.file_system = file_system_of(directory_);
+namespace {
+
+// One decision for every file the workspace opens: they are all in this directory.
+LockPolicy decided(LockPolicy policy, const fs::path& directory) {
+    if (policy.file_system == FileSystem::Detect) policy.file_system = file_system_of(directory);
+    return policy;
 }
+
+}  // namespace
+
+Workspace::Workspace(fs::path directory, LockPolicy policy)
+    : directory_(std::move(directory)),
+      policy_(decided(policy, directory_)),
+      names_(directory_, policy_.file_system) {}
 
 Workspace::~Workspace() = default;
 
 fs::path Workspace::resolve(std::string_view name, std::string_view extension) const {
     fs::path p = directory_ / std::string(name);
     if (!extension.empty() && !p.has_extension()) p += std::string(extension);
-    return resolve_for_create(p);
+    return names_.find(p).value_or(p);
 }
 
 fs::path Workspace::table_path(std::string_view name) const {
@@ -30,15 +39,17 @@ fs::path Workspace::index_path(std::string_view name) const {
 }
 
 bool Workspace::exists(std::string_view file_name) const {
-    return file_exists(directory_ / std::string(file_name));
+    return names_.find(directory_ / std::string(file_name)).has_value();
 }
 
 void Workspace::erase(std::string_view file_name) const {
-    erase_file(directory_ / std::string(file_name));
+    erase_found(names_.find(directory_ / std::string(file_name)));
 }
 
 void Workspace::rename(std::string_view from, std::string_view to) const {
-    rename_file(resolve(from, ""), directory_ / std::string(to));
+    const fs::path source = directory_ / std::string(from);
+    const fs::path target = directory_ / std::string(to);
+    rename_found(source, names_.find(source), names_.find(target).value_or(target));
 }
 
 WorkArea& Workspace::open(std::string_view table, std::string_view alias) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/directory_names.h"
 #include "xbase/workarea.h"
 
 namespace xbase {
@@ -64,6 +65,9 @@ class Workspace {
 
     fs::path directory_;
     LockPolicy policy_;
+    // The directory's names, kept current for the lookups; a lookup changes only what is
+    // known of the directory, so the const calls may make it.
+    mutable DirectoryNames names_;
     AreaSettings settings_;
     bool exclusive_ = false;
     std::map<std::string, std::unique_ptr<WorkArea>> areas_;
