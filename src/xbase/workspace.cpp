@@ -48,8 +48,7 @@ void Workspace::erase(std::string_view file_name) const {
 
 void Workspace::rename(std::string_view from, std::string_view to) const {
     const fs::path source = directory_ / std::string(from);
-    const fs::path target = directory_ / std::string(to);
-    rename_found(source, names_.find(source), names_.find(target).value_or(target));
+    rename_found(source, names_.find(source), resolve(to, ""));
 }
 
 WorkArea& Workspace::open(std::string_view table, std::string_view alias) {
