@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/monotonic.h"
 #include "xbase/error.h"
 
 namespace xbase {
@@ -45,20 +46,24 @@ void pause_us(int us) {
 // intervals would be. A sleep, however short asked for, lasts at least the timer slack (some
 // 50 us): longer than most holders keep their lock. On a network file system every try asks
 // the server, so there the pauses start at once. A policy without an interval makes its tries
-// at once.
+// at once. A request that expects its wait to be short (lock_in_turn) can go on only giving the
+// processor away for a while of the clock (`spin_us`) before the pauses start.
 class Retry {
   public:
-    explicit Retry(const LockPolicy& policy)
+    explicit Retry(const LockPolicy& policy, int spin_us = 0)
         : attempts_(std::max(policy.attempts, 1)),
           cap_us_(std::max(policy.interval_us, 0)),
           next_us_(std::min(kFirstPauseUs, cap_us_)),
           left_us_(static_cast<std::int64_t>(attempts_ - 1) * cap_us_),
-          yields_left_(policy.file_system == FileSystem::Network ? 0 : kYields) {}
+          yields_left_(policy.file_system == FileSystem::Network ? 0 : kYields),
+          spin_until_ns_(spin_us > 0 && policy.file_system != FileSystem::Network
+                             ? base::monotonic_ns() + std::int64_t{spin_us} * 1000
+                             : 0) {}
     // Pauses before the next try; false when the request has had all its time.
     bool again() {
         if (cap_us_ == 0) return ++tries_ < attempts_;
         if (left_us_ <= 0) return false;
-        if (yields_left_ > 0) {
+        if (yields_left_ > 0 || (spin_until_ns_ != 0 && base::monotonic_ns() < spin_until_ns_)) {
             --yields_left_;
             ::sched_yield();
             return true;
@@ -76,8 +81,18 @@ class Retry {
     int attempts_, cap_us_, next_us_;
     std::int64_t left_us_;
     int yields_left_;
+    std::int64_t spin_until_ns_;
     int tries_ = 1;
 };
+
+// Whether another open file description holds a lock on the byte at `at`.
+bool held_by_another(int fd, std::int64_t at, const std::string& file) {
+    struct flock fl = range(F_WRLCK, at, 1);
+    for (;;) {
+        if (fcntl(fd, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
+        if (errno != EINTR) throw Error(ErrorKind::Io, file, "byte-range lock test failed", errno);
+    }
+}
 
 }  // namespace
 
@@ -98,6 +113,34 @@ bool lock_range(int fd, std::int64_t start, std::int64_t length, LockType type,
     do {
         if (try_lock_range(fd, start, length, type, file)) return true;
     } while (retry.again());
+    return false;
+}
+
+bool lock_in_turn(int fd, std::int64_t start, LockType type, const LockPolicy& policy,
+                  const std::string& file) {
+    const bool waits =
+        policy.file_system != FileSystem::Network && policy.attempts > 1 && policy.interval_us > 0;
+    if (!waits) return lock_range(fd, start, 1, type, policy, file);
+    if (type == LockType::Exclusive) {
+        const std::int64_t until = base::monotonic_ns() + std::int64_t{kTurnWaitUs} * 1000;
+        while (held_by_another(fd, kReadersWaitingOffset, file) && base::monotonic_ns() < until)
+            ::sched_yield();
+    }
+    if (try_lock_range(fd, start, 1, type, file)) return true;
+    // A refused reader says so for as long as it keeps trying. A refusal of the byte itself (a
+    // program holding it exclusively) leaves the request as it would be.
+    struct Waiting {
+        int fd = -1;
+        ~Waiting() {
+            if (fd >= 0) unlock_range(fd, kReadersWaitingOffset, 1);
+        }
+    } waiting;
+    if (type == LockType::Shared &&
+        try_lock_range(fd, kReadersWaitingOffset, 1, LockType::Shared, file))
+        waiting.fd = fd;
+    Retry retry(policy, kTurnSpinUs);
+    while (retry.again())
+        if (try_lock_range(fd, start, 1, type, file)) return true;
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/coding.h"
+#include "base/monotonic.h"
 #include "xbase/error.h"
 #include "xbase/io.h"
 #include "xbase/lock.h"
@@ -31,12 +32,6 @@ constexpr size_t kCacheLimit = 3072;
 constexpr int kDepthLimit = 64;
 // How soon after its last look at the file a handle trusts the version counter alone.
 constexpr std::int64_t kTrustNs = 2'000'000;
-
-std::int64_t monotonic_ns() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 }  // namespace
 
@@ -156,7 +151,7 @@ bool Store::unchanged_since_last_look(std::uint16_t version) const {
     // counter alone tells whether the file changed. Beyond it, or on a network file system
     // (where sizes and times must be asked of the server anyway), the full stamp decides.
     return !fresh_.network && stamp_valid_ && version == stamp_.version &&
-           monotonic_ns() - last_look_ns_ < kTrustNs;
+           base::monotonic_ns() - last_look_ns_ < kTrustNs;
 }
 
 bool Store::cache_current() {
@@ -164,7 +159,7 @@ bool Store::cache_current() {
     if (in_update_ || header_.updating || !head_.mapped()) return false;
     if (!unchanged_since_last_look(read_version())) return false;
     // The counter was the one last seen at this look too: the next one is measured from it.
-    last_look_ns_ = monotonic_ns();
+    last_look_ns_ = base::monotonic_ns();
     return true;
 }
 
@@ -174,7 +169,7 @@ void Store::release_lock() {
         unpushed_ = false;
     }
     unlock_range(fd_.get(), kLockBase, 1);
-    last_look_ns_ = monotonic_ns();
+    last_look_ns_ = base::monotonic_ns();
 }
 
 void Store::check_offset(std::uint32_t offset, const char* what) const {
@@ -369,7 +364,7 @@ void Store::set_root(std::uint32_t offset) {
 }
 
 void Store::take_lock(LockType type) {
-    if (!lock_range(fd_.get(), kLockBase, 1, type, policy_, file_))
+    if (!lock_in_turn(fd_.get(), kLockBase, type, policy_, file_))
         throw Error(ErrorKind::Lock, file_,
                     type == LockType::Shared ? "index lock (shared) not granted"
                                              : "index lock (exclusive) not granted");
