@@ -46,7 +46,7 @@ void pause_us(int us) {
 // intervals would be. A sleep, however short asked for, lasts at least the timer slack (some
 // 50 us): longer than most holders keep their lock. On a network file system every try asks
 // the server, so there the pauses start at once. A policy without an interval makes its tries
-// at once. A request that expects its wait to be short (lock_in_turn) can go on only giving the
+// at once. A request that expects its wait to be short (LockTurns) can go on only giving the
 // processor away for a while of the clock (`spin_us`) before the pauses start.
 class Retry {
   public:
@@ -116,17 +116,21 @@ bool lock_range(int fd, std::int64_t start, std::int64_t length, LockType type,
     return false;
 }
 
-bool lock_in_turn(int fd, std::int64_t start, LockType type, const LockPolicy& policy,
-                  const std::string& file) {
+bool LockTurns::lock(int fd, std::int64_t start, LockType type, const LockPolicy& policy,
+                     const std::string& file) {
     const bool waits =
         policy.file_system != FileSystem::Network && policy.attempts > 1 && policy.interval_us > 0;
     if (!waits) return lock_range(fd, start, 1, type, policy, file);
-    if (type == LockType::Exclusive) {
-        const std::int64_t until = base::monotonic_ns() + std::int64_t{kTurnWaitUs} * 1000;
+    const std::int64_t now = base::monotonic_ns();
+    const bool contended =
+        waited_ns_ != 0 && now - waited_ns_ < std::int64_t{kTurnMemoryMs} * 1'000'000;
+    if (type == LockType::Exclusive && contended) {
+        const std::int64_t until = now + std::int64_t{kTurnWaitUs} * 1000;
         while (held_by_another(fd, kReadersWaitingOffset, file) && base::monotonic_ns() < until)
             ::sched_yield();
     }
     if (try_lock_range(fd, start, 1, type, file)) return true;
+    waited_ns_ = base::monotonic_ns();
     // A refused reader says so for as long as it keeps trying. A refusal of the byte itself (a
     // program holding it exclusively) leaves the request as it would be.
     struct Waiting {

@@ -13,7 +13,8 @@
 //   open mode            1 byte at 4'000'000'000, shared for a shared open, exclusive for an
 //                        exclusive one, held for as long as the handle is open
 //   NTX readers waiting  1 byte at 4'000'000'001, shared, held by a refused reader while it
-//                        keeps trying (lock_in_turn below)
+//                        keeps trying (LockTurns below); this program's own, only ever
+//                        looked at by its own copies
 // The mode byte lies beyond the append, record, table and index locks, so it never meets them,
 // and it means the same on every client of a network file system. On a local file system a
 // handle also holds flock(LOCK_SH) or flock(LOCK_EX) for its mode, for other xBase programs on
@@ -63,26 +64,37 @@ bool lock_range(int fd, std::int64_t start, std::int64_t length, LockType type,
 void unlock_range(int fd, std::int64_t start, std::int64_t length);
 
 // Turns at a lock byte that readers take shared and writers take exclusively (an index).
-// Polling alone is not fair there: writers that follow each other can keep readers out, and
-// readers whose holds overlap leave a writer only short moments to get in. So on a local file
-// system, for a policy that waits:
+// Polling alone is not fair there: writers that follow each other can keep the readers out,
+// and readers whose holds overlap leave a writer only short moments to get in. So on a local
+// file system, for a policy that waits:
 //   - a reader that is refused holds the readers-waiting byte (1 byte at kModeLockOffset + 1,
 //     shared) for as long as it keeps trying, and lets it go when its lock is granted or
 //     refused;
 //   - a writer, before its first try, lets such readers in: while that byte is held it waits,
-//     for at most kTurnWaitUs;
+//     for at most kTurnWaitUs. It looks only while it meets contention: when none of its own
+//     requests had to wait for kTurnMemoryMs there is nobody to let in first, and the look
+//     costs a system call at every update;
 //   - a refused request of either kind expects the holders to leave within microseconds, so
 //     it goes on only giving the processor away for kTurnSpinUs before the policy's pauses.
-// The byte only orders the requests: every lock is still taken as before, the wait is
+// The byte only orders the requests: every lock is still taken as before, the waits are
 // bounded, and a program that does not know the byte coordinates as it always did. On a
-// network file system a look at the byte would cost a request to the server at every update,
-// so there, and for a policy of tries at once, the lock is asked for as lock_range does.
+// network file system a look at the byte would cost a request to the server, so there, and for
+// a policy of tries at once, the lock is asked for as lock_range does.
 inline constexpr std::int64_t kReadersWaitingOffset = kModeLockOffset + 1;
 inline constexpr int kTurnWaitUs = 100;
 inline constexpr int kTurnSpinUs = 100;
-// lock_range of one byte at `start`, in turns as above.
-bool lock_in_turn(int fd, std::int64_t start, LockType type, const LockPolicy& policy,
-                  const std::string& file);
+inline constexpr int kTurnMemoryMs = 10;
+
+// The requests in turns of one handle, which remember when one of them last had to wait.
+class LockTurns {
+  public:
+    // lock_range of one byte at `start`, in turns as above.
+    bool lock(int fd, std::int64_t start, LockType type, const LockPolicy& policy,
+              const std::string& file);
+
+  private:
+    std::int64_t waited_ns_ = 0;  // monotonic time a request last had to wait; 0: none yet
+};
 
 // A byte-range lock held for a scope: from construction (of a lock already granted) until
 // release() or the end of the scope, whichever comes first. Releasing unlocks the range on the

@@ -364,7 +364,7 @@ void Store::set_root(std::uint32_t offset) {
 }
 
 void Store::take_lock(LockType type) {
-    if (!lock_in_turn(fd_.get(), kLockBase, type, policy_, file_))
+    if (!turns_.lock(fd_.get(), kLockBase, type, policy_, file_))
         throw Error(ErrorKind::Lock, file_,
                     type == LockType::Shared ? "index lock (shared) not granted"
                                              : "index lock (exclusive) not granted");

@@ -218,6 +218,7 @@ class Store {
     HeadMap head_;  // the header page, on a local file system
     ntx::Header header_;
     LockPolicy policy_;
+    LockTurns turns_;  // the index lock's requests
     Freshness fresh_;
     bool unpushed_ = false;  // written since the last push to the server
     OpenMode mode_ = OpenMode::Shared;

@@ -103,7 +103,7 @@ TEST(LockInTurn, RefusedReaderSaysItWaitsUntilGranted) {
             Fd reader(p);
             LockPolicy policy = kLong;
             policy.file_system = kind;
-            if (!lock_in_turn(reader.fd, kLockBase, LockType::Shared, policy, "I")) return 1;
+            if (!LockTurns{}.lock(reader.fd, kLockBase, LockType::Shared, policy, "I")) return 1;
             granted.notify();
             return checked.wait() ? 0 : 2;
         });
@@ -125,22 +125,27 @@ TEST(LockInTurn, WriterWaitsForWaitingReadersOnlySoLong) {
     TempDir dir;
     testing::write_file(dir / "I", "x");
     Fd waiting_reader(dir / "I"), writer(dir / "I"), reader(dir / "I");
+    constexpr LockPolicy kShort{3, 1'000, FileSystem::Local};
+    LockTurns writer_turns, reader_turns;
+    // The writer meets contention: refused after its time while a reader holds the lock.
+    ASSERT_TRUE(try_lock_range(reader.fd, kLockBase, 1, LockType::Shared, "I"));
+    EXPECT_FALSE(writer_turns.lock(writer.fd, kLockBase, LockType::Exclusive, kShort, "I"));
+    unlock_range(reader.fd, kLockBase, 1);
     // A reader that never stops waiting does not keep the writer out, and tries at once stay
     // a single try.
     ASSERT_TRUE(try_lock_range(waiting_reader.fd, kReadersWaitingOffset, 1, LockType::Shared, "I"));
-    EXPECT_TRUE(lock_in_turn(writer.fd, kLockBase, LockType::Exclusive, kLong, "I"));
-    EXPECT_FALSE(lock_in_turn(reader.fd, kLockBase, LockType::Shared, LockPolicy::once(), "I"));
+    EXPECT_TRUE(writer_turns.lock(writer.fd, kLockBase, LockType::Exclusive, kLong, "I"));
+    EXPECT_FALSE(
+        reader_turns.lock(reader.fd, kLockBase, LockType::Shared, LockPolicy::once(), "I"));
     unlock_range(writer.fd, kLockBase, 1);
-    EXPECT_TRUE(lock_in_turn(reader.fd, kLockBase, LockType::Shared, LockPolicy::once(), "I"));
-    EXPECT_FALSE(lock_in_turn(writer.fd, kLockBase, LockType::Exclusive, LockPolicy::once(), "I"));
-    // A refused request that runs out of time is refused, and lets its mark go.
-    EXPECT_FALSE(lock_in_turn(writer.fd, kLockBase, LockType::Exclusive,
-                              {3, 1'000, FileSystem::Local}, "I"));
+    EXPECT_TRUE(reader_turns.lock(reader.fd, kLockBase, LockType::Shared, LockPolicy::once(), "I"));
+    EXPECT_FALSE(
+        writer_turns.lock(writer.fd, kLockBase, LockType::Exclusive, LockPolicy::once(), "I"));
+    // A refused reader that runs out of time is refused, and lets its mark go.
     unlock_range(waiting_reader.fd, kReadersWaitingOffset, 1);
     unlock_range(reader.fd, kLockBase, 1);
     ASSERT_TRUE(try_lock_range(writer.fd, kLockBase, 1, LockType::Exclusive, "I"));
-    EXPECT_FALSE(
-        lock_in_turn(reader.fd, kLockBase, LockType::Shared, {3, 1'000, FileSystem::Local}, "I"));
+    EXPECT_FALSE(reader_turns.lock(reader.fd, kLockBase, LockType::Shared, kShort, "I"));
     EXPECT_FALSE(held(waiting_reader.fd, kReadersWaitingOffset));
 }
 
