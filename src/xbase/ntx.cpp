@@ -173,6 +173,11 @@ std::vector<NtxEntry> NtxFile::next_run(const NtxEntry& after, size_t max) {
     });
 }
 
+size_t NtxFile::run_limit() const {
+    constexpr size_t kLocalRun = 32, kNetworkRun = 256;
+    return impl_->on_network() ? kNetworkRun : kLocalRun;
+}
+
 std::optional<NtxEntry> NtxFile::seek(std::string_view prefix) {
     prefix = prefix.substr(0, static_cast<size_t>(key_size_));
     return impl_->read([&] {

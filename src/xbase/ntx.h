@@ -92,6 +92,11 @@ class NtxFile {
     // Up to `max` entries following `after` in order (the first is next(after)), read under
     // one shared lock: a consistent run of the index for scans that go on in key order.
     std::vector<NtxEntry> next_run(const NtxEntry& after, size_t max);
+    // The most entries a scan in key order should ask of one next_run. Short on a local file
+    // system: a writer that wants the lock meanwhile waits out the whole run, and another run
+    // costs a lock and a descent through cached pages. Long on a network file system, where
+    // every lock is a request to the server and drops the client's cached pages of the file.
+    size_t run_limit() const;
     // The first entry whose key is >= prefix (bytewise; a prefix longer than the key size
     // is cut). The caller tests whether it begins with the prefix (found) or not (soft).
     std::optional<NtxEntry> seek(std::string_view prefix);

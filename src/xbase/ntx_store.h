@@ -121,6 +121,7 @@ class Store {
     }
 
     const std::string& file() const { return file_; }
+    bool on_network() const { return fresh_.network; }
     void set_open_mode(OpenMode mode) { mode_ = mode; }
     // Whether a page that fails its checks marks the index as being updated, so that the next
     // use of it (by any copy) rebuilds it. Off by default: a check changes nothing.

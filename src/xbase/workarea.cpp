@@ -11,8 +11,6 @@ namespace xbase {
 
 namespace {
 
-constexpr size_t kRunEntries = 256;  // most index entries read per lock in index-order scans
-
 std::vector<FieldSpec> specs_of(const std::vector<Field>& fields) {
     std::vector<FieldSpec> specs;
     specs.reserve(fields.size());
@@ -505,7 +503,8 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
     NtxFile& ix = index(order_);
     std::vector<NtxEntry> run;
     size_t at = 0;
-    size_t run_length = 16;  // grows: a short scan reads little past its end
+    // The runs grow up to the index's limit: a short scan reads little past its end.
+    size_t run_length = std::min<size_t>(16, ix.run_limit());
     std::optional<NtxEntry> here = entry_of_current();
     while (!eof_) {
         if (sel.while_cond && !sel.while_cond(*this)) return;
@@ -513,7 +512,7 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
         for (;;) {  // on to the next visible record in the index order
             if (at == run.size()) {
                 run = ix.next_run(*here, run_length);
-                run_length = std::min(run_length * 2, kRunEntries);
+                run_length = std::min(run_length * 2, ix.run_limit());
                 at = 0;
                 if (run.empty()) {
                     set_eof();
