@@ -121,11 +121,10 @@ bool LockTurns::lock(int fd, std::int64_t start, LockType type, const LockPolicy
     const bool waits =
         policy.file_system != FileSystem::Network && policy.attempts > 1 && policy.interval_us > 0;
     if (!waits) return lock_range(fd, start, 1, type, policy, file);
-    const std::int64_t now = base::monotonic_ns();
-    const bool contended =
-        waited_ns_ != 0 && now - waited_ns_ < std::int64_t{kTurnMemoryMs} * 1'000'000;
-    if (type == LockType::Exclusive && contended) {
-        const std::int64_t until = now + std::int64_t{kTurnWaitUs} * 1000;
+    // The clock is read only by a handle that has had to wait at all.
+    if (type == LockType::Exclusive && waited_ns_ != 0 &&
+        base::monotonic_ns() - waited_ns_ < std::int64_t{kTurnMemoryMs} * 1'000'000) {
+        const std::int64_t until = base::monotonic_ns() + std::int64_t{kTurnWaitUs} * 1000;
         while (held_by_another(fd, kReadersWaitingOffset, file) && base::monotonic_ns() < until)
             ::sched_yield();
     }
