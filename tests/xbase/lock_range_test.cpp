@@ -88,7 +88,7 @@ bool eventually(Done done) {
 
 constexpr LockPolicy kLong{12'000, 5'000, FileSystem::Local};  // about a minute
 
-TEST(LockInTurn, RefusedReaderSaysItWaitsUntilGranted) {
+TEST(LockTurns, RefusedReaderSaysItWaitsUntilGranted) {
     TempDir dir;
     testing::write_file(dir / "I", "x");
     const fs::path p = dir / "I";
@@ -121,7 +121,7 @@ TEST(LockInTurn, RefusedReaderSaysItWaitsUntilGranted) {
     }
 }
 
-TEST(LockInTurn, WriterWaitsForWaitingReadersOnlySoLong) {
+TEST(LockTurns, WriterWaitsForWaitingReadersOnlySoLong) {
     TempDir dir;
     testing::write_file(dir / "I", "x");
     Fd waiting_reader(dir / "I"), writer(dir / "I"), reader(dir / "I");
