@@ -295,6 +295,22 @@ std::uint32_t DbfFile::read_block(std::uint32_t first, std::uint32_t count, std:
     return static_cast<std::uint32_t>(whole);
 }
 
+std::string_view DbfFile::view_block(std::uint32_t first, std::uint32_t count, RecordBlock& block) {
+    const auto rl = static_cast<size_t>(record_length_);
+    char counted[4];
+    if (first >= 1 && count > 0 && head_.read(counted, sizeof counted, 4)) {
+        const std::uint32_t settled = std::min(base::load_u32(counted), known_count_);
+        if (first <= settled) {
+            const std::uint32_t k = std::min(count, settled - first + 1);
+            const off_t at = header_length_ + static_cast<off_t>(first - 1) * record_length_;
+            if (const char* p = block.window.map(fd_, at, k * rl)) return {p, k * rl};
+        }
+    }
+    block.window.unmap();
+    const std::uint32_t got = read_block(first, count, block.copy);
+    return {block.copy.data(), got * rl};
+}
+
 off_t DbfFile::record_at(std::uint32_t recno) {
     if (!has_record(recno))
         throw Error(ErrorKind::Io, name(),

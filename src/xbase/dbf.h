@@ -42,6 +42,7 @@
 
 #include "xbase/date.h"
 #include "xbase/field_names.h"
+#include "xbase/file_window.h"
 #include "xbase/head_map.h"
 #include "xbase/lock.h"
 #include "xbase/record.h"
@@ -49,6 +50,13 @@
 namespace xbase {
 
 namespace fs = std::filesystem;
+
+// A block of records that a pass over a table looks at (DbfFile::view_block): mapped from the
+// page cache, or read into `copy`.
+struct RecordBlock {
+    FileWindow window;
+    std::string copy;
+};
 
 class DbfFile {
   public:
@@ -116,6 +124,15 @@ class DbfFile {
     // Reads `count` consecutive records starting at `first` in one system call; buf holds
     // them back to back. Fewer are returned when the table ends earlier; returns how many.
     std::uint32_t read_block(std::uint32_t first, std::uint32_t count, std::string& buf);
+    // The same for a pass over the table, without the copy where it can: the records back to
+    // back (a whole number of them, fewer where the table or the header's count ends within
+    // the range), valid until the next call with `block`. On a local file system the records that
+    // the header's count already takes in are mapped (file_window.h). The header's count is written
+    // after the records of an append, so those records are wholly written and no append can
+    // take them back any more; a record that the size counts and the header not yet may still be
+    // cut off by its appender's failure (and a mapped page past the end would stop the process),
+    // so it is read, as is everything on a network file system or where mapping fails.
+    std::string_view view_block(std::uint32_t first, std::uint32_t count, RecordBlock& block);
     // Writes a whole record (deletion flag included). Error(Io) when recno is 0 or past the
     // end, Error(Field) when the record is not record_length() bytes (append too).
     void check_record(std::string_view record) const;

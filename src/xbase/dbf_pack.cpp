@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/sibling_file.h"
@@ -57,15 +58,18 @@ std::uint32_t DbfFile::pack() {
     write_at(out, header.data(), header.size(), 0, name());
     const std::uint32_t n = record_count();
     const auto rl = static_cast<size_t>(record_length_);
-    std::string block, keep;
+    RecordBlock block;
+    std::string keep;
     std::uint32_t kept = 0;
     for (std::uint32_t first = 1; first <= n;) {
-        const std::uint32_t got = read_block(first, kPackBlock, block);
+        const std::string_view records =
+            view_block(first, std::min(kPackBlock, n - first + 1), block);
+        const auto got = static_cast<std::uint32_t>(records.size() / rl);
         if (got == 0) break;
         keep.clear();
         for (std::uint32_t i = 0; i < got; ++i) {
-            if (block[i * rl] == kDeletedFlag) continue;
-            keep.append(block, i * rl, rl);
+            if (records[i * rl] == kDeletedFlag) continue;
+            keep.append(records.substr(i * rl, rl));
         }
         if (!keep.empty())
             write_at(out, keep.data(), keep.size(),
@@ -73,6 +77,9 @@ std::uint32_t DbfFile::pack() {
         kept += static_cast<std::uint32_t>(keep.size() / rl);
         first += got;
     }
+    // A mapping holds the old file, and its locks, as its descriptor does: the close below
+    // lets go of both.
+    block.window.unmap();
     const off_t end = header_length_ + static_cast<off_t>(kept) * record_length_;
     write_at(out, &dbf::kEofMark, 1, end, name());
     if (reserved && ::ftruncate(out, end + 1) != 0)

@@ -462,28 +462,19 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
         // The whole table: the visiting order does not change the set, so read it in blocks.
         // Each record is looked at where it lies in the block (a view, not a copy); the
         // conditions and `take` only read it.
-        std::uint32_t total = dbf_->record_count();
-        std::string block;
-        const auto len = static_cast<size_t>(dbf_->record_length());
         struct EndView {
             WorkArea& a;
             ~EndView() { a.viewing_ = false; }
         } end_view{*this};
         at_.reset();
-        const std::uint32_t per_read = scan_block();
-        for (std::uint32_t first = 1; first <= total; first += per_read) {
-            std::uint32_t got =
-                dbf_->read_block(first, std::min(per_read, total - first + 1), block);
-            if (got == 0) break;
+        each_record([&](std::uint32_t recno, std::string_view record) {
             eof_ = false;
             viewing_ = true;
-            for (std::uint32_t i = 0; i < got; ++i) {
-                view_ = std::string_view(block.data() + i * len, len);
-                recno_ = first + i;
-                if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();
-            }
-            viewing_ = false;
-        }
+            view_ = record;
+            recno_ = recno;
+            if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();
+        });
+        viewing_ = false;
         set_eof();
         return;
     }

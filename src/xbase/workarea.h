@@ -183,8 +183,9 @@ class WorkArea {
         KeyExpression key;
         fs::path path;
     };
-    // Records read per system call in scans: about a mebibyte, where a read from the page cache
-    // costs least per byte (smaller reads cost more calls, larger ones no longer stay in cache).
+    // Records looked at per block in scans: about a mebibyte, where a read from the page cache
+    // costs least per byte (smaller reads cost more calls, larger ones no longer stay in cache),
+    // and what a mapped block adds to the process's resident memory.
     static constexpr std::uint32_t kScanBytes = 1u << 20;
     std::uint32_t scan_block() const {
         return std::max<std::uint32_t>(

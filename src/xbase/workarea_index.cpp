@@ -139,17 +139,30 @@ void WorkArea::repair(NtxFile& file, const std::string& why) {
     }
 }
 
-// Reads every record in blocks and hands each one's number and bytes to `visit`.
+// Looks at every record in blocks and hands each one's number and bytes to `visit`; the bytes
+// hold until `visit` returns.
 void WorkArea::each_record(const std::function<void(std::uint32_t, std::string_view)>& visit) {
+    // A record's first bytes are asked for this many records ahead: a mapped block is not in
+    // the processor's caches, and the look at one record is too short to hide the wait for it.
+    constexpr std::uint32_t kAhead = 8;
     const std::uint32_t total = dbf_->record_count();
-    std::string block;
+    RecordBlock block;
     const auto len = static_cast<size_t>(dbf_->record_length());
     const std::uint32_t per_read = scan_block();
-    for (std::uint32_t first = 1; first <= total; first += per_read) {
-        std::uint32_t got = dbf_->read_block(first, std::min(per_read, total - first + 1), block);
+    for (std::uint32_t first = 1; first <= total;) {
+        const std::string_view records =
+            dbf_->view_block(first, std::min(per_read, total - first + 1), block);
+        const auto got = static_cast<std::uint32_t>(records.size() / len);
         if (got == 0) break;
-        for (std::uint32_t i = 0; i < got; ++i)
-            visit(first + i, std::string_view(block.data() + i * len, len));
+        for (std::uint32_t i = 0; i < got; ++i) {
+            if (i + kAhead < got) {
+                const char* next = records.data() + (i + kAhead) * len;
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+            }
+            visit(first + i, records.substr(i * len, len));
+        }
+        first += got;
     }
 }
 

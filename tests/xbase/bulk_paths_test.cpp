@@ -1,6 +1,7 @@
 // The engine's bulk paths: whole records appended as one block, index-order scans that read
 // runs of index entries, and index builds from a flat key table written page by page. Each
 // must give the same table and index as the record-by-record paths.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/coding.h"
+#include "base/unique_fd.h"
 #include "support/temp_dir.h"
 #include "xbase/error.h"
 #include "xbase/workspace.h"
@@ -44,6 +46,17 @@ class BulkPathsTest : public ::testing::Test {
             return x.key != y.key ? x.key < y.key : x.recno < y.recno;
         });
         return e;
+    }
+
+    // WORK.DBF, opened as TMP, holds the records `recnos` of `a` in that order.
+    void expect_copy_of(WorkArea& a, const std::vector<std::uint32_t>& recnos) {
+        WorkArea& w = ws->open("WORK", "TMP");
+        std::string rec;
+        for (std::uint32_t i = 0; i < recnos.size(); ++i) {
+            w.dbf().read(i + 1, rec);
+            a.go_to(recnos[i]);
+            ASSERT_EQ(rec, a.record()) << recnos[i];
+        }
     }
 
     TempDir dir;
@@ -118,13 +131,60 @@ TEST_F(BulkPathsTest, IndexOrderScanMatchesSkippingAcrossManyRuns) {
     a.seek(u1);
     sel.for_cond = nullptr;
     EXPECT_EQ(a.copy_sorted(dir / "WORK.DBF", "ACTNUM", sel), by_skip.size());
-    WorkArea& w = ws->open("WORK", "TMP");
-    std::string rec;
-    for (std::uint32_t i = 0; i < by_skip.size(); ++i) {
-        w.dbf().read(i + 1, rec);
-        a.go_to(by_skip[i]);
-        ASSERT_EQ(rec, a.record()) << i;
+    expect_copy_of(a, by_skip);
+}
+
+// A whole-table scan looks at its records a block at a time, mapped from the page cache where
+// the header already counts them and read past that. Either way, and at the seams between
+// blocks, it sees every record as the file holds it: conditions, copies and index builds alike.
+TEST_F(BulkPathsTest, WholeTableScansSeeEveryRecordMappedOrRead) {
+    WorkArea& a = ws->select("MAIL");
+    constexpr std::uint32_t kRecords = 70'000;  // more than one block (a mebibyte of records)
+    constexpr std::uint32_t kCounted = 65'000;  // in the second block
+    std::vector<std::string> batch;
+    for (std::uint32_t i = 1; i <= kRecords; ++i)
+        batch.push_back(record(who(static_cast<int>(i), 13), static_cast<int>(i)));
+    a.append_records(batch);
+    const std::string u5 = fit_text("U5", 10);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t r = 1; r <= kRecords; ++r) {
+        if (fit_text(who(static_cast<int>(r), 13), 10) != u5) continue;
+        if (r % 7 != 0) {
+            expected.push_back(r);
+            continue;
+        }
+        a.go_to(r);  // deleted, and hidden from the scan
+        ASSERT_TRUE(a.lock());
+        a.delete_record();
+        a.unlock();
     }
+    ws->set_hide_deleted(true);
+    // The header counts fewer records than the file holds, as a copy that stopped between
+    // writing records and the header leaves it: the records past its count are read.
+    {
+        std::string count(4, '\0');
+        base::put_u32(count, 0, kCounted);
+        base::UniqueFd fd(::open((dir / "MAIL.DBF").c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_EQ(::pwrite(fd.get(), count.data(), count.size(), 4), 4);
+    }
+
+    std::vector<std::uint32_t> seen;
+    Selection sel;
+    sel.for_cond = [&](const WorkArea& r) {
+        if (r.str("ACTNUM") != u5) return false;
+        seen.push_back(r.recno());
+        return true;
+    };
+    EXPECT_EQ(a.count(sel), expected.size());
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(a.eof());
+
+    sel.for_cond = [&](const WorkArea& r) { return r.str("ACTNUM") == u5; };
+    ASSERT_EQ(a.copy_sorted(dir / "WORK.DBF", "ACTNUM", sel), expected.size());
+    expect_copy_of(a, expected);
+
+    a.reindex();
+    EXPECT_EQ(a.index(1).all_entries(), expected_entries(a));
 }
 
 TEST_F(BulkPathsTest, RebuiltIndexesHoldEveryEntryAndAUniqueOneTheFirstOfEachKey) {
