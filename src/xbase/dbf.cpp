@@ -229,6 +229,7 @@ void DbfFile::create_in(int fd, const std::string& label, const std::vector<Fiel
 }
 
 DbfFile::~DbfFile() {
+    finish_release();
     if (fd_ < 0) return;
     try {
         flush();

@@ -38,6 +38,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "xbase/date.h"
@@ -182,8 +183,13 @@ class DbfFile {
 
     // Exclusive handles only (Error(Exclusive) otherwise): removes every record whose
     // deletion flag is set, keeps the order of the others, truncates the file and rewrites
-    // the header. Returns the new record count.
+    // the header. Returns the new record count. The old file, which nothing can reach by its
+    // name any more, is closed on a thread of its own: its last close frees its blocks, which
+    // some file systems make wait for the disk (a discard of every block), and the caller can
+    // go on meanwhile (rebuild the indexes). finish_release() waits for that close; the next
+    // pack and the destructor do too.
     std::uint32_t pack();
+    void finish_release();
 
     // Value access within a record buffer of this table.
     Value get(std::string_view record, const Field& f) const { return decode_field(f, record); }
@@ -225,6 +231,7 @@ class DbfFile {
     std::uint32_t known_count_ = 0;  // the largest record count seen (see has_record)
     bool file_locked_ = false;
     bool modified_ = false;  // records rewritten since the header was last written
+    std::thread releasing_;  // closes the file that the last pack replaced (see pack)
     std::function<Date()> today_;
 };
 

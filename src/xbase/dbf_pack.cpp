@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include "base/sibling_file.h"
 #include "xbase/dbf.h"
@@ -17,14 +18,17 @@ namespace xbase {
 
 namespace {
 
-// Records moved per system call while packing.
+// Records moved per system call while packing, and how many the old file's page cache is
+// dropped behind the copy by.
 constexpr std::uint32_t kPackBlock = 512;
+constexpr std::uint32_t kDropRecords = 8 * kPackBlock;
 
 }  // namespace
 
 std::uint32_t DbfFile::pack() {
     if (mode_ != OpenMode::Exclusive)
         throw Error(ErrorKind::Exclusive, name(), "pack needs the table opened exclusively");
+    finish_release();
     unlock_all();
     // The packed table is written beside the old one and renamed over it, so a pack that is
     // stopped at any point leaves either the old table or the new one, never a mixture.
@@ -61,6 +65,7 @@ std::uint32_t DbfFile::pack() {
     RecordBlock block;
     std::string keep;
     std::uint32_t kept = 0;
+    std::uint32_t dropped_to = 1;  // the first record whose pages the pack has not dropped
     for (std::uint32_t first = 1; first <= n;) {
         const std::string_view records =
             view_block(first, std::min(kPackBlock, n - first + 1), block);
@@ -76,6 +81,17 @@ std::uint32_t DbfFile::pack() {
                      header_length_ + static_cast<off_t>(kept) * record_length_, name());
         kept += static_cast<std::uint32_t>(keep.size() / rl);
         first += got;
+        if (first - dropped_to >= kDropRecords) {
+            // The old file's pages that the copy has passed leave the page cache: the file goes
+            // when the pack is done, so the pack holds one table's worth of pages, not two, and
+            // the new file's pages are those just given up. (Dirty ones are not dropped; the
+            // kernel starts writing them out.) The mapped block holds its pages: it goes first.
+            block.window.unmap();
+            const off_t from = header_length_ + static_cast<off_t>(dropped_to - 1) * record_length_;
+            const off_t to = header_length_ + static_cast<off_t>(first - 1) * record_length_;
+            (void)::posix_fadvise(fd_, from, to - from, POSIX_FADV_DONTNEED);
+            dropped_to = first;
+        }
     }
     // A mapping holds the old file, and its locks, as its descriptor does: the close below
     // lets go of both.
@@ -107,10 +123,18 @@ std::uint32_t DbfFile::pack() {
     head_ = HeadMap(fd_, policy_.file_system);
     head_.set_limit(end + 1);
     old_head = HeadMap();
-    ::close(old);
+    try {
+        releasing_ = std::thread([old] { ::close(old); });
+    } catch (const std::system_error&) {
+        ::close(old);  // no thread to be had: closed here
+    }
     known_count_ = kept;
     modified_ = false;
     return kept;
+}
+
+void DbfFile::finish_release() {
+    if (releasing_.joinable()) releasing_.join();
 }
 
 }  // namespace xbase

@@ -552,6 +552,7 @@ std::uint32_t WorkArea::pack() {
     for (Index& ix : indexes_) ix.file->mark_unfinished();
     std::uint32_t n = dbf_->pack();
     reindex();
+    dbf_->finish_release();
     go_top();
     return n;
 }
