@@ -301,7 +301,8 @@ namespace xbase {
 namespace {
 
 // Pack writes the packed table beside the old one and renames it into place: the table keeps
-// its permissions, and nothing of the work is left in the directory.
+// its permissions, nothing of the work is left in the directory, and when the pack returns the
+// old file is let go of (no descriptor of this process refers to it any more).
 TEST_F(WorkAreaTest, PackReplacesTheTableWholeAndKeepsItsPermissions) {
     for (int i = 1; i <= 4; ++i) add("ANN", i);
     WorkArea& a = ws->select("MAIL");
@@ -324,6 +325,12 @@ TEST_F(WorkAreaTest, PackReplacesTheTableWholeAndKeepsItsPermissions) {
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"MAIL.DBF", "MAIL.NTX"}));
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = fs::read_symlink(e.path(), ec).string();
+        EXPECT_FALSE(target.find("MAIL.DBF") != std::string::npos && target.ends_with(" (deleted)"))
+            << target;
+    }
     x.go_top();
     EXPECT_EQ(x.count({}), 3u);
     x.index(1).verify();
