@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -18,10 +17,8 @@ namespace xbase {
 
 namespace {
 
-// Records moved per system call while packing, and how many the old file's page cache is
-// dropped behind the copy by.
+// Records moved per system call while packing.
 constexpr std::uint32_t kPackBlock = 512;
-constexpr std::uint32_t kDropRecords = 8 * kPackBlock;
 
 }  // namespace
 
@@ -62,40 +59,23 @@ std::uint32_t DbfFile::pack() {
     write_at(out, header.data(), header.size(), 0, name());
     const std::uint32_t n = record_count();
     const auto rl = static_cast<size_t>(record_length_);
-    RecordBlock block;
-    std::string keep;
+    std::string block, keep;
     std::uint32_t kept = 0;
-    std::uint32_t dropped_to = 1;  // the first record whose pages the pack has not dropped
     for (std::uint32_t first = 1; first <= n;) {
-        const std::string_view records =
-            view_block(first, std::min(kPackBlock, n - first + 1), block);
-        const auto got = static_cast<std::uint32_t>(records.size() / rl);
+        // Read, not mapped (view_block): every kept byte is copied out of the block anyway.
+        const std::uint32_t got = read_block(first, kPackBlock, block);
         if (got == 0) break;
         keep.clear();
         for (std::uint32_t i = 0; i < got; ++i) {
-            if (records[i * rl] == kDeletedFlag) continue;
-            keep.append(records.substr(i * rl, rl));
+            if (block[i * rl] == kDeletedFlag) continue;
+            keep.append(block, i * rl, rl);
         }
         if (!keep.empty())
             write_at(out, keep.data(), keep.size(),
                      header_length_ + static_cast<off_t>(kept) * record_length_, name());
         kept += static_cast<std::uint32_t>(keep.size() / rl);
         first += got;
-        if (first - dropped_to >= kDropRecords) {
-            // The old file's pages that the copy has passed leave the page cache: the file goes
-            // when the pack is done, so the pack holds one table's worth of pages, not two, and
-            // the new file's pages are those just given up. (Dirty ones are not dropped; the
-            // kernel starts writing them out.) The mapped block holds its pages: it goes first.
-            block.window.unmap();
-            const off_t from = header_length_ + static_cast<off_t>(dropped_to - 1) * record_length_;
-            const off_t to = header_length_ + static_cast<off_t>(first - 1) * record_length_;
-            (void)::posix_fadvise(fd_, from, to - from, POSIX_FADV_DONTNEED);
-            dropped_to = first;
-        }
     }
-    // A mapping holds the old file, and its locks, as its descriptor does: the close below
-    // lets go of both.
-    block.window.unmap();
     const off_t end = header_length_ + static_cast<off_t>(kept) * record_length_;
     write_at(out, &dbf::kEofMark, 1, end, name());
     if (reserved && ::ftruncate(out, end + 1) != 0)
