@@ -460,8 +460,10 @@ bool WorkArea::deleted() const {
 void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
     if (!sel.rest && !sel.while_cond) {
         // The whole table: the visiting order does not change the set, so read it in blocks.
-        // Each record is looked at where it lies in the block (a view, not a copy); the
-        // conditions and `take` only read it.
+        // Each record is looked at where it lies in the block (a view, not a copy: a mapped
+        // block is the page cache itself, so a record that another copy rewrites meanwhile is
+        // seen as the file holds it at that moment, as a read then would); the conditions and
+        // `take` only read it.
         struct EndView {
             WorkArea& a;
             ~EndView() { a.viewing_ = false; }
