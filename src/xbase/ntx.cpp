@@ -173,6 +173,10 @@ std::vector<NtxEntry> NtxFile::next_run(const NtxEntry& after, size_t max) {
     });
 }
 
+std::uint64_t NtxFile::pages_read() const {
+    return impl_->pages_read();
+}
+
 size_t NtxFile::run_limit() const {
     constexpr size_t kLocalRun = 32, kNetworkRun = 256;
     return impl_->on_network() ? kNetworkRun : kLocalRun;

@@ -97,6 +97,9 @@ class NtxFile {
     // costs a lock and a descent through cached pages. Long on a network file system, where
     // every lock is a request to the server and drops the client's cached pages of the file.
     size_t run_limit() const;
+    // Key pages this handle has read from the file because its cache could not answer: what
+    // another copy's change cost it.
+    std::uint64_t pages_read() const;
     // The first entry whose key is >= prefix (bytewise; a prefix longer than the key size
     // is cut). The caller tests whether it begins with the prefix (found) or not (soft).
     std::optional<NtxEntry> seek(std::string_view prefix);

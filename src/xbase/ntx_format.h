@@ -8,7 +8,8 @@
 //   20 u16 half of the maximum                   22 key expression, 256 bytes, NUL-terminated
 //  278 u8 unique flag; the rest zero, except while an update that spans table and index is
 //      under way: 551 "UPDATING", 559 u32 process id of the copy making it (the "being
-//      updated" mark; other xBase tools leave bytes 551..1023 alone)
+//      updated" mark; other xBase tools leave bytes 551..1023 alone), and from 564 the change
+//      journal that this program's copies keep (ntx_journal.h)
 // Key page (1024 bytes at a multiple of 1024):
 //    0 u16 key count n, then a u16 table of (maximum + 1) item offsets within the page,
 //    then the item slots. Item i (i < n): u32 child page offset (0 in leaves), u32 record

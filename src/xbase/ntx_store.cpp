@@ -15,6 +15,7 @@
 #include "xbase/error.h"
 #include "xbase/io.h"
 #include "xbase/lock.h"
+#include "xbase/ntx_journal.h"
 #include "xbase/ntx_rewrite.h"
 
 namespace xbase::ntx {
@@ -199,12 +200,23 @@ void Store::refresh(const struct stat& open_now, std::uint16_t version) {
         throw Error(ErrorKind::Format, file_,
                     "file too short for an index header (" + std::to_string(now.size) + " bytes)");
     if (!stamp_valid_ || !stamp_.matches(now)) {
-        ++epoch_;  // every cached page is compared with the file at its next use
+        // Unless the journal tells which pages changed, every cached page is compared with the
+        // file at its next use.
+        const bool seen = stamp_valid_;
+        const bool recent = base::monotonic_ns() - last_look_ns_ < kTrustNs;
         std::string b;
-        pread_all(b, 0, kPage);
-        ntx::Header h = ntx::decode_header(b, file_);
-        if (h.key_size != header_.key_size || h.max_keys != header_.max_keys)
-            throw Error(ErrorKind::Format, file_, "index layout changed while open");
+        ntx::Header h;
+        try {
+            pread_all(b, 0, kPage);
+            h = ntx::decode_header(b, file_);
+            if (h.key_size != header_.key_size || h.max_keys != header_.max_keys)
+                throw Error(ErrorKind::Format, file_, "index layout changed while open");
+        } catch (...) {
+            ++epoch_;
+            journal_in_step_ = false;
+            throw;
+        }
+        if (!follow_journal(b, version, seen && recent)) ++epoch_;
         header_ = h;
         raw_header_ = std::move(b);
         stamp_valid_ = true;
@@ -212,6 +224,53 @@ void Store::refresh(const struct stat& open_now, std::uint16_t version) {
     stamp_ = now;  // the file's own time from here on
     size_ = now.size;
     check_offset(header_.root, "root page");
+}
+
+bool Store::follow_journal(std::string_view page0, std::uint16_t version, bool trusted) {
+    const ntx::JournalState now = ntx::journal_state(page0);
+    const bool was_in_step = journal_in_step_;
+    const std::uint32_t seen = journal_seq_;
+    journal_in_step_ = head_.mapped() && now.in_step(version);
+    journal_seq_ = now.seq;
+    // The sequence number seen then ties the cache to the file only when both looks were in
+    // step, and the last one so recent that the counter cannot have gone round since (as in
+    // unchanged_since_last_look): a program that does not keep the journal would otherwise
+    // have to move the counter round to a value in step again unseen.
+    if (!trusted || !was_in_step || !journal_in_step_) return false;
+    const auto pages = ntx::journal_changes(page0, seen, now.seq);
+    if (!pages) return false;
+    for (std::uint32_t p : *pages) cache_.erase(p);
+    return true;
+}
+
+void Store::journal_commit() {
+    if (!head_.mapped()) return;
+    const auto span = static_cast<std::uint16_t>(header_.version - locked_version_);
+    const std::uint32_t seq =
+        ntx::journal_next(journal_in_step_, journal_seq_, span, header_.version);
+    auto put = [&](const std::string& b, int at) {
+        pwrite_all(b, at);
+        if (raw_header_.size() >= static_cast<size_t>(at) + b.size())
+            raw_header_.replace(static_cast<size_t>(at), b.size(), b);
+    };
+    if (journal_in_step_)
+        put(ntx::journal_entry(journal_seq_, seq, written_, written_many_),
+            ntx::journal_slot(journal_seq_));
+    // The entry is whole before the sequence number that leads to it is there.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    put(ntx::journal_head(seq), ntx::kJournalOffset);
+    journal_seq_ = seq;
+    journal_in_step_ = true;  // once the counter that follows is written
+}
+
+void Store::note_written(std::uint32_t offset) {
+    if (written_many_ || std::find(written_.begin(), written_.end(), offset) != written_.end())
+        return;
+    if (written_.size() == static_cast<size_t>(ntx::kJournalPages)) {
+        written_many_ = true;
+        return;
+    }
+    written_.push_back(offset);
 }
 
 bool Store::follow_replacement(LockType type, struct stat& open_now) {
@@ -262,6 +321,7 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
         check_offset(offset, "index page");
         std::string b;
         pread_all(b, offset, kPage);
+        ++pages_read_;
         if (it != cache_.end() && !it->second->taken &&
             ntx::encode_page(it->second->page, header_) == b) {
             // Unchanged since it was decoded: another copy's update left this page alone.
@@ -299,6 +359,7 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
         throw Error(ErrorKind::Corrupt, file_,
                     "write to bad page offset " + std::to_string(offset));
     dirty_ = true;
+    note_written(offset);
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
     p.fit();
@@ -368,12 +429,17 @@ void Store::take_lock(LockType type) {
         throw Error(ErrorKind::Lock, file_,
                     type == LockType::Shared ? "index lock (shared) not granted"
                                              : "index lock (exclusive) not granted");
+    if (type == LockType::Exclusive) {
+        written_.clear();
+        written_many_ = false;
+    }
     try {
         dirty_ = false;
         fresh_.after_lock(fd_.get());
         std::uint16_t version = read_version();
         if (unchanged_since_last_look(version)) {
             check_offset(header_.root, "root page");
+            locked_version_ = header_.version;
             return;
         }
         // A live index is rebuilt in its own file with the counter moved on, and a new file is
@@ -385,6 +451,7 @@ void Store::take_lock(LockType type) {
             if (follow_replacement(type, open_now)) version = read_version();
         }
         refresh(open_now, version);
+        locked_version_ = header_.version;
     } catch (...) {
         release_lock();
         throw;
@@ -438,6 +505,7 @@ void Store::Op::commit() {
     }
     ntx::Header& h = impl_.header_;
     h.version = static_cast<std::uint16_t>(h.version + 1);
+    impl_.journal_commit();
     std::string b(10, '\0');
     base::put_u16(b, 0, h.version);
     base::put_u32(b, 2, h.root);
@@ -524,6 +592,7 @@ void Store::end_update(bool finished) {
     bracket_dirty_ = false;
     dirty_ = false;
     try {
+        if (finished) journal_commit();
         if (wrote) {
             // Root, free list and the mark in one write (the counter moved when the mark was
             // set): the mark goes with the commit that ends the change, left set when the

@@ -13,9 +13,12 @@
 // counter alone would wrap after 65536 updates by other copies, the modification time covers
 // that. Once the stamp moved, a cached page is read again at its next use and kept when the
 // file's bytes are the ones it encodes to, so a reader decodes again only the pages another
-// copy changed. An exclusive Op that wrote
-// pages increments the counter and writes the header fields when it ends, also when it ends
-// by an exception, so other copies never trust stale pages. On a network file system the Op
+// copy changed. On a local file system the change journal in the header (ntx_journal.h) saves
+// even those reads where it can: a handle whose last look was in step and recent drops only the
+// pages the journal lists for the changes since, and trusts the rest without reading them; every
+// exclusive Op that ends a change writes its entry before it moves the counter. An exclusive
+// Op that wrote pages increments the counter and writes the header fields when it ends, also
+// when it ends by an exception, so other copies never trust stale pages. On a network file system the Op
 // drops the client's cached pages of the file after taking the lock, asks the server for the
 // size and time, and pushes its writes out before releasing it. A page that fails its checks
 // ends the Op with Error(Corrupt); with mark_damage on, the Op then sets the "being updated"
@@ -41,7 +44,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/unique_fd.h"
 #include "xbase/error.h"
@@ -150,8 +155,11 @@ class Store {
     // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
     void forget() {
         stamp_valid_ = false;
+        journal_in_step_ = false;
         ++epoch_;
     }
+    // Key pages this handle has read from the file (not found current in its cache).
+    std::uint64_t pages_read() const { return pages_read_; }
 
     // What a handle saw of the file: the version counter, the size and the modification time.
     // After its own update on a local file system the time is not asked for (a stat() there
@@ -188,6 +196,14 @@ class Store {
     // After taking the lock; `open_now` is the fstat of the descriptor, taken after any move
     // to a replacement file.
     void refresh(const struct stat& open_now, std::uint16_t version);
+    // In refresh, for a file that changed since the last look: notes the journal in `page0`
+    // and, when `trusted` (the last look was valid and recent), drops from the cache the pages
+    // it says were written since; false when it cannot tell.
+    bool follow_journal(std::string_view page0, std::uint16_t version, bool trusted);
+    // Before the header write that moves the counter past `locked_version_` and ends a change:
+    // the change's journal entry and sequence number (ntx_journal.h), on a local file system.
+    void journal_commit();
+    void note_written(std::uint32_t offset);
     std::uint16_t read_version() const;
     static Stamp stamp_of(const struct stat& st, std::uint16_t version);
     // Takes the lock, moves to a replacement file and refreshes; a marked index is repaired
@@ -228,6 +244,15 @@ class Store {
     bool stamp_valid_ = false;
     Stamp stamp_;
     std::int64_t last_look_ns_ = 0;  // monotonic time the lock was last released
+    // The journal as this handle last saw the header: its sequence number, and whether that was
+    // in step with the counter (then the cache was current at that sequence number).
+    bool journal_in_step_ = false;
+    std::uint32_t journal_seq_ = 0;
+    std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
+    // Pages written since the exclusive lock was taken, for the journal entry.
+    std::vector<std::uint32_t> written_;
+    bool written_many_ = false;
+    std::uint64_t pages_read_ = 0;
     // A decoded page, trusted without a read while `epoch` is the store's; else the file's
     // bytes are read at its next use and the page kept when they are the bytes it encodes to
     // (decoding those bytes gives this very page back). A page taken out to be changed
