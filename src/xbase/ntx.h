@@ -5,9 +5,11 @@
 // are ordered by key bytes, then record number; deleted records stay in the index.
 //
 // Concurrency: every operation takes the index lock (lock.h) -- shared to read, exclusive to
-// update -- and re-reads the header's version counter; cached pages are dropped when the
-// counter moved. Every update increments the counter. So another copy's change is visible at
-// the next operation, and a reader never sees a page that is half-way through an update.
+// update -- and re-reads the header's version counter; when the counter moved, the cached
+// pages another copy may have written are read again (only those its change journal lists,
+// where it can tell: ntx_journal.h). Every update increments the counter. So another copy's
+// change is visible at the next operation, and a reader never sees a page that is half-way
+// through an update.
 //
 // An update that spans the table and its index (a record appended with its key, a record
 // whose key changes) runs inside an Updating guard: the index's header carries a "being

@@ -18,11 +18,12 @@
 // pages the journal lists for the changes since, and trusts the rest without reading them; every
 // exclusive Op that ends a change writes its entry before it moves the counter. An exclusive
 // Op that wrote pages increments the counter and writes the header fields when it ends, also
-// when it ends by an exception, so other copies never trust stale pages. On a network file system the Op
-// drops the client's cached pages of the file after taking the lock, asks the server for the
-// size and time, and pushes its writes out before releasing it. A page that fails its checks
-// ends the Op with Error(Corrupt); with mark_damage on, the Op then sets the "being updated"
-// mark, so that the index is rebuilt at its next use instead of giving a wrong answer.
+// when it ends by an exception, so other copies never trust stale pages. On a network file
+// system the Op drops the client's cached pages of the file after taking the lock, asks the
+// server for the size and time, and pushes its writes out before releasing it. A page that
+// fails its checks ends the Op with Error(Corrupt); with mark_damage on, the Op then sets the
+// "being updated" mark, so that the index is rebuilt at its next use instead of giving a wrong
+// answer.
 //
 // An update bracket (begin_update .. end_update) holds the exclusive lock across several Ops
 // and a change of the table they belong with, and sets the header's "being updated" mark for
