@@ -2,11 +2,14 @@
 // it, so that a pack stopped at any point leaves the old table or the new one, never a mixture.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
+#include "base/full_io.h"
 #include "base/sibling_file.h"
 #include "xbase/dbf.h"
 #include "xbase/dbf_format.h"
@@ -59,21 +62,32 @@ std::uint32_t DbfFile::pack() {
     write_at(out, header.data(), header.size(), 0, name());
     const std::uint32_t n = record_count();
     const auto rl = static_cast<size_t>(record_length_);
-    std::string block, keep;
+    std::string block;
+    std::vector<iovec> runs;
     std::uint32_t kept = 0;
     for (std::uint32_t first = 1; first <= n;) {
         // Read, not mapped (view_block): every kept byte is copied out of the block anyway.
         const std::uint32_t got = read_block(first, kPackBlock, block);
         if (got == 0) break;
-        keep.clear();
+        // The kept records go out straight from the block, as runs of neighbours.
+        runs.clear();
+        size_t bytes = 0;
         for (std::uint32_t i = 0; i < got; ++i) {
-            if (block[i * rl] == kDeletedFlag) continue;
-            keep.append(block, i * rl, rl);
+            char* record = block.data() + static_cast<size_t>(i) * rl;
+            if (*record == kDeletedFlag) continue;
+            if (!runs.empty() &&
+                static_cast<char*>(runs.back().iov_base) + runs.back().iov_len == record)
+                runs.back().iov_len += rl;
+            else
+                runs.push_back({record, rl});
+            bytes += rl;
         }
-        if (!keep.empty())
-            write_at(out, keep.data(), keep.size(),
-                     header_length_ + static_cast<off_t>(kept) * record_length_, name());
-        kept += static_cast<std::uint32_t>(keep.size() / rl);
+        if (bytes != 0) {
+            const base::Transfer t = base::pwritev_full(
+                out, runs, header_length_ + static_cast<off_t>(kept) * record_length_);
+            if (t.done < bytes) throw Error(ErrorKind::Io, name(), "write failed", t.error);
+        }
+        kept += static_cast<std::uint32_t>(bytes / rl);
         first += got;
     }
     const off_t end = header_length_ + static_cast<off_t>(kept) * record_length_;
