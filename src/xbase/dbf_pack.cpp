@@ -9,7 +9,6 @@
 #include <system_error>
 #include <vector>
 
-#include "base/full_io.h"
 #include "base/sibling_file.h"
 #include "xbase/dbf.h"
 #include "xbase/dbf_format.h"
@@ -82,11 +81,9 @@ std::uint32_t DbfFile::pack() {
                 runs.push_back({record, rl});
             bytes += rl;
         }
-        if (bytes != 0) {
-            const base::Transfer t = base::pwritev_full(
-                out, runs, header_length_ + static_cast<off_t>(kept) * record_length_);
-            if (t.done < bytes) throw Error(ErrorKind::Io, name(), "write failed", t.error);
-        }
+        if (bytes != 0)
+            write_parts_at(out, runs, header_length_ + static_cast<off_t>(kept) * record_length_,
+                           name());
         kept += static_cast<std::uint32_t>(bytes / rl);
         first += got;
     }

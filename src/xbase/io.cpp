@@ -16,4 +16,11 @@ void write_at(int fd, const char* buf, size_t n, off_t off, const std::string& f
     if (t.done < n) throw Error(ErrorKind::Io, file, "write failed", t.error);
 }
 
+void write_parts_at(int fd, std::vector<iovec>& parts, off_t off, const std::string& file) {
+    size_t total = 0;
+    for (const iovec& v : parts) total += v.iov_len;
+    const base::Transfer t = base::pwritev_full(fd, parts, off);
+    if (t.done < total) throw Error(ErrorKind::Io, file, "write failed", t.error);
+}
+
 }  // namespace xbase

@@ -90,6 +90,12 @@ void Store::pwrite_all(std::string_view buf, off_t at) {
     write_at(fd_.get(), buf.data(), buf.size(), at, file_);
 }
 
+void Store::write_header(std::string_view buf, off_t at) {
+    pwrite_all(buf, at);
+    const auto from = static_cast<size_t>(at);
+    if (raw_header_.size() >= from + buf.size()) raw_header_.replace(from, buf.size(), buf);
+}
+
 bool Store::put_in_header(std::string_view buf, off_t at) {
     const off_t end = at + static_cast<off_t>(buf.size());
     if (end > head_.limit() || !head_.mapped()) return false;
@@ -248,17 +254,12 @@ void Store::journal_commit() {
     const auto span = static_cast<std::uint16_t>(header_.version - locked_version_);
     const std::uint32_t seq =
         ntx::journal_next(journal_in_step_, journal_seq_, span, header_.version);
-    auto put = [&](const std::string& b, int at) {
-        pwrite_all(b, at);
-        if (raw_header_.size() >= static_cast<size_t>(at) + b.size())
-            raw_header_.replace(static_cast<size_t>(at), b.size(), b);
-    };
     if (journal_in_step_)
-        put(ntx::journal_entry(journal_seq_, seq, written_, written_many_),
-            ntx::journal_slot(journal_seq_));
+        write_header(ntx::journal_entry(journal_seq_, seq, written_, written_many_),
+                     ntx::journal_slot(journal_seq_));
     // The entry is whole before the sequence number that leads to it is there.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    put(ntx::journal_head(seq), ntx::kJournalOffset);
+    write_header(ntx::journal_head(seq), ntx::kJournalOffset);
     journal_seq_ = seq;
     journal_in_step_ = true;  // once the counter that follows is written
 }
@@ -510,8 +511,7 @@ void Store::Op::commit() {
     base::put_u16(b, 0, h.version);
     base::put_u32(b, 2, h.root);
     base::put_u32(b, 6, h.free_page);
-    impl_.pwrite_all(b, 2);
-    impl_.raw_header_.replace(2, b.size(), b);
+    impl_.write_header(b, 2);
     impl_.own_stamp();
 }
 
@@ -559,8 +559,7 @@ void Store::begin_update() {
         header_.updating = true;
         header_.updating_pid = pid_;
         const std::string b = header_commit(true);
-        pwrite_all(b, 2);
-        raw_header_.replace(2, b.size(), b);
+        write_header(b, 2);
     } catch (...) {
         stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
         release_lock();
@@ -598,12 +597,10 @@ void Store::end_update(bool finished) {
             // set): the mark goes with the commit that ends the change, left set when the
             // change did not finish.
             const std::string b = header_commit(!finished);
-            pwrite_all(b, 2);
-            raw_header_.replace(2, b.size(), b);
+            write_header(b, 2);
         } else if (finished) {
             const std::string cleared = ntx::encode_mark(false, 0);
-            pwrite_all(cleared, ntx::kMarkOffset);
-            raw_header_.replace(ntx::kMarkOffset, cleared.size(), cleared);
+            write_header(cleared, ntx::kMarkOffset);
         }
         if (finished) {
             header_.updating = false;

@@ -225,6 +225,8 @@ class Store {
     void check_offset(std::uint32_t offset, const char* what) const;
     void pread_all(std::string& buf, off_t at, size_t n) const;
     void pwrite_all(std::string_view buf, off_t at);
+    // A write into the header page, kept in raw_header_ as well.
+    void write_header(std::string_view buf, off_t at);
     void map_header();  // of fd_
     // A write within the mapped header, the mark's bytes last; false when not mapped there.
     bool put_in_header(std::string_view buf, off_t at);
