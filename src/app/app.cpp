@@ -5,7 +5,9 @@
 namespace app {
 
 App::App(const Platform& platform)
-    : con(platform.console), ws(platform.directory), command(platform.command) {
+    : con(platform.console),
+      ws(platform.directory, xbase::LockPolicy{.ops = platform.file_ops}),
+      command(platform.command) {
     env.host = platform.host;
     env.dir = platform.directory;
     env.printer = platform.printer;

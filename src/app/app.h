@@ -37,6 +37,8 @@ struct Platform {
     term::PrinterPort* printer = nullptr;
     term::CommandProcessor* command = nullptr;
     const screen::HostName* host = nullptr;
+    // What the copy's writes and syncs of the tables go through; null: the system's calls.
+    base::FileOps* file_ops = nullptr;
 };
 
 // Who is signed on, and the outcome of the sign-on and of the last level check.

@@ -61,10 +61,12 @@ SiblingFile SiblingFile::create_unnamed(const std::filesystem::path& target, mod
     return f;
 }
 
-int SiblingFile::name_beside(const std::filesystem::path& target) {
+int SiblingFile::name_beside(const std::filesystem::path& target, FileOps& ops) {
     const std::string self = descriptor_path(fd_.get());
     const int err = on_hidden_name(target, path_, [&](const std::filesystem::path& p) {
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        const int e = ops.link(self, p);
+        errno = e;
+        return e == 0;
     });
     if (err != 0) return err;
     unnamed_ = false;
@@ -72,25 +74,31 @@ int SiblingFile::name_beside(const std::filesystem::path& target) {
     return 0;
 }
 
-int SiblingFile::put_in_place(const std::filesystem::path& target) {
+int SiblingFile::put_in_place(const std::filesystem::path& target, Durable durable, FileOps& ops) {
+    const bool sync = durable == Durable::Yes;
+    if (sync)
+        if (const int err = ops.sync(fd_.get()); err != 0) return err;
+    const auto named = [&] { return sync ? ops.sync_directory(directory_of(target)) : 0; };
     if (unnamed_) {
         const std::string self = descriptor_path(fd_.get());
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const int linked = ops.link(self, target);
+        if (linked == 0) {
             unnamed_ = false;
             path_ = target;
             // The name was free: taking the file away again leaves the directory as it was.
-            const int err = fd_.close();
+            int err = fd_.close();
+            if (err == 0) err = named();
             if (err != 0) ::unlink(target.c_str());
             return err;
         }
-        if (errno != EEXIST) return errno;
-        if (const int err = name_beside(target); err != 0) return err;
+        if (linked != EEXIST) return linked;
+        if (const int err = name_beside(target, ops); err != 0) return err;
     }
     if (const int err = fd_.close(); err != 0) return err;
-    if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+    if (const int err = ops.rename(path_, target); err != 0) return err;
     made_ = false;
     path_ = target;
-    return 0;
+    return named();
 }
 
 int SiblingFile::remove() {

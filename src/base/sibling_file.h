@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/file_ops.h"
 #include "base/unique_fd.h"
 
 namespace base {
@@ -58,13 +59,18 @@ class SiblingFile {
     // that only the close reports (a network file system) leaves the target as it was. An
     // unnamed file is linked in while its descriptor is open (by /proc/self/fd); where the
     // name is taken it is given its hidden name and renamed over the target like a named one.
-    int put_in_place(const std::filesystem::path& target);
+    // Durable::Yes syncs the file before its name leads to it and the directory after, so that
+    // after a power cut the target names the old file or the whole new one. The renames and
+    // links go through `ops`.
+    enum class Durable { No, Yes };
+    int put_in_place(const std::filesystem::path& target, Durable durable = Durable::No,
+                     FileOps& ops = FileOps::system());
 
   private:
     std::filesystem::path path_;
     UniqueFd fd_;
     // Gives the unnamed file a hidden name beside `target` (it becomes a named one).
-    int name_beside(const std::filesystem::path& target);
+    int name_beside(const std::filesystem::path& target, FileOps& ops);
 
     bool made_ = false;     // the file exists and is removed at the end
     bool unnamed_ = false;  // made without a name; gone when its descriptor is closed

@@ -33,6 +33,10 @@ std::optional<std::string> reserve_message_number(xbase::Workspace& ws) {
             number = message_number_text(n, counter.field(counter::NXTMSGNUM).length);
         },
         wanted);
+    // The counter past this number is on the disk before any record carries the number: after
+    // a power cut the counter on the disk is still above every number stored there, so no
+    // number is given twice.
+    if (number) counter.sync();
     ws.restore(saved);
     return number;
 }

@@ -1,7 +1,9 @@
 // Message numbers. The counter record (EMAILNUM, field NXTMSGNUM) holds the number the next
 // message gets. A number is used only when it was reserved under the counter's record lock:
 // read it, write it plus one, release. So two copies never give out the same number, and a
-// number once given is never given again (nothing ever lowers the counter).
+// number once given is never given again (nothing ever lowers the counter). The counter past
+// a number is synced to the disk before the number is handed out, so a power cut cannot take
+// the counter back below a number that a record on the disk carries.
 //
 // The number's text (MSGNUM) is the value right-aligned with leading blanks in the counter
 // field's width, so that key order within one addressee is number order.

@@ -70,20 +70,29 @@ std::vector<iovec> file_parts(const std::string& header, const std::vector<std::
 }
 
 // Writes `parts` in order from offset 0 into `fd`, a file just made.
-void write_parts(int fd, std::vector<iovec> parts, const std::string& label) {
+void write_parts(base::FileOps& ops, int fd, std::vector<iovec> parts, const std::string& label) {
     size_t total = 0;
     for (const iovec& v : parts) total += v.iov_len;
-    const base::Transfer t = base::pwritev_full(fd, parts, 0);
+    const base::Transfer t = ops.pwritev(fd, parts, 0);
     if (t.done < total) throw Error(ErrorKind::Io, label, "cannot write table", t.error);
 }
 
+// Whether a new table is on stable storage, name and all, before its maker is told it is made.
+enum class Durable { No, Yes };
+
 // Makes the file `p`, which must not exist yet, from `parts`; a file that could not be written
-// whole is removed.
-void write_new_file(const fs::path& p, std::vector<iovec> parts, const std::string& label) {
+// whole is removed. A durable one is synced, and its directory after it.
+void write_new_file(const fs::path& p, std::vector<iovec> parts, const std::string& label,
+                    Durable durable) {
+    base::FileOps& ops = base::FileOps::system();
     base::UniqueFd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd.valid()) throw Error(ErrorKind::Open, label, "cannot create table", errno);
     try {
-        write_parts(fd.get(), std::move(parts), label);
+        write_parts(ops, fd.get(), std::move(parts), label);
+        if (durable == Durable::Yes) {
+            sync_file(ops, fd.get(), label);
+            sync_directory_of(ops, p, label);
+        }
     } catch (...) {
         fd.reset();
         ::unlink(p.c_str());
@@ -140,7 +149,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
         t->fresh_.after_lock(fd, 0, dbf::kHeaderSize);
         parse();
     }
-    t->head_ = HeadMap(fd, opened.file_system);
+    t->head_ = HeadMap(fd, t->mapping_kind());
     t->head_.set_limit(size);
     if (t->header_behind_ && repair) t->catch_up_header();
     return t;
@@ -196,19 +205,23 @@ void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, 
     const fs::path target = resolve_for_create(path);
     if (!replace) {
         if (file_exists(path)) throw Error(ErrorKind::Open, label, "table already exists", EEXIST);
-        write_new_file(target, file_parts(header, {}), label);
+        write_new_file(target, file_parts(header, {}), label, Durable::Yes);
         return;
     }
-    // Written under a fresh hidden name beside the target, then renamed over it: a handle
-    // open on the old file keeps its old file, and no reader ever sees a half-written one.
+    // Written under a fresh hidden name beside the target, synced, then renamed over it: a
+    // handle open on the old file keeps its old file, and no reader, nor the disk after a power
+    // cut, ever sees a half-written one.
+    base::FileOps& ops = base::FileOps::system();
     base::SiblingFile tmp = base::SiblingFile::create(target);
     if (!tmp.created()) throw Error(ErrorKind::Open, label, "cannot create table", tmp.error());
-    write_parts(tmp.fd(), file_parts(header, {}), label);
+    write_parts(ops, tmp.fd(), file_parts(header, {}), label);
+    sync_file(ops, tmp.fd(), label);
     if (const int e = tmp.close(); e != 0)
         throw Error(ErrorKind::Io, label, "cannot write table", e);
-    if (::rename(tmp.path().c_str(), target.c_str()) != 0)
-        throw Error(ErrorKind::Io, label, "cannot replace table", errno);
+    if (const int e = ops.rename(tmp.path(), target); e != 0)
+        throw Error(ErrorKind::Io, label, "cannot replace table", e);
     tmp.keep();
+    sync_directory_of(ops, target, label);
 }
 
 void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& specs, Date today) {
@@ -219,13 +232,13 @@ void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& spe
                          const std::vector<std::string>& records, Date today) {
     const std::string label = path.filename().string();
     const std::string header = new_header(specs, records, today, label);
-    write_new_file(path, file_parts(header, records), label);
+    write_new_file(path, file_parts(header, records), label, Durable::No);
 }
 
 void DbfFile::create_in(int fd, const std::string& label, const std::vector<FieldSpec>& specs,
-                        const std::vector<std::string>& records, Date today) {
+                        const std::vector<std::string>& records, Date today, base::FileOps& ops) {
     const std::string header = new_header(specs, records, today, label);
-    write_parts(fd, file_parts(header, records), label);
+    write_parts(ops, fd, file_parts(header, records), label);
 }
 
 DbfFile::~DbfFile() {
@@ -322,9 +335,9 @@ off_t DbfFile::record_at(std::uint32_t recno) {
 
 void DbfFile::write(std::uint32_t recno, std::string_view record) {
     check_record(record);
-    write_at(fd_, record.data(), record.size(), record_at(recno), name());
+    write_at(ops(), fd_, record.data(), record.size(), record_at(recno), name());
     modified_ = true;
-    unpushed_ = true;
+    written();
 }
 
 void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::string_view after) {
@@ -345,16 +358,16 @@ void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::s
         to -= kWord;
     while (to > from && b[to - 1] == a[to - 1]) --to;
     if (from == to) return;
-    write_at(fd_, after.data() + from, to - from, record_at(recno) + static_cast<off_t>(from),
-             name());
+    write_at(ops(), fd_, after.data() + from, to - from,
+             record_at(recno) + static_cast<off_t>(from), name());
     modified_ = true;
-    unpushed_ = true;
+    written();
 }
 
 void DbfFile::write_flag(std::uint32_t recno, char flag) {
-    write_at(fd_, &flag, 1, record_at(recno), name());
+    write_at(ops(), fd_, &flag, 1, record_at(recno), name());
     modified_ = true;
-    unpushed_ = true;
+    written();
 }
 
 std::uint32_t DbfFile::append(std::string_view record) {
@@ -374,8 +387,8 @@ std::uint32_t DbfFile::append(std::string_view record) {
     try {
         std::string bytes(record);
         bytes += dbf::kEofMark;
-        unpushed_ = true;
-        write_at(fd_, bytes.data(), bytes.size(), at, name());
+        written();
+        write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
         write_header(recno);
     } catch (...) {
         take_back(at);
@@ -411,8 +424,8 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     bytes += dbf::kEofMark;
     const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
     try {
-        unpushed_ = true;
-        write_at(fd_, bytes.data(), bytes.size(), at, name());
+        written();
+        write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
         write_header(n + k);
     } catch (...) {
         take_back(at);
@@ -428,10 +441,10 @@ void DbfFile::take_back(off_t end) {
     // reported as not appended is cut off again and the end-of-file mark put back. Neither
     // step needs new space; a failure of either leaves the first error to be reported.
     head_.set_limit(std::min(head_.limit(), end));
-    while (::ftruncate(fd_, end) != 0 && errno == EINTR) {
-    }
+    written();
+    (void)ops().truncate(fd_, end);
     const char eof = dbf::kEofMark;
-    (void)base::pwrite_full(fd_, &eof, 1, end);
+    (void)ops().pwrite(fd_, &eof, 1, end);
 }
 
 void DbfFile::write_header(std::uint32_t count) {
@@ -440,8 +453,8 @@ void DbfFile::write_header(std::uint32_t count) {
     std::string h(8, '\0');
     dbf::stamp_date(h, today);
     base::put_u32(h, 4, count);
-    unpushed_ = true;
-    if (!head_.write(h.data() + 1, 7, 1)) write_at(fd_, h.data() + 1, 7, 1, name());
+    written();
+    if (!head_.write(h.data() + 1, 7, 1)) write_at(ops(), fd_, h.data() + 1, 7, 1, name());
 }
 
 bool DbfFile::lock_record(std::uint32_t recno) {
@@ -520,6 +533,12 @@ RangeLock DbfFile::append_lock() {
     if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "append lock not granted");
     return held(kLockBase, 1);
+}
+
+void DbfFile::sync() {
+    if (!unsynced_) return;
+    sync_file(ops(), fd_, name());
+    unsynced_ = false;
 }
 
 void DbfFile::flush() {

@@ -29,6 +29,12 @@
 // thing remembered is the largest record count seen: records never disappear while a handle is open
 // (pack needs every other handle closed), so a record number at or below it exists without another
 // look at the file size.
+//
+// Durability: writes stay in the page cache until sync() puts them on stable storage; a caller
+// syncs before it tells anyone that a change is made. Every write, cut and sync goes through
+// the policy's FileOps (base/file_ops.h). Pack syncs the packed file before it renames it over
+// the old one, and the directory after, so the name never leads to a file whose data is not on
+// the disk.
 #pragma once
 
 #include <cstdint>
@@ -93,7 +99,8 @@ class DbfFile {
     // The same, into `fd`, an empty file the caller has just made for it (a file written
     // beside its target: base/sibling_file.h); errors name `label`. The descriptor stays open.
     static void create_in(int fd, const std::string& label, const std::vector<FieldSpec>& fields,
-                          const std::vector<std::string>& records, Date today = Date());
+                          const std::vector<std::string>& records, Date today = Date(),
+                          base::FileOps& ops = base::FileOps::system());
 
     ~DbfFile();
     DbfFile(const DbfFile&) = delete;
@@ -177,9 +184,14 @@ class DbfFile {
     // When this handle rewrote records since the last flush: writes the header's record
     // count (from the file size) and today's date, as dBASE III does on close. In shared mode
     // this takes the append lock in one try; when another copy holds it, that copy is
-    // appending and writes the header itself, so nothing is written. Nothing is fsynced:
-    // the data is already with the operating system. The destructor flushes too.
+    // appending and writes the header itself, so nothing is written. Nothing is synced (see
+    // sync()). The destructor flushes too.
     void flush();
+    // Puts every write this handle made since its last sync on stable storage (fdatasync);
+    // nothing when it wrote nothing. Error(Io) "sync failed" with the errno; the writes then
+    // count as not synced still.
+    void sync();
+    bool unsynced() const { return unsynced_; }
 
     // Exclusive handles only (Error(Exclusive) otherwise): removes every record whose
     // deletion flag is set, keeps the order of the others, truncates the file and rewrites
@@ -201,6 +213,16 @@ class DbfFile {
 
   private:
     DbfFile() = default;
+    base::FileOps& ops() const { return policy_.file_ops(); }
+    // Before every write: the writes to push to the server, and to sync.
+    void written() {
+        unpushed_ = true;
+        unsynced_ = true;
+    }
+    // The file system the first page is mapped on: none where writes must all be calls.
+    FileSystem mapping_kind() const {
+        return ops().mapped_writes() ? policy_.file_system : FileSystem::Network;
+    }
     void parse_header(std::uint64_t file_size);
     void write_header(std::uint32_t count);
     off_t record_at(std::uint32_t recno);  // where record recno starts; Error(Io) past the end
@@ -227,6 +249,7 @@ class DbfFile {
     bool header_behind_ = false;  // the header counted fewer records than the file held
     Freshness fresh_;             // the fresh-read steps of a network file system
     bool unpushed_ = false;       // written since the last push to the server
+    bool unsynced_ = false;       // written since the last sync
     std::set<std::uint32_t> locked_;
     std::uint32_t known_count_ = 0;  // the largest record count seen (see has_record)
     bool file_locked_ = false;

@@ -51,14 +51,14 @@ std::uint32_t DbfFile::pack() {
         throw Error(ErrorKind::Io, name(), "cannot lock the packed table", EWOULDBLOCK);
 
     // The packed table is at most the old one's size: its blocks are reserved up front and
-    // the rest cut off at the end. Its writes then land in allocated space, so the rename
-    // below does not first allocate and start writing out every block of the new file (ext4
-    // does so for a file renamed over another one), which made the pack's time vary with the
-    // disk. A file system without the call packs as before.
-    const bool reserved = known && st.st_size > 0 && ::fallocate(out, 0, 0, st.st_size) == 0;
+    // the rest cut off at the end, so its writes land in allocated space. (ext4 writes out a
+    // file renamed over another one only when its blocks were not allocated yet; the sync
+    // before the rename below is what puts the packed table on the disk, whichever way.)
+    base::FileOps& ops = policy_.file_ops();
+    const bool reserved = known && st.st_size > 0 && ops.reserve(out, st.st_size) == 0;
     std::string header(static_cast<size_t>(header_length_), '\0');
     read_at(fd_, header.data(), header.size(), 0, name());
-    write_at(out, header.data(), header.size(), 0, name());
+    write_at(ops, out, header.data(), header.size(), 0, name());
     const std::uint32_t n = record_count();
     const auto rl = static_cast<size_t>(record_length_);
     std::string block;
@@ -82,15 +82,14 @@ std::uint32_t DbfFile::pack() {
             bytes += rl;
         }
         if (bytes != 0)
-            write_parts_at(out, runs, header_length_ + static_cast<off_t>(kept) * record_length_,
-                           name());
+            write_parts_at(ops, out, runs,
+                           header_length_ + static_cast<off_t>(kept) * record_length_, name());
         kept += static_cast<std::uint32_t>(bytes / rl);
         first += got;
     }
     const off_t end = header_length_ + static_cast<off_t>(kept) * record_length_;
-    write_at(out, &dbf::kEofMark, 1, end, name());
-    if (reserved && ::ftruncate(out, end + 1) != 0)
-        throw Error(ErrorKind::Io, name(), "cannot cut the packed table to its size", errno);
+    write_at(ops, out, &dbf::kEofMark, 1, end, name());
+    if (reserved) cut_at(ops, out, end + 1, name());
     // The header of the new file is written to it, not to the old file's mapped page.
     const int old = fd_;
     HeadMap old_head = std::move(head_);
@@ -101,17 +100,20 @@ std::uint32_t DbfFile::pack() {
     fd_ = out;
     try {
         write_header(kept);
+        // Whole on the disk before its name leads to it: after a power cut the name gives the
+        // old table or the packed one, never a file whose blocks were never written.
+        sync_file(ops, out, name());
     } catch (...) {
         back_to_old();
         throw;
     }
-    if (::rename(tmp.path().c_str(), path_.c_str()) != 0) {
+    if (const int err = ops.rename(tmp.path(), path_); err != 0) {
         back_to_old();
-        throw Error(ErrorKind::Io, name(), "cannot put the packed table in place", errno);
+        throw Error(ErrorKind::Io, name(), "cannot put the packed table in place", err);
     }
     tmp.keep();
     fd_ = tmp.take_fd().release();
-    head_ = HeadMap(fd_, policy_.file_system);
+    head_ = HeadMap(fd_, mapping_kind());
     head_.set_limit(end + 1);
     old_head = HeadMap();
     try {
@@ -121,6 +123,9 @@ std::uint32_t DbfFile::pack() {
     }
     known_count_ = kept;
     modified_ = false;
+    unsynced_ = false;
+    // The new name is durable before the pack is reported done.
+    sync_directory_of(ops, path_, name());
     return kept;
 }
 

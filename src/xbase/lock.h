@@ -28,6 +28,7 @@
 #include <functional>
 #include <string>
 
+#include "base/file_ops.h"
 #include "base/unique_fd.h"
 #include "xbase/file_system.h"
 
@@ -49,6 +50,10 @@ struct LockPolicy {
     int interval_us = 5'000;  // the longest pause between tries (0: the tries at once)
     // Decided once per directory by its workspace; Detect decides it for each file opened.
     FileSystem file_system = FileSystem::Detect;
+    // What the handle's writes, cuts and syncs go through (null: the system's calls). A test
+    // plugs in its own here, through the workspace, to make them fail or lose them.
+    base::FileOps* ops = nullptr;
+    base::FileOps& file_ops() const { return ops != nullptr ? *ops : base::FileOps::system(); }
     static LockPolicy once() { return {1, 0}; }
 };
 

@@ -56,6 +56,10 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, Loc
 
 NtxFile::~NtxFile() = default;
 
+void NtxFile::sync() {
+    impl_->sync();
+}
+
 NtxFile::Snapshot NtxFile::snapshot() {
     Op op(*impl_, LockType::Shared, ntx::Store::Marked::Accept);
     return impl_->snapshot();
@@ -89,7 +93,7 @@ void NtxFile::rewrite_unusable(const fs::path& path, const fs::path& built, Open
     const Freshness fresh{kind == FileSystem::Network};
     fresh.after_lock(fd.get());
     if (confirm) confirm();
-    ntx::rewrite_from(fd.get(), file, built,
+    ntx::rewrite_from(policy.file_ops(), fd.get(), file, built,
                       static_cast<std::uint16_t>(ntx::version_of(fd.get(), file) + 1));
     fresh.before_unlock(fd.get());
 }

@@ -54,7 +54,8 @@ class NtxFile {
     // key. Error(Busy) when another handle has `path` open: a live index is never rewritten
     // here; callers that rebuild a live index build beside it and rewrite() it in.
     static void build(const fs::path& path, std::string_view expression, int key_size, int decimals,
-                      bool unique, std::vector<NtxEntry> entries);
+                      bool unique, std::vector<NtxEntry> entries,
+                      base::FileOps& ops = base::FileOps::system());
 
     // The entries of an index to build as a stream, already in order (key, then record
     // number) and without duplicates (in a unique index one entry per key), read once from
@@ -68,12 +69,14 @@ class NtxFile {
     // with the index. The order is the caller's promise: entries out of order give an index
     // that verify() rejects.
     static void build_stream(const fs::path& path, std::string_view expression, int key_size,
-                             int decimals, bool unique, const EntryStream& entries);
+                             int decimals, bool unique, const EntryStream& entries,
+                             base::FileOps& ops = base::FileOps::system());
     // The same into `fd`, an empty new file that no other handle has open (one made beside its
     // target: base/sibling_file.h), left open; errors name `label`.
     static void build_stream_into(int fd, const std::string& label, std::string_view expression,
                                   int key_size, int decimals, bool unique,
-                                  const EntryStream& entries);
+                                  const EntryStream& entries,
+                                  base::FileOps& ops = base::FileOps::system());
 
     ~NtxFile();
     NtxFile(const NtxFile&) = delete;
@@ -186,6 +189,9 @@ class NtxFile {
     // an index, another layout): opened in `mode`, locked exclusively by the policy, written.
     static void rewrite_unusable(const fs::path& path, const fs::path& built, OpenMode mode,
                                  LockPolicy policy, const std::function<void()>& confirm = {});
+    // Puts what this handle wrote since its last sync on stable storage. Error(Io) when the sync
+    // fails.
+    void sync();
     // Structural check: page offsets inside the file, key counts within bounds, keys in
     // order across pages, equal depth of leaves, no page reached twice, no empty non-root
     // page, a sound free list. Throws Error(Corrupt) describing the first fault found.

@@ -38,8 +38,9 @@ std::vector<size_t> spread(size_t items, size_t pages) {
 // directly in the file's bytes (ntx_format.h), the same bytes encode_page gives.
 class Builder {
   public:
-    Builder(const ntx::Header& h, int fd, std::string file)
+    Builder(const ntx::Header& h, int fd, std::string file, base::FileOps& ops)
         : h_(h),
+          ops_(ops),
           fd_(fd),
           file_(std::move(file)),
           ks_(static_cast<size_t>(h.key_size)),
@@ -153,10 +154,11 @@ class Builder {
         buf_.clear();
     }
     void put(std::string_view bytes, off_t at) {
-        write_at(fd_, bytes.data(), bytes.size(), at, file_);
+        write_at(ops_, fd_, bytes.data(), bytes.size(), at, file_);
     }
 
     const ntx::Header& h_;
+    base::FileOps& ops_;
     int fd_;
     std::string file_;
     size_t ks_, item_, start_;
@@ -167,7 +169,8 @@ class Builder {
 
 // Creates (or truncates) the file, refusing one that another handle has open, and writes the
 // tree into it.
-void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::EntryStream& src) {
+void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::EntryStream& src,
+                base::FileOps& ops) {
     const std::string file = path.string();
     base::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (!fd.valid())
@@ -183,7 +186,9 @@ void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::Entry
     const off_t had = ::lseek(fd.get(), 0, SEEK_END);
     if (had != 0 && ::ftruncate(fd.get(), 0) != 0)
         throw Error(ErrorKind::Io, file, std::string("truncate: ") + std::strerror(errno), errno);
-    Builder(h, fd.get(), file).image(src);
+    Builder(h, fd.get(), file, ops).image(src);
+    // Whole on the disk before anything links it in under the index's name.
+    sync_file(ops, fd.get(), file);
     if (const int err = fd.close(); err != 0)
         throw Error(ErrorKind::Io, file, std::string("close: ") + std::strerror(err), err);
 }
@@ -204,7 +209,7 @@ void check_layout(const std::string& file, std::string_view expression, int key_
 }  // namespace
 
 void NtxFile::build(const fs::path& path, std::string_view expression, int key_size, int decimals,
-                    bool unique, std::vector<NtxEntry> entries) {
+                    bool unique, std::vector<NtxEntry> entries, base::FileOps& ops) {
     const std::string file = path.string();
     check_layout(file, expression, key_size, decimals);
     for (const NtxEntry& e : entries)
@@ -221,26 +226,29 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int key_s
     const ntx::Header h = ntx::new_header(expression, key_size, decimals, unique);
     size_t at = 0;
     write_file(path, h,
-               EntryStream{entries.size(), [&](std::string_view& key, std::uint32_t& recno) {
+               EntryStream{entries.size(),
+                           [&](std::string_view& key, std::uint32_t& recno) {
                                if (at == entries.size()) return false;
                                key = entries[at].key;
                                recno = entries[at++].recno;
                                return true;
-                           }});
+                           }},
+               ops);
 }
 
 void NtxFile::build_stream(const fs::path& path, std::string_view expression, int key_size,
-                           int decimals, bool unique, const EntryStream& entries) {
+                           int decimals, bool unique, const EntryStream& entries,
+                           base::FileOps& ops) {
     const std::string file = path.string();
     check_layout(file, expression, key_size, decimals);
-    write_file(path, ntx::new_header(expression, key_size, decimals, unique), entries);
+    write_file(path, ntx::new_header(expression, key_size, decimals, unique), entries, ops);
 }
 
 void NtxFile::build_stream_into(int fd, const std::string& label, std::string_view expression,
-                                int key_size, int decimals, bool unique,
-                                const EntryStream& entries) {
+                                int key_size, int decimals, bool unique, const EntryStream& entries,
+                                base::FileOps& ops) {
     check_layout(label, expression, key_size, decimals);
-    Builder(ntx::new_header(expression, key_size, decimals, unique), fd, label).image(entries);
+    Builder(ntx::new_header(expression, key_size, decimals, unique), fd, label, ops).image(entries);
 }
 
 }  // namespace xbase

@@ -26,8 +26,8 @@ std::uint16_t version_of(int fd, const std::string& file) {
     return base::get_u16(std::string_view(b, sizeof b), 2);
 }
 
-void rewrite_from(int fd, const std::string& file, const std::filesystem::path& built,
-                  std::uint16_t version) {
+void rewrite_from(base::FileOps& ops, int fd, const std::string& file,
+                  const std::filesystem::path& built, std::uint16_t version) {
     const base::UniqueFd opened(::open(built.c_str(), O_RDONLY | O_CLOEXEC));
     if (!opened.valid())
         throw Error(ErrorKind::Open, file,
@@ -40,23 +40,22 @@ void rewrite_from(int fd, const std::string& file, const std::filesystem::path& 
     const std::string marked = encode_mark(true, static_cast<std::uint32_t>(::getpid()));
     std::string header = page;
     header.replace(kMarkOffset, marked.size(), marked);
-    write_at(fd, header.data(), header.size(), 0, file);
+    write_at(ops, fd, header.data(), header.size(), 0, file);
+    sync_file(ops, fd, file);
 
     std::string block(kCopyPages * kPageSize, '\0');
     off_t at = kPageSize;
     for (;;) {
         const size_t got = read_at(in, block.data(), block.size(), at, file);
         if (got == 0) break;
-        write_at(fd, block.data(), got, at, file);
+        write_at(ops, fd, block.data(), got, at, file);
         at += static_cast<off_t>(got);
     }
-    while (::ftruncate(fd, at) != 0) {
-        if (errno == EINTR) continue;
-        throw Error(ErrorKind::Io, file,
-                    std::string("cannot cut the rebuilt index: ") + std::strerror(errno), errno);
-    }
+    cut_at(ops, fd, at, file);
+    sync_file(ops, fd, file);
     const std::string cleared = encode_mark(false, 0);
-    write_at(fd, cleared.data(), cleared.size(), kMarkOffset, file);
+    write_at(ops, fd, cleared.data(), cleared.size(), kMarkOffset, file);
+    sync_file(ops, fd, file);
 }
 
 }  // namespace xbase::ntx

@@ -224,7 +224,7 @@ void EntrySorter::spill() {
     buf.reserve(kWriteBuffer + ks_ + 4);
     off_t at = run->at;
     auto flush = [&] {
-        write_at(scratch_.get(), buf.data(), buf.size(), at, file_);
+        write_at(base::FileOps::system(), scratch_.get(), buf.data(), buf.size(), at, file_);
         at += static_cast<off_t>(buf.size());
         buf.clear();
     };

@@ -73,7 +73,8 @@ int Store::max_depth() const {
 void Store::map_header() {
     // The header page is in the file whatever it holds: the open read it whole, and no change
     // of a file that a handle has open makes it shorter than its header.
-    head_ = HeadMap(fd_.get(), policy_.file_system);
+    head_ = HeadMap(fd_.get(),
+                    policy_.file_ops().mapped_writes() ? policy_.file_system : FileSystem::Network);
     head_.set_limit(kPage);
 }
 
@@ -86,8 +87,15 @@ void Store::pread_all(std::string& buf, off_t at, size_t n) const {
 
 void Store::pwrite_all(std::string_view buf, off_t at) {
     unpushed_ = true;
+    unsynced_ = true;
     if (put_in_header(buf, at)) return;
-    write_at(fd_.get(), buf.data(), buf.size(), at, file_);
+    write_at(policy_.file_ops(), fd_.get(), buf.data(), buf.size(), at, file_);
+}
+
+void Store::sync() {
+    if (!unsynced_) return;
+    sync_file(policy_.file_ops(), fd_.get(), file_);
+    unsynced_ = false;
 }
 
 void Store::write_header(std::string_view buf, off_t at) {
@@ -297,7 +305,8 @@ void Store::rewrite_from(const std::filesystem::path& built) {
     dirty_ = false;
     unpushed_ = true;
     try {
-        ntx::rewrite_from(fd_.get(), file_, built, static_cast<std::uint16_t>(header_.version + 1));
+        ntx::rewrite_from(policy_.file_ops(), fd_.get(), file_, built,
+                          static_cast<std::uint16_t>(header_.version + 1));
     } catch (...) {
         forget();
         throw;

@@ -128,6 +128,10 @@ class Store {
 
     const std::string& file() const { return file_; }
     bool on_network() const { return fresh_.network; }
+    // Puts what this handle wrote since its last sync on stable storage; Error(Io) when the
+    // sync fails (the writes then count as not synced still).
+    void sync();
+    bool unsynced() const { return unsynced_; }
     void set_open_mode(OpenMode mode) { mode_ = mode; }
     // Whether a page that fails its checks marks the index as being updated, so that the next
     // use of it (by any copy) rebuilds it. Off by default: a check changes nothing.
@@ -241,6 +245,7 @@ class Store {
     LockTurns turns_;  // the index lock's requests
     Freshness fresh_;
     bool unpushed_ = false;  // written since the last push to the server
+    bool unsynced_ = false;  // written since the last sync
     OpenMode mode_ = OpenMode::Shared;
     off_t size_ = 0;
     bool dirty_ = false;

@@ -546,12 +546,22 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
     return static_cast<std::uint32_t>(records.size());
 }
 
+void WorkArea::sync() {
+    dbf_->sync();
+    for (Index& ix : indexes_) ix.file->sync();
+}
+
 std::uint32_t WorkArea::pack() {
     if (dbf_->mode() != OpenMode::Exclusive)
         throw Error(ErrorKind::Exclusive, dbf_->name(), "exclusive required");
     // The record numbers change: until every index is rebuilt from the packed table, each
     // carries the mark, so a pack stopped half-way leaves indexes that the next user rebuilds.
-    for (Index& ix : indexes_) ix.file->mark_unfinished();
+    // The marks are on the disk before the packed table can be: a power cut never leaves the
+    // new table beside an unmarked index of the old one.
+    for (Index& ix : indexes_) {
+        ix.file->mark_unfinished();
+        ix.file->sync();
+    }
     std::uint32_t n = dbf_->pack();
     reindex();
     dbf_->finish_release();

@@ -176,8 +176,16 @@ class WorkArea {
     // Exclusive tables only: removes deleted records and rebuilds every attached index.
     std::uint32_t pack();
     void flush() { dbf_->flush(); }
+    // Puts what was written to the table and its indexes since their last sync on stable
+    // storage, the table first. Error(Io) when a sync fails.
+    void sync();
+    // Whether the workspace's commit syncs this area: off for a table that matters to nobody
+    // once the copy has ended (the signed-on user's work table).
+    void set_durable(bool on) { durable_ = on; }
+    bool durable() const { return durable_; }
 
   private:
+    base::FileOps& ops() const { return dbf_->lock_policy().file_ops(); }
     struct Index {
         std::unique_ptr<NtxFile> file;
         KeyExpression key;
@@ -270,6 +278,7 @@ class WorkArea {
     std::uint32_t recno_ = 0;
     bool eof_ = true, bof_ = false, found_ = false;
     bool unsure_ = false;  // a write failed: the file may not hold the buffer's old state
+    bool durable_ = true;
     // The index entry the pointer was moved to in the active order (none after any other
     // move or a change of the record). A step starts from it when the record's own key lies
     // behind it, so steps keep moving on an index whose entry disagrees with its record.

@@ -12,6 +12,7 @@
 #include "base/sibling_file.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
+#include "xbase/io.h"
 #include "xbase/ntx_sort.h"
 #include "xbase/workarea.h"
 
@@ -178,11 +179,11 @@ std::uint32_t WorkArea::build_from_scan(const fs::path& tmp, const KeyExpression
     });
     if (into >= 0)
         NtxFile::build_stream_into(into, tmp.filename().string(), layout.expression,
-                                   layout.key_size, layout.decimals, layout.unique,
-                                   sorter.sorted());
+                                   layout.key_size, layout.decimals, layout.unique, sorter.sorted(),
+                                   ops());
     else
         NtxFile::build_stream(tmp, layout.expression, layout.key_size, layout.decimals,
-                              layout.unique, sorter.sorted());
+                              layout.unique, sorter.sorted(), ops());
     return scanned;
 }
 
@@ -219,7 +220,8 @@ void WorkArea::build_index(const fs::path& path, std::string_view expression, Ex
                         std::string("cannot create index: ") + std::strerror(built.error()),
                         built.error());
         build_from_scan(path, key, layout, built.fd());
-        if (const int err = built.put_in_place(path); err != 0)
+        if (const int err = built.put_in_place(path, base::SiblingFile::Durable::Yes, ops());
+            err != 0)
             throw Error(ErrorKind::Io, path.filename().string(), "cannot put the index in place",
                         err);
         attach_index(path);
@@ -229,12 +231,15 @@ void WorkArea::build_index(const fs::path& path, std::string_view expression, Ex
     const std::uint32_t scanned = build_from_scan(tmp.path(), key, layout);
     // link() puts the file in place only when the name is free, in one step: whoever comes
     // second attaches the first one's file, so every copy writes its keys into the same file.
+    // The built file was synced when it was written (NtxFile::build_stream); the new name is
+    // made durable before the index is used.
     const fs::path target = resolve_for_create(path);
-    const bool made = ::link(tmp.path().c_str(), target.c_str()) == 0;
-    const int err = errno;
+    const int err = ops().link(tmp.path(), target);
+    const bool made = err == 0;
     remove_built(tmp);
     if (!made && err != EEXIST)
         throw Error(ErrorKind::Open, target.filename().string(), "cannot create index", err);
+    if (made) sync_directory_of(ops(), target, target.filename().string());
     attach_index(target, expression);
     if (made) add_missing(indexes_.back(), scanned);
 }

@@ -93,6 +93,12 @@ void Workspace::close_all() {
 
 void Workspace::flush_all() {
     for (auto& [alias, area] : areas_) area->flush();
+    commit();
+}
+
+void Workspace::commit() {
+    for (auto& [alias, area] : areas_)
+        if (area->durable()) area->sync();
 }
 
 Workspace::Saved Workspace::save() const {
