@@ -107,7 +107,7 @@ void write_new_file(const fs::path& p, std::vector<iovec> parts, const std::stri
 }  // namespace
 
 std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, LockPolicy policy,
-                                       bool repair) {
+                                       bool repair, const RepairNote& note) {
     const std::string label = path.filename().string();
     auto found = find_file(path);
     if (!found) throw Error(ErrorKind::Open, label, "cannot open table", ENOENT);
@@ -126,31 +126,13 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
     t->policy_ = policy;
     t->policy_.file_system = opened.file_system;
     t->fresh_.network = opened.file_system == FileSystem::Network;
-    off_t size = 0;
-    auto parse = [&] {
-        struct stat st {};
-        if (!t->fresh_.status(fd, st))
-            throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
-        if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, t->name(), "not a regular file");
-        t->parse_header(static_cast<std::uint64_t>(st.st_size));
-        size = st.st_size;
-    };
-    try {
-        parse();
-    } catch (const Error& e) {
-        // Another copy may be appending right now: its record and the header's count are
-        // written one after the other, so the size read before the header can be one record
-        // behind. Under the append lock no append is half-way; a header that still
-        // disagrees with the file is damaged.
-        if (e.kind() != ErrorKind::Format || mode != OpenMode::Shared ||
-            !lock_range(fd, kLockBase, 1, LockType::Exclusive, policy, t->name()))
-            throw;
-        const RangeLock held(fd, kLockBase, 1);
-        t->fresh_.after_lock(fd, 0, dbf::kHeaderSize);
-        parse();
-    }
+    struct stat st {};
+    if (!t->fresh_.status(fd, st)) throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
+    if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, t->name(), "not a regular file");
+    t->parse_header(static_cast<std::uint64_t>(st.st_size));
     t->head_ = HeadMap(fd, t->mapping_kind());
-    t->head_.set_limit(size);
+    t->head_.set_limit(st.st_size);
+    t->mend_tail(st.st_size, repair, note);
     if (t->header_behind_ && repair) t->catch_up_header();
     return t;
 }

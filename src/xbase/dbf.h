@@ -30,6 +30,10 @@
 // (pack needs every other handle closed), so a record number at or below it exists without another
 // look at the file size.
 //
+// The end of a table torn by a power cut (records that are none, a partial last record, a header
+// count ahead of the file: dbf_tail.h) is cut back to the last whole record when the table is
+// opened with repair on, under the append lock, and synced; the open tells its note of it.
+//
 // Durability: writes stay in the page cache until sync() puts them on stable storage; a caller
 // syncs before it tells anyone that a change is made. Every write, cut and sync goes through
 // the policy's FileOps (base/file_ops.h). Pack syncs the packed file before it renames it over
@@ -58,6 +62,15 @@ namespace xbase {
 
 namespace fs = std::filesystem;
 
+namespace dbf {
+struct Tail;
+}
+
+// Told of each repair an open made, or with repair off of each fault it found and left: one
+// sentence that begins with the file's name ("EMAIL.DBF: 2 trailing records of NUL bytes; cut
+// back to its last whole record (record 41)").
+using RepairNote = std::function<void(const std::string& note)>;
+
 // A block of records that a pass over a table looks at (DbfFile::view_block): mapped from the
 // page cache, or read into `copy`.
 struct RecordBlock {
@@ -70,11 +83,15 @@ class DbfFile {
     // Opens an existing table (the name matched without regard to letter case).
     // Errors: Open (os_error set), Busy (exclusive open while another handle has it open,
     // or a shared open while another has it exclusively), Format (not a DBF, an unsupported
-    // field type, sizes that disagree with the file). The message names the file and field.
-    // A header count left behind the file by a stopped append is put right unless `repair`
-    // is false (for checks that must not change what they look at).
+    // field type, sizes that disagree with the file), Lock (a torn end to be cut back while
+    // the append lock stays refused), Io. The message names the file and field.
+    // A header count left behind the file by a stopped append is put right, and a torn end cut
+    // back (told to `note`), unless `repair` is false (for checks that must not change what
+    // they look at: a torn end is then only told to `note`, and its records count as the size
+    // gives).
     static std::unique_ptr<DbfFile> open(const fs::path& path, OpenMode mode,
-                                         LockPolicy policy = {}, bool repair = true);
+                                         LockPolicy policy = {}, bool repair = true,
+                                         const RepairNote& note = {});
 
     // Writes a new empty table. Fails with Error(Open) when the file already exists and
     // `replace` is false. With replace, the new file is written beside the target and renamed
@@ -227,7 +244,13 @@ class DbfFile {
     void write_header(std::uint32_t count);
     off_t record_at(std::uint32_t recno);  // where record recno starts; Error(Io) past the end
     void catch_up_header();                // a header count left behind the file is written
-    void take_back(off_t end);             // undoes a failed append (the file cut back to `end`)
+    // The end of the table as the file holds it now (dbf_tail.cpp), `size` bytes long (-1: as
+    // asked of the file now).
+    dbf::Tail look_at_tail(off_t size = -1);
+    // A torn end cut back (with repair) or told of (without), under the append lock; `size`
+    // as the open found it.
+    void mend_tail(off_t size, bool repair, const RepairNote& note);
+    void take_back(off_t end);  // undoes a failed append (the file cut back to `end`)
     void release_file_range();
     // Releases a byte-range lock, first pushing this handle's writes out to the server.
     void release(std::int64_t start, std::int64_t length);

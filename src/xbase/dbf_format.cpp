@@ -182,9 +182,6 @@ Layout decode_header(std::string_view h, std::uint64_t size, const std::string& 
         fail("record length " + std::to_string(rl) + " disagrees with the fields (" +
              std::to_string(offset) + ")");
     const std::uint64_t held = (size - hl) / rl;
-    if (header_count > held)
-        fail("header counts " + std::to_string(header_count) + " records but the file holds " +
-             std::to_string(held));
     Layout layout;
     layout.fields = std::move(fields);
     layout.header_length = static_cast<int>(hl);

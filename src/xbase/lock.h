@@ -15,6 +15,14 @@
 //   NTX readers waiting  1 byte at 4'000'000'001, shared, held by a refused reader while it
 //                        keeps trying (LockTurns below); this program's own, only ever
 //                        looked at by its own copies
+//   run                  1 byte at 4'000'000'002 of the run table (run_lock.h), shared by
+//                        every running copy for its whole run, exclusive for the first copy
+//                        while it puts the directory right and for the last on its way out
+//   presence             1 byte per signed-on name at 4'001'000'000 + a hash of the name
+//                        below 2^24 (run_lock.h), of the run table, shared by every copy
+//                        signed on under that name, tested exclusively by one try
+// The run and presence bytes are this program's own too, on a descriptor that is no table
+// handle; like the mode byte they lie below 2^32.
 // The mode byte lies beyond the append, record, table and index locks, so it never meets them,
 // and it means the same on every client of a network file system. On a local file system a
 // handle also holds flock(LOCK_SH) or flock(LOCK_EX) for its mode, for other xBase programs on
@@ -37,6 +45,9 @@ namespace xbase {
 inline constexpr std::int64_t kLockBase = 1'000'000'000;
 inline constexpr std::int64_t kFileLockLength = 1'000'000'000;
 inline constexpr std::int64_t kModeLockOffset = 4'000'000'000;
+inline constexpr std::int64_t kRunLockOffset = kModeLockOffset + 2;
+inline constexpr std::int64_t kPresenceOffset = 4'001'000'000;
+inline constexpr std::int64_t kPresenceSlots = std::int64_t{1} << 24;
 
 enum class OpenMode { Shared, Exclusive };
 

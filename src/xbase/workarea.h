@@ -32,6 +32,7 @@
 
 #include "xbase/dbf.h"
 #include "xbase/expr.h"
+#include "xbase/index_agreement.h"
 #include "xbase/ntx.h"
 
 namespace xbase {
@@ -52,11 +53,13 @@ struct AreaSettings {
     bool hide_deleted = false;
     // Whether what a stopped copy left is put right: an index found left part-way through an
     // update is rebuilt (else its use fails with Error(Unfinished)), a table's header count
-    // left behind the file is written. Off for checks that must not change what they see.
+    // left behind the file is written, a torn table end is cut back (dbf_tail.h). Off for
+    // checks that must not change what they see.
     bool repairs = true;
-    // Told of every index rebuilt because a copy stopped part-way through updating it (a
-    // sentence naming the index, what was found and the table it was rebuilt from).
-    std::function<void(const std::string& note)> on_repair;
+    // Told of every index rebuilt because a copy stopped part-way through updating it or it
+    // could not be used, and of every torn table end cut back (a sentence naming the file,
+    // what was found and what was done); with repairs off, of every torn end found.
+    RepairNote on_repair;
 };
 
 class WorkArea {
@@ -97,6 +100,12 @@ class WorkArea {
     // Rebuilds every attached index from the table (each built beside, then written into the
     // index's own file).
     void reindex();
+    // The same for the index of one order, under its exclusive lock as reindex takes it.
+    void rebuild_index(int order);
+    // How the index of `order` agrees with the table (index_agreement.h): the whole index read
+    // under one shared lock, the whole table in blocks; at most `describe` faults described.
+    // Errors as the index's reads (Corrupt for a damaged file).
+    IndexAgreement compare_index(int order, std::size_t describe = 5);
 
     // Positioning.
     void go_top();

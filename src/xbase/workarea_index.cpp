@@ -265,6 +265,25 @@ void WorkArea::reindex() {
     for (Index& ix : indexes_) rebuild(ix, false);
 }
 
+void WorkArea::rebuild_index(int order) {
+    index(order);  // Error(Field) for an order that is not attached
+    rebuild(indexes_[static_cast<size_t>(order - 1)], false);
+}
+
+IndexAgreement WorkArea::compare_index(int order, std::size_t describe) {
+    NtxFile& file = index(order);
+    const KeyExpression& key = index_key(order);
+    const std::vector<NtxEntry> entries = file.all_entries();
+    const auto width = static_cast<size_t>(key.width());
+    std::string keys, k;
+    keys.reserve(static_cast<size_t>(dbf_->record_count()) * width);
+    each_record([&](std::uint32_t, std::string_view rec) {
+        key.key_into(rec, k);
+        keys += k;
+    });
+    return compare_entries(entries, keys, width, file.unique(), describe);
+}
+
 bool WorkArea::rebuild(Index& ix, bool only_if_marked) {
     NtxFile& file = *ix.file;
     // Held exclusively (pack), the table cannot change under the scan: nothing to confirm.

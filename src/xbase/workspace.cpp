@@ -55,7 +55,7 @@ WorkArea& Workspace::open(std::string_view table, std::string_view alias) {
     std::string key = base::upper(alias);
     close(key);
     auto dbf = DbfFile::open(table_path(table), exclusive_ ? OpenMode::Exclusive : OpenMode::Shared,
-                             policy_, settings_.repairs);
+                             policy_, settings_.repairs, settings_.on_repair);
     auto area = std::make_unique<WorkArea>(key, std::move(dbf), settings_);
     WorkArea& ref = *area;
     areas_[key] = std::move(area);

@@ -24,6 +24,8 @@ class Workspace {
     ~Workspace();
 
     const fs::path& directory() const { return directory_; }
+    // The policy every file of the workspace is opened with (its file system decided).
+    const LockPolicy& lock_policy() const { return policy_; }
     fs::path table_path(std::string_view name) const;  // resolved, ".DBF" added when bare
     fs::path index_path(std::string_view name) const;  // resolved, ".NTX" added when bare
     bool exists(std::string_view file_name) const;
@@ -45,8 +47,10 @@ class Workspace {
     void set_hide_deleted(bool on) { settings_.hide_deleted = on; }
     bool hide_deleted() const { return settings_.hide_deleted; }
     // Told of every index the work areas rebuild after finding it left part-way through an
-    // update (see AreaSettings).
+    // update or unusable, and of every torn table end that an open cuts back (see
+    // AreaSettings); with repairs off, of every torn end an open finds and leaves.
     void set_repairs(bool on) { settings_.repairs = on; }
+    bool repairs() const { return settings_.repairs; }
     void set_repair_note(std::function<void(const std::string& note)> note) {
         settings_.on_repair = std::move(note);
     }

@@ -159,6 +159,23 @@ def to_dbfread(d):
     check("dbfread after pack", [r["KEY"] for r in table.records], ["AB", "ABC", ""])
     check("dbfread deleted after pack", len(table.deleted), 0)
 
+    # The in-use mark that running copies keep in header byte 12 of their setup table, a
+    # reserved byte: both libraries read the table as before, python-dbf's append leaves the
+    # byte as it found it, and the engine reads python-dbf's record.
+    with open(path, "r+b") as f:
+        f.seek(12)
+        f.write(b"\x01")
+    table = dbfread.DBF(path, load=True)
+    check("dbfread with the in-use mark", [r["KEY"] for r in table.records], ["AB", "ABC", ""])
+    t = dbf.Table(path)
+    t.open(dbf.READ_WRITE)
+    check("python-dbf with the in-use mark", [r.key.rstrip() for r in t], ["AB", "ABC", ""])
+    t.append({"key": "PY"})
+    t.close()
+    with open(path, "rb") as f:
+        check("the in-use mark after python-dbf's append", f.read()[12], 1)
+    check("the engine reads python-dbf's append", dump(path)[1][-1][2][0], "PY        ")
+
 
 def main():
     scenarios = {"from-python-dbf": from_python_dbf, "to-dbfread": to_dbfread}

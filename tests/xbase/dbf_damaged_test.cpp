@@ -1,5 +1,7 @@
 // Damaged and foreign files: every one is refused with Error(Format) naming the file, never
 // a crash or a hang; a torn trailing record is dropped and written over by the next append.
+// (A header count ahead of the file and a file cut short are torn ends, cut back at the open:
+// dbf_tail_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -41,8 +43,6 @@ TEST(DbfDamaged, RefusedWithFormatErrorNamingFileAndFault) {
         {"header length tiny", [](std::string& b) { put_u16(b, 8, 3); }, "header length"},
         {"record length", [](std::string& b) { put_u16(b, 10, 28); }, "record length 28"},
         {"record length 0", [](std::string& b) { put_u16(b, 10, 0); }, "record length 0"},
-        {"count too big", [](std::string& b) { b[4] = 9; }, "header counts 9"},
-        {"file cut short", [](std::string& b) { b.resize(161 + 27 + 5); }, "header counts 3"},
         {"no terminator", [](std::string& b) { b[160] = 'X'; }, "terminator"},
         {"memo field", [](std::string& b) { b[32 + 11] = 'M'; },
          "NAME: unsupported field type 'M'"},

@@ -1,0 +1,217 @@
+#include "xbase/run_lock.h"
+
+#include <fcntl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/monotonic.h"
+#include "xbase/dbf_format.h"
+#include "xbase/error.h"
+#include "xbase/files.h"
+#include "xbase/io.h"
+
+namespace xbase {
+
+namespace {
+
+base::UniqueFd open_table(const fs::path& table, int flags, std::string& file) {
+    file = table.filename().string();
+    const auto found = find_file(table);
+    if (!found) throw Error(ErrorKind::Open, file, "cannot open table", ENOENT);
+    file = found->filename().string();
+    base::UniqueFd fd(::open(found->c_str(), flags | O_CLOEXEC));
+    if (!fd.valid()) throw Error(ErrorKind::Open, file, "cannot open table", errno);
+    return fd;
+}
+
+// Whether another open file description holds a lock on the byte at `at` of `table`.
+bool held_elsewhere(const fs::path& table, std::int64_t at) {
+    std::string file;
+    const base::UniqueFd fd = open_table(table, O_RDWR, file);
+    if (!try_lock_range(fd.get(), at, 1, LockType::Exclusive, file)) return true;
+    unlock_range(fd.get(), at, 1);
+    return false;
+}
+
+void pause_us(int us) {
+    struct timespec ts {};
+    ts.tv_nsec = static_cast<long>(us) * 1000;
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+std::int64_t presence_offset(std::string_view name) {
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    std::uint32_t h = 2166136261u;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return kPresenceOffset +
+           static_cast<std::int64_t>(h % static_cast<std::uint32_t>(kPresenceSlots));
+}
+
+RunLock::~RunLock() = default;
+
+RunLock::RunLock(RunLock&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      file_(std::move(other.file_)),
+      policy_(other.policy_),
+      fresh_(other.fresh_),
+      joined_(other.joined_),
+      exclusive_(other.exclusive_),
+      mark_(other.mark_),
+      unsettled_(other.unsettled_),
+      presence_(other.presence_) {
+    other.joined_ = other.exclusive_ = false;
+    other.presence_ = -1;
+}
+
+RunLock& RunLock::operator=(RunLock&& other) noexcept {
+    if (this != &other) {
+        fd_ = std::move(other.fd_);
+        file_ = std::move(other.file_);
+        policy_ = other.policy_;
+        fresh_ = other.fresh_;
+        joined_ = other.joined_;
+        exclusive_ = other.exclusive_;
+        mark_ = other.mark_;
+        unsettled_ = other.unsettled_;
+        presence_ = other.presence_;
+        other.joined_ = other.exclusive_ = false;
+        other.presence_ = -1;
+    }
+    return *this;
+}
+
+RunLock RunLock::open(const fs::path& table, const LockPolicy& policy) {
+    RunLock r;
+    r.fd_ = open_table(table, O_RDWR, r.file_);
+    r.policy_ = policy;
+    r.policy_.file_system = decide_file_system(policy, r.fd_.get());
+    r.fresh_.network = r.policy_.file_system == FileSystem::Network;
+    return r;
+}
+
+void RunLock::read_mark() {
+    fresh_.after_lock(fd_.get(), 0, dbf::kHeaderSize);
+    char c = 0;
+    mark_ = read_at(fd_.get(), &c, 1, dbf::kInUseByte, file_) == 1 ? c : 0;
+}
+
+void RunLock::write_mark(char value) {
+    base::FileOps& ops = policy_.file_ops();
+    write_at(ops, fd_.get(), &value, 1, dbf::kInUseByte, file_);
+    sync_file(ops, fd_.get(), file_);
+    mark_ = value;
+}
+
+RunLock::Joined RunLock::join(int wait_ms) {
+    const std::int64_t until = base::monotonic_ns() + std::int64_t{wait_ms} * 1'000'000;
+    int pause = 50;
+    for (;;) {
+        if (const Joined j = join_alone(); j.first) {
+            if (mark_ != dbf::kInUse) write_mark(dbf::kInUse);
+            return j;
+        }
+        if (try_lock_range(fd_.get(), kRunLockOffset, 1, LockType::Shared, file_)) {
+            joined_ = true;
+            return {};
+        }
+        if (base::monotonic_ns() >= until)
+            throw Error(ErrorKind::Lock, file_,
+                        "another copy of the program is still putting the directory right");
+        pause_us(pause);
+        pause = std::min(pause * 2, 5'000);
+    }
+}
+
+RunLock::Joined RunLock::join_alone() {
+    if (!try_lock_range(fd_.get(), kRunLockOffset, 1, LockType::Exclusive, file_)) return {};
+    joined_ = exclusive_ = true;
+    try {
+        read_mark();
+    } catch (...) {
+        unlock_range(fd_.get(), kRunLockOffset, 1);
+        joined_ = exclusive_ = false;
+        throw;
+    }
+    return {true, mark_ != 0};
+}
+
+void RunLock::share() {
+    if (!exclusive_) return;
+    // Turning a lock of one open file description from exclusive to shared is never refused.
+    try_lock_range(fd_.get(), kRunLockOffset, 1, LockType::Shared, file_);
+    exclusive_ = false;
+}
+
+void RunLock::leave() noexcept {
+    if (!fd_.valid()) return;
+    try {
+        if (joined_ && unsettled_) {
+            // Said before the run byte goes, so that the last copy sees it.
+            write_mark(dbf::kUnsettled);
+        } else if (joined_) {
+            const int fd = fd_.get();
+            bool last =
+                exclusive_ || try_lock_range(fd, kRunLockOffset, 1, LockType::Exclusive, file_);
+            if (!last) {
+                unlock_range(fd, kRunLockOffset, 1);
+                last = try_lock_range(fd, kRunLockOffset, 1, LockType::Exclusive, file_);
+            }
+            if (last) {
+                // A copy that held the byte exclusively for its whole run put the directory
+                // right alone (check --repair): whatever the mark said is settled.
+                const bool alone = exclusive_;
+                read_mark();
+                if (mark_ == dbf::kInUse || (alone && mark_ != 0)) write_mark(0);
+            }
+        }
+    } catch (...) {
+        // The mark stays set: the next first copy checks the directory once more.
+    }
+    fd_.reset();  // lets go of the run byte and the presence with the descriptor
+    joined_ = exclusive_ = false;
+    presence_ = -1;
+}
+
+bool RunLock::hold_presence(std::string_view name) {
+    if (!fd_.valid()) return true;
+    const std::int64_t at = presence_offset(name);
+    if (presence_ == at) return true;
+    if (presence_ >= 0) unlock_range(fd_.get(), presence_, 1);
+    presence_ = -1;
+    if (!lock_range(fd_.get(), at, 1, LockType::Shared, policy_, file_)) return false;
+    presence_ = at;
+    return true;
+}
+
+void RunLock::release_presence(std::string_view name) {
+    const std::int64_t at = presence_offset(name);
+    if (!fd_.valid() || presence_ != at) return;
+    unlock_range(fd_.get(), at, 1);
+    presence_ = -1;
+}
+
+bool RunLock::running(const fs::path& table) {
+    return held_elsewhere(table, kRunLockOffset);
+}
+
+bool RunLock::present(const fs::path& table, std::string_view name) {
+    return held_elsewhere(table, presence_offset(name));
+}
+
+bool RunLock::marked(const fs::path& table) {
+    std::string file;
+    const base::UniqueFd fd = open_table(table, O_RDONLY, file);
+    char c = 0;
+    return read_at(fd.get(), &c, 1, dbf::kInUseByte, file) == 1 && c != 0;
+}
+
+}  // namespace xbase
