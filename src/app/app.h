@@ -24,6 +24,7 @@
 #include "term/console.h"
 #include "term/printer.h"
 #include "xbase/date.h"
+#include "xbase/run_lock.h"
 #include "xbase/workspace.h"
 
 namespace app {
@@ -117,6 +118,9 @@ class App {
     screen::Environment env;
     screen::ScreenContext ctx{con, colours, ui, env};
     xbase::Workspace ws;
+    // The copy's locks for its whole run on the directory: its part in the run and the
+    // presence of its signed-on user (xbase/run_lock.h); holds nothing until the start.
+    xbase::RunLock run;
     term::CommandProcessor* command;  // null when the copy has none
 
     Session session;

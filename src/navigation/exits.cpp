@@ -13,12 +13,21 @@ void erase_work_table(App& app) {
     app.ws.erase(app.session.TMPX + ".ntx");
 }
 
+void close_tables(App& app) {
+    try {
+        app.ws.flush_all();
+    } catch (const xbase::Error&) {
+        app.run.note_unsettled();
+    }
+    app.ws.close_all();
+}
+
 void leave_program(App& app, std::string_view colour) {
     screen::FP(app.ctx);
     screen::CLK_OFF(app.ctx);
     // Only a copy that signed its user on marks the user as gone.
     if (app.session.TFLAG == "goahead") SIGNOFF(app);
-    app.ws.close_all();
+    close_tables(app);
     erase_work_table(app);
     screen::EFP(app.ctx);
     app.con.set_colour(colour);
@@ -28,7 +37,7 @@ void leave_program(App& app, std::string_view colour) {
 
 void end_run(App& app, std::string_view colour) {
     screen::CLK_OFF(app.ctx);
-    app.ws.close_all();
+    close_tables(app);
     if (!colour.empty()) app.con.set_colour(colour);
     app.con.clear();
     throw screen::ProgramEnd();
@@ -42,7 +51,7 @@ void close_down(App& app) noexcept {
         // The user table cannot be reached: the tables are still closed below.
     }
     try {
-        app.ws.close_all();
+        close_tables(app);
     } catch (const std::exception&) {
     }
     try {

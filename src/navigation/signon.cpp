@@ -79,11 +79,15 @@ void SIGNON(App& app) {
                 return;
             }
             const bool new_mail = rtrim(users.str(u::NEWMAIL)) == "Y";
-            const bool written = store::change_record(users, [&] {
-                users.replace(u::NEWMAIL, "N");
-                users.replace(u::WONLINE, "Y");
-            });
+            // The presence is held before the user is marked online, so that no start takes
+            // the mark for one a gone copy left (xbase/run_lock.h).
+            const bool written =
+                app.run.hold_presence(app.session.LUSERNAME) && store::change_record(users, [&] {
+                    users.replace(u::NEWMAIL, "N");
+                    users.replace(u::WONLINE, "Y");
+                });
             if (!written) {
+                app.run.release_presence(app.session.LUSERNAME);
                 screen::say_error(app.ctx, kSignOnNotWritten);
                 continue;
             }
@@ -105,9 +109,12 @@ void SIGNON(App& app) {
 }
 
 void SIGNOFF(App& app) {
-    if (!store::find_user(app.ws, app.session.LUSERNAME)) return;
-    xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-    store::change_record(users, [&] { users.replace(u::WONLINE, "N"); });
+    if (store::find_user(app.ws, app.session.LUSERNAME)) {
+        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+        store::change_record(users, [&] { users.replace(u::WONLINE, "N"); });
+    }
+    // Let go only once the user is marked gone.
+    app.run.release_presence(app.session.LUSERNAME);
 }
 
 void CHECK_LOGO(App& app) {

@@ -5,10 +5,12 @@
 // as "ABC". The password is read
 // in PASSWORD_C into a masked field, so it shows neither in the terminal nor in any capture
 // of the screen. On success TFLAG is "goahead", LUNAME is the user's full name, and the user
-// record gets NEWMAIL "N" and WONLINE "Y" under a bounded lock (a refused lock writes
-// nothing, silently). On failure TFLAG stays "noway".
+// record gets NEWMAIL "N" and WONLINE "Y" under a bounded lock, the copy holding the key name's
+// presence from before (xbase/run_lock.h); a refused lock writes nothing and holds nothing, and
+// the user is told and asked again. On failure TFLAG stays "noway".
 //
-// SIGNOFF: WONLINE "N" for the signed-on key name, under a bounded lock, silently.
+// SIGNOFF: WONLINE "N" for the signed-on key name, under a bounded lock, silently; then the
+// presence is let go.
 //
 // CHECK_LOGO: at every menu pass. Ends the program (ProgramEnd) with " YOU HAVE BEEN LOGGED
 // OFF BY THE SYSOP ! " when the user's WONLINE is "N"; shows " error in check logoff routine "

@@ -13,6 +13,7 @@
 #include "screen/handlers.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "store/office_repair.h"
 #include "store/tables.h"
 #include "store/work_table.h"
 #include "term/terminal.h"
@@ -35,10 +36,15 @@ decltype(auto) reported_as(const char* name, int line, Step step) {
     }
 }
 
+// Every repair the copy makes on its own goes to the error log as one "Repaired:" entry.
+xbase::RepairNote repair_note(App& app) {
+    return [&app](const std::string& note) { screen::LOG_REPAIR(app.ctx, note); };
+}
+
 void run_wide_settings(App& app) {
     app.ws.set_hide_deleted(true);
     app.ws.set_exclusive(false);
-    app.ws.set_repair_note([&app](const std::string& note) { screen::LOG_REPAIR(app.ctx, note); });
+    app.ws.set_repair_note(repair_note(app));
     app.con.set_cursor_visible(true);
     screen::bind_esc_to_dummy(app.con);
     bind_help(app);
@@ -60,11 +66,31 @@ void refuse_when_down(App& app) {
     end_run(app, "");
 }
 
+// Takes the copy's part in the run of the copies on the directory (xbase/run_lock.h). The
+// first to start after a run that did not end cleanly puts the tables right before any other
+// copy may use them: it holds the others back until it has.
+void join_run(App& app) {
+    reported_as("TAVEMAIL", 4, [&] {
+        app.run =
+            xbase::RunLock::open(app.ws.table_path(store::kRunTable.file), app.ws.lock_policy());
+        const xbase::RunLock::Joined joined = app.run.join();
+        if (!joined.first) return;
+        if (joined.unclean) {
+            screen::FP(app.ctx);
+            store::put_right_after_unclean_stop(app.ws.directory(), app.ws.lock_policy(),
+                                                repair_note(app));
+            screen::EFP(app.ctx);
+        }
+        app.run.share();
+    });
+}
+
 void start(App& app) {
     app.procedure = "TAVEMAIL";
     run_wide_settings(app);
     screen::SET_COLOR(app.colours, app.con);
     refuse_when_down(app);
+    join_run(app);
     reported_as("TAVEMAIL", 5, [&]() -> xbase::WorkArea& {
         return store::open_shared_table(app.ws, store::kTexts);
     });
@@ -92,6 +118,11 @@ void START_EMAI(App& app) {
     } catch (const xbase::Error& e) {
         throw screen::engine_failure(e, "START_EMAI", line);
     }
+    // The users whose copies are gone without signing off (stopped, or their machine) are
+    // online no more.
+    reported_as("START_EMAI", line + 1, [&] {
+        store::sign_off_ghosts(app.ws, app.ws.table_path(store::kRunTable.file), repair_note(app));
+    });
     screen::EFP(app.ctx);
     SIGNON(app);
     screen::CLK_ON(app.ctx);
@@ -115,12 +146,17 @@ int TAVEMAIL(App& app) {
         // A failure whose handler answered (a refused open) leaves nothing to go on with.
     } catch (const screen::ProgramEnd& end) {
         status = exit_status(end.reason());
+        // What the copy was writing when it failed may be half on the disk: the next first copy
+        // checks the tables.
+        if (status != 0) app.run.note_unsettled();
     } catch (const term::TerminalClosed&) {
         close_down(app);
+        app.run.leave();
         throw;
     }
     screen::CLK_OFF(app.ctx);
     app.ws.close_all();
+    app.run.leave();
     return status;
 }
 

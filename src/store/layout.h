@@ -30,6 +30,10 @@ inline constexpr TableDef kTexts{"EDEFAULT.DBF", "EDEFAULT", "", ""};
 
 inline constexpr TableDef kSharedTables[] = {kMail, kUsers, kCounter, kArchive, kSetup, kTexts};
 
+// The table whose file carries the copies' locks for their runs and the in-use mark
+// (xbase/run_lock.h): the setup record's, which nothing packs or rebuilds.
+inline constexpr const TableDef& kRunTable = kSetup;
+
 // Mail record (EMAIL, EARCHIVE and the work table).
 namespace mail {
 inline constexpr std::string_view ACTNUM = "ACTNUM";      // addressee key name

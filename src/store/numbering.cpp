@@ -10,6 +10,16 @@ std::string message_number_text(double number, int width) {
     return xbase::format_number(number, width, 0);
 }
 
+std::optional<std::uint64_t> stored_number(std::string_view msgnum) {
+    const std::string_view digits = base::trim(msgnum);
+    if (digits.empty() || digits.size() > 15 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (const char c : digits) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    return n;
+}
+
 std::string reply_flag_number(std::string_view msgnum) {
     std::string digits(base::trim(msgnum));
     if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');

@@ -9,6 +9,7 @@
 // field's width, so that key order within one addressee is number order.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::optional<std::string> reserve_message_number(xbase::Workspace& ws);
 
 // The text of a message number in a field of `width` positions ("    42" for 42 in 6).
 std::string message_number_text(double number, int width);
+
+// The number a stored MSGNUM holds: its digits between blanks (at most 15); nullopt for a
+// blank one (a record whose fields were never written) and for anything else.
+std::optional<std::uint64_t> stored_number(std::string_view msgnum);
 
 // The answered message's number as it goes into FLAGS positions 2 to 7: the stored text
 // trimmed and left-padded with "0" to six characters ("    42" -> "000042").

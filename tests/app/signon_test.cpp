@@ -9,6 +9,7 @@
 #include "support/program.h"
 #include "term/colour.h"
 #include "term/keys.h"
+#include "xbase/run_lock.h"
 
 namespace app_test {
 namespace {
@@ -142,6 +143,9 @@ TEST(SignOn, AnUnwrittenSignOnIsSaidAndTriedAgain) {
 // Before the function keys are bound, F1 asks whether to quit with "Y" preset.
 TEST(SignOn, F1AsksToQuitWithYesPreset) {
     Office dir({.users = {{.key = "BOSS", .name = "The Boss", .online = "Y"}}});
+    // BOSS is signed on at another copy, which holds the presence of the key name.
+    xbase::RunLock other = xbase::RunLock::open(dir / "ESETUP.DBF");
+    ASSERT_TRUE(other.hold_presence("BOSS"));
     Program copy(dir.path());
     copy.pass_opening();
     copy.at(" Please enter your sign on name. ", "BOSS\r");

@@ -18,7 +18,9 @@ alone, so that its pack is not refused for tables in use. After each round
 updated" mark (the kill interrupted an update of table and index) and a header count one
 behind its table (the kill fell between a record and its header): those are counted, and the
 next round's copies must put them right on their own (an index rebuilt is said in
-error.txt), so that the check after that round is clean. Damage that the mark does not announce is a failure. The next
+error.txt), so that the check after that round is clean. So must they the killed copy's user
+left marked online, and, where the killed copy was the last one running, the in-use mark of a
+run that did not end cleanly. Damage that the mark does not announce is a failure. The next
 round's copy of the killed user signs on and works as any other.
 
 At the end check.py checks the tables against every journal, and `tavemail-setup check` runs
@@ -108,13 +110,16 @@ def run_round(args, directories, journals, users, seed, victim, rng, figures):
 
 
 MARK_TEXT = "left part-way through an update"
+GHOST_TEXT = "is marked online, but no copy of the program is signed on as"
+UNCLEAN_TEXT = "the last run of the program did not end cleanly"
 
 
 def left_by_a_stop(line):
     """What a copy stopped part-way leaves for the next copy to put right: an index marked as
-    being updated, or a table whose header counts one record less than the file holds (the
-    copy stopped between writing a record and the header)."""
-    if MARK_TEXT in line:
+    being updated, a table whose header counts one record less than the file holds (the
+    copy stopped between writing a record and the header), its user still marked online, and,
+    when it was the last copy running, the in-use mark of a run that did not end cleanly."""
+    if MARK_TEXT in line or GHOST_TEXT in line or UNCLEAN_TEXT in line:
         return True
     m = re.search(r": the header says (\d+) records, the file holds (\d+)$", line)
     return bool(m) and int(m.group(2)) == int(m.group(1)) + 1
@@ -166,7 +171,8 @@ def main():
     places = [os.path.join(m, "soak-mail") for m in args.mounts] or [os.path.join(work, "mail")]
     directory = places[0]
     rng = random.Random(args.seed)
-    figures = {"kills": 0, "marked": 0, "headers": 0, "rounds": 0, "last_kill": "",
+    figures = {"kills": 0, "marked": 0, "headers": 0, "ghosts": 0, "unclean": 0, "rounds": 0,
+               "last_kill": "",
                "killed_in": collections.Counter(), "marked_in": collections.Counter(),
                "backups": []}
     status = 1
@@ -191,11 +197,17 @@ def main():
                                     % (r, figures["last_kill"] if victim else "none", report))
                     break
                 marked = sum(1 for line in problems if MARK_TEXT in line)
+                ghosts = sum(1 for line in problems if GHOST_TEXT in line)
+                unclean = sum(1 for line in problems if UNCLEAN_TEXT in line)
                 figures["marked"] += marked
                 figures["marked_in"][figures["last_kill"]] += marked
-                figures["headers"] += len(problems) - marked
+                figures["ghosts"] += ghosts
+                figures["unclean"] += unclean
+                figures["headers"] += len(problems) - marked - ghosts - unclean
                 print("round %d: the kill left %d index(es) marked as being updated, %d header "
-                      "count(s) behind" % (r, marked, len(problems) - marked))
+                      "count(s) behind, %d user(s) marked online, %d unclean end(s)" % (
+                          r, marked, len(problems) - marked - ghosts - unclean, ghosts,
+                          unclean))
             if failures:
                 break
         checked = subprocess.run([sys.executable, os.path.join(HERE, "check.py"), "--kills",
@@ -205,9 +217,10 @@ def main():
         repaired = repair_notes(directory)
         print("copies %d, rounds %d, kills %d, indexes a kill left marked as being updated: %d "
               "found by the check after the round, %d rebuilt by the copies (Repaired: entries "
-              "in error.txt); header counts a kill left behind: %d" % (
+              "in error.txt); header counts a kill left behind: %d; users a kill left marked "
+              "online: %d; runs a kill left not ended cleanly: %d" % (
                   args.copies, figures["rounds"], figures["kills"], figures["marked"], repaired,
-                  figures["headers"]))
+                  figures["headers"], figures["ghosts"], figures["unclean"]))
         if figures["kills"]:
             print("kills during: %s; marked indexes after a kill during: %s" % (
                 dict(sorted(figures["killed_in"].items())),

@@ -53,6 +53,9 @@ class Copy {
         a.session.LUNAME = name;
         a.session.TFLAG = "goahead";
         a.session.TMPX = store::work_table_name(key);
+        // As signed on: present under the key name, so that no start takes the user for gone.
+        a.run = xbase::RunLock::open(a.ws.table_path(store::kRunTable.file));
+        a.run.hold_presence(key);
     }
     Copy(const Office& office, const std::string& key, const std::string& name,
          const CopyOptions& options = {})
