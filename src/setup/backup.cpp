@@ -21,6 +21,7 @@
 #include "setup/setup_common.h"
 #include "store/layout.h"
 #include "xbase/dbf.h"
+#include "xbase/dbf_format.h"
 #include "xbase/error.h"
 #include "xbase/expr.h"
 #include "xbase/files.h"
@@ -169,6 +170,9 @@ Copied copy_table(const store::TableDef& def, const fs::path& dir, const fs::pat
     if (base::pread_full(t->fd(), header.data(), header.size(), 0).done != header.size())
         throw Failure(t->name() + ": header cannot be read");
     base::put_u32(header, 4, n);
+    // The copy is consistent whatever the copies were doing: it carries no in-use mark of a
+    // run (xbase/run_lock.h), so a directory restored from it starts as cleanly left.
+    if (def.file == store::kRunTable.file) header[xbase::dbf::kInUseByte] = 0;
 
     const auto rl = static_cast<size_t>(t->record_length());
     const std::string name(def.file);

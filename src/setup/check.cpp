@@ -1,23 +1,30 @@
 #include "setup/check.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/ascii.h"
 #include "base/coding.h"
+#include "base/unique_fd.h"
 #include "setup/file_system.h"
 #include "setup/permissions.h"
 #include "store/layout.h"
+#include "store/numbering.h"
+#include "store/office_repair.h"
+#include "xbase/dbf_tail.h"
 #include "xbase/error.h"
 #include "xbase/file_system.h"
 #include "xbase/files.h"
+#include "xbase/io.h"
+#include "xbase/run_lock.h"
 #include "xbase/workspace.h"
 
 namespace setup {
@@ -41,39 +48,43 @@ struct Report {
     }
 };
 
-// The header's own statements against the file's size: the count the header claims, the
-// count the size gives, and what follows the last record.
-bool check_header(const std::filesystem::path& path, Report& r) {
-    std::string name = path.filename().string();
-    std::ifstream in(path, std::ios::binary);
+// The end of a table as its header and size give it (xbase/dbf_tail.h); nullopt when the
+// header's lengths do not fit the file.
+std::optional<xbase::dbf::Tail> tail_of(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
     std::string h(32, '\0');
-    if (!in.read(h.data(), static_cast<std::streamsize>(h.size()))) {
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || xbase::read_at(fd.get(), h.data(), h.size(), 0, name) != 32)
+        return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const unsigned header_len = base::get_u16(h, 8), record_len = base::get_u16(h, 10);
+    if (header_len < 33 || record_len < 1 || header_len > size) return std::nullopt;
+    return xbase::dbf::examine_tail(fd.get(), size, header_len, record_len, base::get_u32(h, 4),
+                                    name);
+}
+
+// The header's own statements against the file's size: the count the header claims, the
+// count the size gives, and what follows the last whole record.
+bool check_header(const std::filesystem::path& path, Report& r) {
+    const std::string name = path.filename().string();
+    if (std::filesystem::file_size(path) < 32) {
         r.problem(name, "shorter than a table header");
         return false;
     }
-    in.seekg(0, std::ios::end);
-    auto size = static_cast<std::uint64_t>(in.tellg());
-    std::uint32_t claimed = base::get_u32(h, 4);
-    unsigned header_len = base::get_u16(h, 8), record_len = base::get_u16(h, 10);
-    if (header_len < 33 || record_len < 1 || header_len > size) {
+    const std::optional<xbase::dbf::Tail> tail = tail_of(path);
+    if (!tail) {
         r.problem(name, "header lengths do not fit the file");
         return false;
     }
-    std::uint64_t body = size - header_len;
-    std::uint64_t derived = body / record_len;
-    std::uint64_t rest = body % record_len;
-    if (derived != claimed)
-        r.problem(name, "the header says " + std::to_string(claimed) + " records, the file holds " +
-                            std::to_string(derived));
-    if (rest > 1) {
-        r.problem(name, std::to_string(rest) + " stray bytes after the last record");
-    } else if (rest == 1) {
-        in.seekg(static_cast<std::streamoff>(size - 1));
-        char c = 0;
-        in.get(c);
-        if (c != 0x1A)
-            r.problem(name, "the byte after the last record is not the end-of-file mark");
-    }
+    if (tail->header_count < tail->whole)
+        r.problem(name, "the header says " + std::to_string(tail->header_count) +
+                            " records, the file holds " + std::to_string(tail->whole));
+    for (const std::string& fault : tail->faults()) r.problem(name, fault);
+    if (tail->torn())
+        r.out << name
+              << ": run 'tavemail-setup check --repair' to cut it back to its last whole record\n";
     return true;
 }
 
@@ -121,36 +132,14 @@ void check_index(const TableDef& t, const std::filesystem::path& dir, xbase::Wor
     try {
         a.attach_index(*path);
         xbase::NtxFile& ix = a.index(a.index_count());
-        const xbase::KeyExpression& key = a.index_key(a.index_count());
         ix.verify();
-        std::vector<xbase::NtxEntry> entries = ix.all_entries();
-        std::set<std::pair<std::string, std::uint32_t>> expected;
-        std::uint32_t total = a.record_count();
-        for (std::uint32_t n = 1; n <= total; ++n) {
-            a.go_to(n);
-            expected.insert({key.key(a.record()), n});
-        }
-        std::set<std::pair<std::string, std::uint32_t>> seen;
-        std::size_t faults = 0;
-        auto fault = [&](const std::string& what) {
-            if (++faults <= 5) r.problem(name, what);
-        };
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const auto& e = entries[i];
-            if (i > 0 && std::make_pair(e.key, e.recno) <
-                             std::make_pair(entries[i - 1].key, entries[i - 1].recno))
-                fault("keys out of order at record " + std::to_string(e.recno));
-            if (!seen.insert({e.key, e.recno}).second)
-                fault("record " + std::to_string(e.recno) + " is in the index twice");
-            else if (!expected.count({e.key, e.recno}))
-                fault("entry for record " + std::to_string(e.recno) +
-                      (e.recno > total ? " past the end of the table" : " has a stale key"));
-        }
-        for (const auto& want : expected)
-            if (!seen.count(want)) fault("record " + std::to_string(want.second) + " is missing");
-        if (faults > 5) r.problem(name, std::to_string(faults - 5) + " more faults");
-        if (faults == 0)
-            r.ok(name, std::to_string(entries.size()) + " keys on \"" + ix.expression() + "\"");
+        constexpr std::size_t kShown = 5;
+        const xbase::IndexAgreement agreement = a.compare_index(a.index_count(), kShown);
+        for (const std::string& fault : agreement.described) r.problem(name, fault);
+        if (agreement.faults() > kShown)
+            r.problem(name, std::to_string(agreement.faults() - kShown) + " more faults");
+        if (agreement.agrees())
+            r.ok(name, std::to_string(agreement.entries) + " keys on \"" + ix.expression() + "\"");
         else
             r.out << name << ": run 'tavemail-setup reindex' to rebuild it\n";
     } catch (const xbase::Error& e) {
@@ -194,6 +183,7 @@ void check_numbers(xbase::Workspace& ws, Report& r) {
         std::uint32_t recno;
         std::string identity;
     };
+    bool low = false;  // a number not below the counter
     for (const TableDef* t : {&store::kMail, &store::kArchive}) {
         const bool archive = t == &store::kArchive;
         std::map<std::uint64_t, std::vector<Holder>> holders;
@@ -205,12 +195,9 @@ void check_numbers(xbase::Workspace& ws, Report& r) {
             const std::uint32_t total = a.record_count();
             for (std::uint32_t n = 1; n <= total; ++n) {
                 a.go_to(n);
-                const std::string digits(base::trim(a.text(store::mail::MSGNUM)));
-                if (digits.empty()) continue;
-                if (digits.find_first_not_of("0123456789") != std::string::npos ||
-                    digits.size() > 15)
-                    continue;
-                holders[std::stoull(digits)].push_back({n, archive ? message_identity(a) : ""});
+                const auto number = store::stored_number(a.text(store::mail::MSGNUM));
+                if (!number) continue;
+                holders[*number].push_back({n, archive ? message_identity(a) : ""});
             }
             ws.close(t->alias);
         } catch (const xbase::Error&) {
@@ -238,13 +225,62 @@ void check_numbers(xbase::Workspace& ws, Report& r) {
                     fault(what);
                 }
             }
-            if (counter >= 0 && static_cast<double>(number) >= counter)
+            if (counter >= 0 && static_cast<double>(number) >= counter) {
                 fault("message number " + std::to_string(number) + " is not below the counter (" +
-                      counter_name + " gives " + xbase::format_number(counter, 1, 0) + " next)");
+                      counter_name + " gives " + std::to_string(static_cast<long long>(counter)) +
+                      " next)");
+                low = true;
+            }
         }
         if (faults > 5) r.problem(name, std::to_string(faults - 5) + " more faults");
         if (copies > 5)
             r.warning(name, std::to_string(copies - 5) + " more numbers archived more than once");
+    }
+    if (low)
+        r.out << counter_name
+              << ": run 'tavemail-setup check --repair' to raise it above every stored number\n";
+}
+
+// Who is marked online: each must have a copy of the program signed on under the key name,
+// which holds its presence (xbase/run_lock.h).
+void check_presence(xbase::Workspace& ws, const std::filesystem::path& dir, Report& r) {
+    const auto run_table = xbase::find_file(dir / std::string(store::kRunTable.file));
+    if (!run_table) return;  // reported with the table itself
+    try {
+        xbase::WorkArea& users = ws.open(store::kUsers.file, store::kUsers.alias);
+        const std::string name = users.dbf().name();
+        const std::vector<std::string> gone = store::ghosts(ws, *run_table);
+        ws.close(store::kUsers.alias);
+        for (const std::string& key : gone)
+            r.problem(name,
+                      key + " is marked online, but no copy of the program is signed on as " + key);
+        if (!gone.empty())
+            r.out << name
+                  << ": run 'tavemail-setup check --repair' to mark them not online (the next "
+                     "start of the program does so too)\n";
+    } catch (const xbase::Error&) {
+        // reported with the table itself
+    }
+}
+
+// Whether copies run, and whether the last run ended cleanly (xbase/run_lock.h).
+void check_run(const std::filesystem::path& dir, Report& r) {
+    const auto run_table = xbase::find_file(dir / std::string(store::kRunTable.file));
+    if (!run_table) return;
+    const std::string name = run_table->filename().string();
+    try {
+        if (xbase::RunLock::running(*run_table)) {
+            r.ok(dir.string(), "copies of the program are running");
+        } else if (xbase::RunLock::marked(*run_table)) {
+            r.problem(name,
+                      "the last run of the program did not end cleanly (a copy was stopped, or "
+                      "its machine), and no copy has put the tables right since");
+            r.out << name
+                  << ": run 'tavemail-setup check --repair' to put the tables right (the next "
+                     "start of the program does so too)\n";
+        }
+    } catch (const xbase::Error& e) {
+        r.problem(name, e.detail());
     }
 }
 
@@ -315,6 +351,8 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
         }
     }
     check_numbers(ws, r);
+    check_presence(ws, dir, r);
+    check_run(dir, r);
     for (const PermissionWarning& w : permission_warnings(dir)) r.warning(w.file, w.what);
     check_locks(dir, r);
     if (auto nfs = network_file_system(dir)) {

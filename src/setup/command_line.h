@@ -29,6 +29,7 @@ struct Arguments {
     std::optional<std::string> domain;  // --domain DOMAIN (export)
     bool password_stdin = false;        // --password-stdin (init)
     bool archive = false;               // --archive (export)
+    bool repair = false;                // --repair (check)
     std::vector<std::string> places;
 };
 

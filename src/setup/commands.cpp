@@ -17,6 +17,7 @@
 #include "setup/permissions.h"
 #include "setup/prompt.h"
 #include "setup/reindex.h"
+#include "setup/repair.h"
 #include "setup/restore.h"
 #include "setup/setup_common.h"
 
@@ -132,7 +133,12 @@ int run_restore(const Arguments& a) {
 }
 
 int run_check(const Arguments& a) {
-    return check_directory(existing_directory(place(a, 0)), std::cout) ? 0 : 1;
+    const fs::path d = existing_directory(place(a, 0));
+    if (a.repair) {
+        keep_group_modes(d);
+        repair_directory(d, std::cout);
+    }
+    return check_directory(d, std::cout) ? 0 : 1;
 }
 
 int run_reindex(const Arguments& a) {
@@ -148,6 +154,7 @@ constexpr Option kInitOptions[] = {kGroup,
                                    {"--name", &Arguments::name},
                                    {"--password-stdin", &Arguments::password_stdin}};
 constexpr Option kGroupOnly[] = {kGroup};
+constexpr Option kCheckOptions[] = {{"--repair", &Arguments::repair}};
 constexpr Option kExportOptions[] = {{"--mbox", &Arguments::mbox},
                                      {"--domain", &Arguments::domain},
                                      {"--archive", &Arguments::archive}};
@@ -158,7 +165,7 @@ constexpr Command kCommands[] = {
     {"export", kExportOptions, 2, run_export},  // KEY [DIR]
     {"backup", {}, 2, run_backup},              // [DIR] FILE
     {"restore", kGroupOnly, 2, run_restore},    // FILE DIR
-    {"check", {}, 1, run_check},                // [DIR]
+    {"check", kCheckOptions, 1, run_check},     // [DIR]
     {"reindex", {}, 1, run_reindex},            // [DIR]
 };
 constexpr Command kUnknown{"", {}, 1, nullptr};

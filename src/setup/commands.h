@@ -11,7 +11,7 @@ namespace setup {
 inline constexpr const char* kUsage =
     "usage: tavemail-setup init [DIR] [--group GROUP] [--admin KEY] [--name \"FULL NAME\"]\n"
     "                           [--password-stdin]\n"
-    "       tavemail-setup check [DIR]\n"
+    "       tavemail-setup check [DIR] [--repair]\n"
     "       tavemail-setup reindex [DIR]\n"
     "       tavemail-setup share --group GROUP [DIR]\n"
     "       tavemail-setup export KEY --mbox FILE [--archive] [--domain DOMAIN] [DIR]\n"

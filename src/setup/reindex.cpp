@@ -12,6 +12,9 @@ namespace setup {
 void reindex_directory(const std::filesystem::path& dir, std::ostream& report) {
     xbase::Workspace ws(dir, xbase::LockPolicy::once());
     ws.set_exclusive(true);
+    // A torn table end is cut back as the table opens (xbase/dbf_tail.h): said as the program
+    // says it.
+    ws.set_repair_note([&](const std::string& note) { report << "Repaired: " << note << "\n"; });
     for (const auto& t : store::kSharedTables) {
         if (t.index_file.empty()) continue;
         if (!xbase::find_file(dir / std::string(t.file)))

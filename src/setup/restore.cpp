@@ -18,8 +18,12 @@
 #include "setup/permissions.h"
 #include "setup/setup_common.h"
 #include "store/layout.h"
+#include "store/office_repair.h"
+#include "store/tables.h"
 #include "xbase/dbf.h"
 #include "xbase/error.h"
+#include "xbase/files.h"
+#include "xbase/workspace.h"
 
 namespace setup {
 
@@ -108,6 +112,24 @@ void remove_tree(const fs::path& p) {
     fs::remove_all(p, ec);
 }
 
+// Nobody runs on a directory just restored: the users who were signed on when the backup
+// was taken are marked not online, as the first start would.
+void sign_off_everybody(const fs::path& staging, std::ostream& report) {
+    const auto run_table = xbase::find_file(staging / std::string(store::kRunTable.file));
+    if (!run_table) return;
+    xbase::Workspace ws(staging, xbase::LockPolicy::once());
+    try {
+        store::open_shared_table(ws, store::kUsers);
+    } catch (const xbase::Error&) {
+        return;  // the check says why
+    }
+    const int n = store::sign_off_ghosts(ws, *run_table, {});
+    ws.commit();
+    if (n > 0)
+        report << store::kUsers.file << ": " << n << (n == 1 ? " user" : " users")
+               << " signed on when the backup was taken marked not online\n";
+}
+
 }  // namespace
 
 void restore_directory(const fs::path& archive, const fs::path& dir, std::optional<gid_t> group,
@@ -136,6 +158,7 @@ void restore_directory(const fs::path& archive, const fs::path& dir, std::option
                               std::to_string(t->record_count()) + " records, the manifest says " +
                               std::to_string(n) + "; nothing was restored");
         }
+        sign_off_everybody(staging, report);
         std::ostringstream checked;
         if (!check_directory(staging, checked))
             throw Failure(archive.string() +

@@ -163,6 +163,91 @@ class Installer(unittest.TestCase):
         r = self.check()
         self.assertEqual(r.returncode, 0, r.stdout)
 
+    def power_cut(self):
+        """What a power cut leaves: two messages in EMAIL.DBF whose index entries never reached
+        the disk, the counter behind them, EARCHIVE.DBF two records longer than its data (the
+        old end mark, then NUL bytes), the administrator still marked online, and the in-use
+        mark of the run still set."""
+        table = dbf.Table(os.path.join(self.dir, "EMAIL.DBF"))
+        table.open(dbf.READ_WRITE)
+        for number in (11, 12):
+            table.append({"actnum": "BOSS", "msgnum": "%6d" % number, "sendname": "BOSS"})
+        table.close()
+        self.set_counter(10)
+        users = dbf.Table(os.path.join(self.dir, "EMAILUSR.DBF"))
+        users.open(dbf.READ_WRITE)
+        with users[0] as record:
+            record.wonline = "Y"
+        users.close()
+        archive = os.path.join(self.dir, "EARCHIVE.DBF")
+        with open(archive, "r+b") as f:
+            record_length = int.from_bytes(f.read(12)[10:12], "little")
+            f.seek(0, os.SEEK_END)
+            f.write(b"\0" * (2 * record_length - 1))
+        with open(os.path.join(self.dir, "ESETUP.DBF"), "r+b") as f:
+            f.seek(12)
+            f.write(b"\x01")
+
+    def test_what_a_power_cut_leaves_is_named_and_repair_puts_it_right(self):
+        self.init()
+        self.power_cut()
+        files = sorted(os.listdir(self.dir))
+        before = {n: open(os.path.join(self.dir, n), "rb").read() for n in files}
+        r = self.check()
+        self.assertEqual(r.returncode, 1, r.stdout)
+        for text in ["EARCHIVE.DBF: 2 trailing records starting with the old end-of-file mark\n",
+                     "EMAIL.NTX: record 1 is missing\n",
+                     "EMAIL.DBF: message number 11 is not below the counter (EMAILNUM.DBF gives "
+                     "10 next)\n",
+                     "EMAILUSR.DBF: BOSS is marked online, but no copy of the program is signed "
+                     "on as BOSS\n",
+                     "ESETUP.DBF: the last run of the program did not end cleanly"]:
+            self.assertIn(text, r.stdout)
+        after = {n: open(os.path.join(self.dir, n), "rb").read() for n in files}
+        self.assertEqual(before, after, "a check changes nothing")
+
+        r = run("check", self.dir, "--repair")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        repaired = [line for line in r.stdout.splitlines() if line.startswith("Repaired: ")]
+        self.assertEqual(repaired, [
+            "Repaired: EMAIL.NTX: disagreed with EMAIL.DBF (2 records missing); rebuilt from "
+            "EMAIL.DBF",
+            "Repaired: EARCHIVE.DBF: 2 trailing records starting with the old end-of-file mark; "
+            "cut back to its last whole record (none is left)",
+            "Repaired: EMAILNUM.DBF: gave 10 next, not above message number 12 in EMAIL.DBF; "
+            "raised to 13",
+            "Repaired: EMAILUSR.DBF: BOSS was marked online, but no copy of the program is "
+            "signed on as BOSS; marked not online",
+            "Repaired: ESETUP.DBF: the last run of the program did not end cleanly; its tables "
+            "are put right, and the mark that said so is cleared"], r.stdout)
+        self.assertIn("all tables and indexes are sound", r.stdout)
+        self.assertEqual(self.check().returncode, 0)
+        self.assertEqual([m["MSGNUM"] for m in dbfread.DBF(os.path.join(self.dir, "EMAIL.DBF"))],
+                         ["11", "12"])  # dbfread strips the blanks
+        self.assertEqual(len(list(dbfread.DBF(os.path.join(self.dir, "EARCHIVE.DBF")))), 0)
+
+    def test_repair_leaves_a_torn_end_alone_while_copies_run(self):
+        import fcntl
+        self.init()
+        self.power_cut()
+        with open(os.path.join(self.dir, "ESETUP.DBF"), "r+b") as running:
+            fcntl.lockf(running, fcntl.LOCK_SH | fcntl.LOCK_NB, 1, 4000000002)  # a copy runs
+            r = run("check", self.dir, "--repair")
+            self.assertEqual(r.returncode, 1, r.stdout)
+            self.assertIn("EARCHIVE.DBF: its end is torn, and is not cut back while copies of "
+                          "the program run", r.stdout)
+            # The other repairs need no copy gone; the counter waits for the archive.
+            self.assertIn("Repaired: EMAIL.NTX: disagreed with EMAIL.DBF", r.stdout)
+            self.assertIn("Repaired: EMAILUSR.DBF: BOSS was marked online", r.stdout)
+            self.assertIn("EMAILNUM.DBF: not raised while EARCHIVE.DBF is not repaired", r.stdout)
+            self.assertIn("ok, copies of the program are running", r.stdout)
+            self.assertNotIn("did not end cleanly", r.stdout)
+            self.assertIn("EARCHIVE.DBF: 2 trailing records starting with", r.stdout)
+        r = run("check", self.dir, "--repair")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertIn("Repaired: EARCHIVE.DBF: 2 trailing records starting with", r.stdout)
+        self.assertIn("Repaired: EMAILNUM.DBF: gave 10 next", r.stdout)
+
     def test_damage_is_reported_in_one_line_naming_the_file(self):
         self.init()
         ntx = os.path.join(self.dir, "EUSR1.NTX")
