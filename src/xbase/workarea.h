@@ -85,7 +85,8 @@ class WorkArea {
     // per-user work table, a directory held exclusively), under `path` as spelt (a path the
     // workspace resolved: Workspace::index_path); Keep makes it only where there is none, by
     // an exclusive link, so of many copies that find the index missing one creates it and the
-    // others attach that file. Then it is attached.
+    // others attach that file. Then it is attached. A durable area's new index is on the disk,
+    // name and all, before it is attached.
     enum class Existing { Replace, Keep };
     void build_index(const fs::path& path, std::string_view expression,
                      Existing existing = Existing::Replace);
