@@ -47,8 +47,9 @@ int FileOps::sync_directory(const std::filesystem::path& dir) {
     UniqueFd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!d.valid()) return errno;
     const int err = retried([&] { return ::fsync(d.get()); });
-    // A file system that cannot sync a directory (some network ones) keeps its names by itself.
-    return err == EINVAL || err == EROFS ? 0 : err;
+    // A file system that cannot sync a directory (some network ones: FUSE without the call)
+    // keeps its names by itself.
+    return err == EINVAL || err == EROFS || err == ENOSYS || err == EOPNOTSUPP ? 0 : err;
 }
 
 int FileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
