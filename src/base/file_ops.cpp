@@ -40,7 +40,10 @@ int FileOps::reserve(int fd, off_t length) {
 }
 
 int FileOps::sync(int fd) {
-    return retried([&] { return ::fdatasync(fd); });
+    const int err = retried([&] { return ::fdatasync(fd); });
+    // A file that cannot be synced at all (a FUSE file system without the call) is written
+    // through by its file system, or by nobody: either way there is nothing more to ask for.
+    return err == EINVAL || err == ENOSYS ? 0 : err;
 }
 
 int FileOps::sync_directory(const std::filesystem::path& dir) {
