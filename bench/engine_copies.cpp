@@ -19,7 +19,7 @@ namespace {
 
 class EngineCopy : public Copy {
   public:
-    EngineCopy(const std::string& dir, SendWay way) : ws_(dir), way_(way) {
+    EngineCopy(const std::string& dir, SendWay way) : ws_(dir, policy_for(way)), way_(way) {
         ws_.set_hide_deleted(true);
         open_engine_office(ws_);
     }
@@ -141,11 +141,11 @@ class EngineOffice : public CopiesOffice {
 
 int run_engine_copies(const SideOptions& o) {
     {
-        xbase::Workspace ws(o.dir);
+        xbase::Workspace ws(o.dir, policy_for(SendWay::OneWrite));
         create_engine_office(ws, o.messages % 900'000 + 1, o.users);
     }
     {
-        xbase::Workspace ws(o.dir);
+        xbase::Workspace ws(o.dir, policy_for(SendWay::OneWrite));
         load_engine_messages(open_engine_office(ws), o.messages, o.users);
     }
     settle_writes();

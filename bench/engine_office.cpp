@@ -52,6 +52,30 @@ void drop_work_table(xbase::Workspace& ws, const std::string& tmpx) {
 
 }  // namespace
 
+namespace {
+
+class UnsyncedOps : public base::FileOps {
+  public:
+    int sync(int) override { return 0; }
+    std::vector<int> sync_all(const std::vector<int>& fds) override {
+        return std::vector<int>(fds.size(), 0);
+    }
+    int sync_directory(const std::filesystem::path&) override { return 0; }
+};
+
+}  // namespace
+
+base::FileOps& unsynced_ops() {
+    static UnsyncedOps ops;  // no state of its own
+    return ops;
+}
+
+xbase::LockPolicy policy_for(SendWay way) {
+    xbase::LockPolicy p;
+    if (way != SendWay::Durable) p.ops = &unsynced_ops();
+    return p;
+}
+
 void create_engine_office(xbase::Workspace& ws, std::uint32_t counter_start, int users) {
     const xbase::Date today(kTodayYear, kTodayMonth, kTodayDay);
     for (const store::TableDef& t : store::kSharedTables)

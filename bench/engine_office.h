@@ -47,6 +47,15 @@ enum class SendEnd { Stored, NumberRefused, NoAddressee, FlagRefused };
 //     follows), so that what the user is told is on the disk.
 enum class SendWay { OneWrite, FieldByField, Durable };
 
+// The engine's calls without its syncs: every write as the program makes it, none waited for
+// on the disk. The steps measured against SQLite with synchronous=OFF (which syncs nothing
+// either) and against an engine from before the syncs run on it; the durable steps run on the
+// system's calls, as the program does.
+base::FileOps& unsynced_ops();
+// The workspace policy of a side that sends `way`: the system's calls for Durable, else
+// unsynced_ops().
+xbase::LockPolicy policy_for(SendWay way);
+
 // One send as the program makes it: the number under the counter's lock (the counter synced
 // before the number is handed out, store::reserve_message_number), the mail record appended
 // and released, then the addressee's NEWMAIL; `way` says how. `body` holds the ten body lines.

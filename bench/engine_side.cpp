@@ -41,13 +41,16 @@ struct Office {
     xbase::Workspace ws;
     xbase::WorkArea* mail;
     double load_seconds;
-    explicit Office(const SideOptions& o) : ws(create(o)) {
+    // The durable side sends on the system's calls; everything else, and the loading of the
+    // office on every side, runs without syncs.
+    explicit Office(const SideOptions& o, SendWay way = SendWay::OneWrite)
+        : ws(create(o), policy_for(way)) {
         ws.set_hide_deleted(true);
         mail = &open_engine_office(ws);
         load_seconds = load_engine_messages(*mail, o.messages, o.users);
     }
     static std::string create(const SideOptions& o) {
-        xbase::Workspace ws(o.dir);
+        xbase::Workspace ws(o.dir, policy_for(SendWay::OneWrite));
         create_engine_office(ws, o.messages % 900'000 + 1, o.users);
         return o.dir;
     }
@@ -175,7 +178,7 @@ int run_engine(const SideOptions& o) {
 int run_engine_durable(const SideOptions& o) {
     // The loaded office, and the same sends as the full run's, each on the disk before its
     // number would be shown.
-    Office office(o);
+    Office office(o, SendWay::Durable);
     settle_writes();
     const Sends s = timed_sends(office, o, SendWay::Durable);
     emit("durable_send", s.seconds);
