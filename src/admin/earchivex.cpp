@@ -5,7 +5,12 @@
 // appended (the engine hands it over locked), filled and unlocked; a mail record whose lock
 // is refused keeps its state and is passed over, and only mail that was archived is marked.
 // What was passed over is said at the end; otherwise no closing message is shown.
+//
+// Every copy is on the disk before the first mark is written: the copies are made first, the
+// archive synced once, and only then is the archived mail marked, so that a power cut at any
+// moment leaves each message in EMAIL unmarked, or in EARCHIVE.
 #include <string>
+#include <vector>
 
 #include "admin/maint_range.h"
 #include "app/functions.h"
@@ -57,6 +62,7 @@ void EARCHIVEX(App& app) {
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
     xbase::WorkArea& archive = app.ws.select(store::kArchive.alias);
     std::uint32_t not_archived = 0, not_marked = 0;
+    std::vector<std::uint32_t> archived;  // to be marked
     const std::uint32_t total = mail.record_count();
     for (std::uint32_t r = 1; r <= total; ++r) {
         mail.go_to(r);
@@ -65,7 +71,12 @@ void EARCHIVEX(App& app) {
             ++not_archived;
             continue;
         }
-        if (!mark || mail.deleted()) continue;
+        if (mark && !mail.deleted()) archived.push_back(r);
+    }
+    archive.sync();
+    for (const std::uint32_t r : archived) {
+        mail.go_to(r);
+        if (mail.eof() || mail.deleted()) continue;
         if (!store::change_record(mail, [&] { mail.delete_record(); })) ++not_marked;
     }
     screen::EFP(app.ctx);

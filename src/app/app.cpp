@@ -12,11 +12,15 @@ App::App(const Platform& platform)
     env.dir = platform.directory;
     env.printer = platform.printer;
     env.close_tables = [this] { ws.close_all(); };
+    // What a screen acknowledges is on the disk: every write of the shared tables is synced
+    // before the screen that follows it is shown (a no-op when nothing was written since).
+    con.set_before_show([this] { ws.commit(); });
 }
 
 App::~App() {
     // The bindings and the tick hook refer to this App; the console may outlive it.
     con.set_tick(nullptr);
+    con.set_before_show(nullptr);
     for (int k = -9; k <= 28; ++k) con.unbind(k);
 }
 

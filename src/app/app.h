@@ -8,6 +8,8 @@
 // - An App is neither copied nor moved: the console's tick hook and key bindings refer to it.
 // - `ctx` refers to this App's own console, colours, ui and env for the App's whole life.
 // - Today's date and the time of day come from the console's clock (a virtual one in tests).
+// - Before the console shows the screen, every table written since is synced (Workspace::
+//   commit), so that what the user sees acknowledged is on the disk.
 // - The program ends by throwing screen::ProgramEnd, which TAVEMAIL catches; nothing calls
 //   exit().
 #pragma once

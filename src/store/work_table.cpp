@@ -120,6 +120,8 @@ xbase::WorkArea& write_work_table(xbase::Workspace& ws, xbase::WorkArea& email,
     email.copy_sorted(table, mail::ACTNUM, sel);
 
     xbase::WorkArea& work = ws.open(name, kWorkAlias);
+    // The copy's own selection, made again at its next use: nothing of it needs the disk.
+    work.set_durable(false);
     work.build_index(ws.index_path(name), kWorkKey);
     work.set_order(1);
     work.go_top();

@@ -79,6 +79,7 @@ SavedRegion Console::save(int top, int left, int bottom, int right) const {
 }
 
 void Console::refresh() {
+    if (before_show_) before_show_();
     terminal_.show(screen_, cursor_);
 }
 

@@ -2,6 +2,10 @@
 // key input with timed waits, type-ahead pushed by the program, key bindings and the one-second
 // tick. It owns no global state; a process may run several consoles side by side.
 //
+// Showing: before the model goes to the terminal (refresh(), and so every wait) the show hook
+// runs: the program puts what it has written on the disk there, so that nothing the user sees
+// claims a change the disk does not hold yet.
+//
 // Waiting: every wait shows the model first, then asks the backend for a key. While it waits,
 // the registered tick hook runs once per elapsed second of the clock (on the waiting thread, so
 // no other thread touches the model), and the model is shown again.
@@ -72,8 +76,11 @@ class Console {
     SavedRegion save_all() const { return screen_.save_all(); }
     void restore(const SavedRegion& region) { screen_.restore(region); }
 
-    // Shows the model now (waits do this themselves).
+    // Shows the model now (waits do this themselves), after the show hook.
     void refresh();
+    // Runs before every show of the model; what it throws comes out of the show (and so of the
+    // wait that showed). nullptr removes it.
+    void set_before_show(Procedure hook) { before_show_ = std::move(hook); }
 
     // ---- keys
     // Waits up to `seconds` (0 = no limit) for a key; returns it, or 0 when the time ran out.
@@ -121,6 +128,7 @@ class Console {
     std::deque<int> pushed_;
     std::map<int, Procedure> bindings_;
     TickHook tick_;
+    Procedure before_show_;
     Clock::Ms next_tick_{0};
 };
 

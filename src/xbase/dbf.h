@@ -55,6 +55,7 @@
 #include "xbase/field_names.h"
 #include "xbase/file_window.h"
 #include "xbase/head_map.h"
+#include "xbase/io.h"
 #include "xbase/lock.h"
 #include "xbase/record.h"
 
@@ -209,6 +210,8 @@ class DbfFile {
     // count as not synced still.
     void sync();
     bool unsynced() const { return unsynced_; }
+    // Adds this handle's sync to `batch` when it wrote since its last sync (see sync()).
+    void sync_in(SyncBatch& batch);
 
     // Exclusive handles only (Error(Exclusive) otherwise): removes every record whose
     // deletion flag is set, keeps the order of the others, truncates the file and rewrites

@@ -60,6 +60,10 @@ void NtxFile::sync() {
     impl_->sync();
 }
 
+void NtxFile::sync_in(SyncBatch& batch) {
+    impl_->sync_in(batch);
+}
+
 NtxFile::Snapshot NtxFile::snapshot() {
     Op op(*impl_, LockType::Shared, ntx::Store::Marked::Accept);
     return impl_->snapshot();

@@ -187,8 +187,6 @@ void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::Entry
     if (had != 0 && ::ftruncate(fd.get(), 0) != 0)
         throw Error(ErrorKind::Io, file, std::string("truncate: ") + std::strerror(errno), errno);
     Builder(h, fd.get(), file, ops).image(src);
-    // Whole on the disk before anything links it in under the index's name.
-    sync_file(ops, fd.get(), file);
     if (const int err = fd.close(); err != 0)
         throw Error(ErrorKind::Io, file, std::string("close: ") + std::strerror(err), err);
 }

@@ -551,6 +551,11 @@ void WorkArea::sync() {
     for (Index& ix : indexes_) ix.file->sync();
 }
 
+void WorkArea::sync_in(SyncBatch& batch) {
+    dbf_->sync_in(batch);
+    for (Index& ix : indexes_) ix.file->sync_in(batch);
+}
+
 std::uint32_t WorkArea::pack() {
     if (dbf_->mode() != OpenMode::Exclusive)
         throw Error(ErrorKind::Exclusive, dbf_->name(), "exclusive required");

@@ -88,7 +88,8 @@ class WorkArea {
     // per-user work table, a directory held exclusively), under `path` as spelt (a path the
     // workspace resolved: Workspace::index_path); Keep makes it only where there is none, by
     // an exclusive link, so of many copies that find the index missing one creates it and the
-    // others attach that file. Then it is attached.
+    // others attach that file. Then it is attached. A durable area's new index is on the disk,
+    // name and all, before it is attached.
     enum class Existing { Replace, Keep };
     void build_index(const fs::path& path, std::string_view expression,
                      Existing existing = Existing::Replace);
@@ -188,6 +189,8 @@ class WorkArea {
     // Puts what was written to the table and its indexes since their last sync on stable
     // storage, the table first. Error(Io) when a sync fails.
     void sync();
+    // Adds the table's and the indexes' syncs to `batch`, for those written since their last.
+    void sync_in(SyncBatch& batch);
     // Whether the workspace's commit syncs this area: off for a table that matters to nobody
     // once the copy has ended (the signed-on user's work table).
     void set_durable(bool on) { durable_ = on; }

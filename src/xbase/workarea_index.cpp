@@ -3,6 +3,7 @@
 // reindex. Every rebuild goes one way (rebuild_beside): the keys of a scan of the table, sorted
 // in bounded memory (ntx_sort.h), written into a new index beside the live one, and put in
 // place by the caller's step.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "base/sibling_file.h"
+#include "base/unique_fd.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
 #include "xbase/io.h"
@@ -220,8 +222,9 @@ void WorkArea::build_index(const fs::path& path, std::string_view expression, Ex
                         std::string("cannot create index: ") + std::strerror(built.error()),
                         built.error());
         build_from_scan(path, key, layout, built.fd());
-        if (const int err = built.put_in_place(path, base::SiblingFile::Durable::Yes, ops());
-            err != 0)
+        const auto durable =
+            durable_ ? base::SiblingFile::Durable::Yes : base::SiblingFile::Durable::No;
+        if (const int err = built.put_in_place(path, durable, ops()); err != 0)
             throw Error(ErrorKind::Io, path.filename().string(), "cannot put the index in place",
                         err);
         attach_index(path);
@@ -231,15 +234,20 @@ void WorkArea::build_index(const fs::path& path, std::string_view expression, Ex
     const std::uint32_t scanned = build_from_scan(tmp.path(), key, layout);
     // link() puts the file in place only when the name is free, in one step: whoever comes
     // second attaches the first one's file, so every copy writes its keys into the same file.
-    // The built file was synced when it was written (NtxFile::build_stream); the new name is
-    // made durable before the index is used.
+    // Whole on the disk before its name leads to it, and the name durable before it is used.
+    if (durable_) {
+        const base::UniqueFd built(::open(tmp.path().c_str(), O_RDONLY | O_CLOEXEC));
+        if (!built.valid())
+            throw Error(ErrorKind::Open, tmp.path().filename().string(), "cannot open", errno);
+        sync_file(ops(), built.get(), tmp.path().filename().string());
+    }
     const fs::path target = resolve_for_create(path);
     const int err = ops().link(tmp.path(), target);
     const bool made = err == 0;
     remove_built(tmp);
     if (!made && err != EEXIST)
         throw Error(ErrorKind::Open, target.filename().string(), "cannot create index", err);
-    if (made) sync_directory_of(ops(), target, target.filename().string());
+    if (made && durable_) sync_directory_of(ops(), target, target.filename().string());
     attach_index(target, expression);
     if (made) add_missing(indexes_.back(), scanned);
 }

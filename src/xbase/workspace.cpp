@@ -97,8 +97,10 @@ void Workspace::flush_all() {
 }
 
 void Workspace::commit() {
+    SyncBatch batch;
     for (auto& [alias, area] : areas_)
-        if (area->durable()) area->sync();
+        if (area->durable()) area->sync_in(batch);
+    if (!batch.empty()) batch.run(policy_.file_ops());
 }
 
 Workspace::Saved Workspace::save() const {

@@ -57,8 +57,8 @@ class Workspace {
     // Writes every table's header count (DbfFile::flush), then commits.
     void flush_all();
     // Puts every write made through the durable work areas since their last sync on stable
-    // storage (WorkArea::sync), before a change is reported as made. Error(Io) when a sync
-    // fails: the change is then not known to be on the disk.
+    // storage, all files at once (FileOps::sync_all), before a change is reported as made.
+    // Error(Io) when a sync fails: the change is then not known to be on the disk.
     void commit();
 
     // Saving and restoring the current alias and its index order.
