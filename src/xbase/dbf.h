@@ -150,6 +150,8 @@ class DbfFile {
     // Writes the deletion flag of record recno alone (the rest of the record stays as the
     // file has it). Errors as write().
     void write_flag(std::uint32_t recno, char flag);
+    // The deletion flag of record recno as the file holds it.
+    char read_flag(std::uint32_t recno);
     void write(std::uint32_t recno, std::string_view record);
 
     // Appends a record under the append lock: writes it after the last record, the
@@ -192,6 +194,10 @@ class DbfFile {
     // count as not synced still.
     void sync();
     bool unsynced() const { return unsynced_; }
+    // Gives up syncing what was written so far: after a sync that failed, whose writes the
+    // caller took back, a later sync would only report success for pages the kernel dropped
+    // when its writeback failed (it reports that once).
+    void give_up_sync() { unsynced_ = false; }
 
     // Exclusive handles only (Error(Exclusive) otherwise): removes every record whose
     // deletion flag is set, keeps the order of the others, truncates the file and rewrites

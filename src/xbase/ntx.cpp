@@ -60,6 +60,10 @@ void NtxFile::sync() {
     impl_->sync();
 }
 
+void NtxFile::give_up_sync() {
+    impl_->give_up_sync();
+}
+
 NtxFile::Snapshot NtxFile::snapshot() {
     Op op(*impl_, LockType::Shared, ntx::Store::Marked::Accept);
     return impl_->snapshot();

@@ -132,6 +132,7 @@ class Store {
     // sync fails (the writes then count as not synced still).
     void sync();
     bool unsynced() const { return unsynced_; }
+    void give_up_sync() { unsynced_ = false; }
     void set_open_mode(OpenMode mode) { mode_ = mode; }
     // Whether a page that fails its checks marks the index as being updated, so that the next
     // use of it (by any copy) rebuilds it. Off by default: a check changes nothing.

@@ -99,6 +99,14 @@ void Workspace::flush_all() {
 void Workspace::commit() {
     for (auto& [alias, area] : areas_)
         if (area->durable()) area->sync();
+    for (auto& [alias, area] : areas_) area->keep_written();
+}
+
+bool Workspace::take_back() {
+    bool whole = true;
+    for (auto& [alias, area] : areas_)
+        if (!area->take_back()) whole = false;
+    return whole;
 }
 
 Workspace::Saved Workspace::save() const {
