@@ -5,10 +5,16 @@
 // appended (the engine hands it over locked), filled and unlocked; a mail record whose lock
 // is refused keeps its state and is passed over, and only mail that was archived is marked.
 // What was passed over is said at the end; otherwise no closing message is shown.
+//
+// The marks come after every copy is on the disk (a commit between the two passes): a power
+// cut or a failed write never leaves marked mail whose copy the archive lost, and a failure
+// while marking takes back the marks only (the archive keeps its copies).
 #include <string>
+#include <vector>
 
 #include "admin/maint_range.h"
 #include "app/functions.h"
+#include "app/not_done.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "store/layout.h"
@@ -57,6 +63,7 @@ void EARCHIVEX(App& app) {
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
     xbase::WorkArea& archive = app.ws.select(store::kArchive.alias);
     std::uint32_t not_archived = 0, not_marked = 0;
+    std::vector<std::uint32_t> to_mark;
     const std::uint32_t total = mail.record_count();
     for (std::uint32_t r = 1; r <= total; ++r) {
         mail.go_to(r);
@@ -65,8 +72,15 @@ void EARCHIVEX(App& app) {
             ++not_archived;
             continue;
         }
-        if (!mark || mail.deleted()) continue;
-        if (!store::change_record(mail, [&] { mail.delete_record(); })) ++not_marked;
+        if (mark && !mail.deleted()) to_mark.push_back(r);
+    }
+    app.ws.commit();
+    {
+        NotDone marking(app, "the archived mail was NOT deleted");
+        for (std::uint32_t r : to_mark) {
+            mail.go_to(r);
+            if (!store::change_record(mail, [&] { mail.delete_record(); })) ++not_marked;
+        }
     }
     screen::EFP(app.ctx);
     app.ws.select(store::kMail.alias);
