@@ -595,10 +595,13 @@ bool WorkArea::put_back(const Written& w) {
     if (eof_) return false;
     if (w.appended) {
         // The copy's own new record, which nobody was told of: it gets the mark also when
-        // another copy holds its lock meanwhile (a flag byte is written alone).
+        // another copy holds its lock meanwhile. It is written whole, so that every page it
+        // lies on goes to the disk again (a failed writeback may have lost them).
         lock();
-        if (dbf_->read_flag(w.recno) != kDeletedFlag) dbf_->write_flag(w.recno, kDeletedFlag);
-        unread_ = true;
+        std::string rec(current());
+        rec[0] = kDeletedFlag;
+        dbf_->write(w.recno, rec);
+        buffer_ = rec;
         return true;
     }
     if (!lock()) return false;
@@ -631,6 +634,7 @@ bool WorkArea::take_back() {
     }
     written_.clear();
     try {
+        dbf_->flush();  // the header count, whose page a failed writeback may have lost
         unlock();
     } catch (const Error&) {
         whole = false;
@@ -662,12 +666,29 @@ std::uint32_t WorkArea::pack() {
     // The record numbers change: until every index is rebuilt from the packed table, each
     // carries the mark, so a pack stopped half-way leaves indexes that the next user rebuilds.
     // The marks are on the disk before the packed table can be: a power cut never leaves the
-    // new table beside an unmarked index of the old one.
-    for (Index& ix : indexes_) {
-        ix.file->mark_unfinished();
-        ix.file->sync();
+    // new table beside an unmarked index of the old one. A pack that fails with no record
+    // moved (the packed table was never put in place: a full disk) takes the marks off again,
+    // so the indexes, which still fit the table, need no rebuild that the disk cannot take.
+    const std::uint32_t before = dbf_->record_count();
+    std::uint32_t n = 0;
+    {
+        std::vector<NtxFile::Updating> marks = updating(all_indexes());
+        for (Index& ix : indexes_) ix.file->sync();
+        try {
+            n = dbf_->pack();
+        } catch (...) {
+            if (dbf_->record_count() == before) {
+                for (NtxFile::Updating& m : marks) {
+                    try {
+                        m.finish();
+                    } catch (const Error&) {
+                        // This one stays marked and is rebuilt at its next use.
+                    }
+                }
+            }
+            throw;
+        }
     }
-    std::uint32_t n = dbf_->pack();
     written_.clear();  // the records have new numbers; a pack is not taken back
     reindex();
     dbf_->finish_release();

@@ -80,7 +80,9 @@ class WorkArea {
     // that cannot be used (cut short, not an index, of another table or another key, a
     // structure fault found on the way in) is rebuilt in the same file from the table and
     // attached, and AreaSettings::on_repair is told; without it, or with repairs off, the
-    // error is thrown.
+    // error is thrown. An index left marked whose rebuild fails for a failed write (Error Io
+    // or Open: a full disk) is attached all the same, still marked, and the error thrown: its
+    // next use rebuilds it.
     void attach_index(const fs::path& path, std::string_view expected = {});
     // build_index writes a new index of `expression` beside `path` and puts it in place:
     // Replace puts it in place over whatever is there (built without a name where the file

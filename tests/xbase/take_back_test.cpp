@@ -15,6 +15,7 @@ namespace xbase {
 namespace {
 
 using testing_support::CallKind;
+using testing_support::Fault;
 using testing_support::FaultyDisk;
 using testing_support::TempDir;
 
@@ -170,6 +171,53 @@ TEST_F(TakeBackTest, AChangeCutShortLeavesTheRecordAsItWas) {
     mail.unlock();
     EXPECT_EQ(records()[1], "AB message 2");
     EXPECT_TRUE(index_finds("AB", 2));
+}
+
+// A full disk during a pack: the packed table never takes the old one's place, and the
+// indexes, which still fit the old table, are left usable without a rebuild.
+TEST_F(TakeBackTest, APackTheDiskRefusesLeavesTheIndexesUsable) {
+    {
+        Workspace ws(dir.path());
+        WorkArea& a = ws.open("mail", "MAIL");
+        a.go_to(2);
+        ASSERT_TRUE(a.lock());
+        a.delete_record();
+        a.unlock();
+    }
+    copy.close_all();
+    copy.set_exclusive(true);
+    WorkArea& mail = copy.open("mail", "MAIL");
+    mail.attach_index(dir / "MAIL.NTX");
+    disk.set_fault(
+        {.kind = CallKind::Write, .nth = 3, .error = ENOSPC, .after = Fault::After::Keep});
+    EXPECT_THROW(mail.pack(), Error);
+    EXPECT_TRUE(disk.fired());
+    copy.close_all();
+    std::vector<std::string> notes;
+    Workspace next(dir.path());
+    next.set_repair_note([&](const std::string& n) { notes.push_back(n); });
+    WorkArea& a = next.open("mail", "MAIL");
+    a.attach_index(dir / "MAIL.NTX");
+    a.go_top();
+    EXPECT_TRUE(notes.empty()) << notes[0];
+    EXPECT_EQ(a.record_count(), 3u);
+    EXPECT_TRUE(index_finds("AB", 3));
+}
+
+// An index left marked whose rebuild the disk refuses stays attached, marked, and is rebuilt
+// at its first use once the disk takes writes again.
+TEST_F(TakeBackTest, AMarkedIndexTheDiskCannotRebuildYetStaysAttached) {
+    copy.select("MAIL").index(1).mark_unfinished();
+    copy.close_all();
+    disk.set_fault(
+        {.kind = CallKind::Write, .nth = 1, .error = ENOSPC, .after = Fault::After::Keep});
+    WorkArea& mail = copy.open("mail", "MAIL");
+    EXPECT_THROW(mail.attach_index(dir / "MAIL.NTX", kKey), Error);
+    EXPECT_EQ(mail.index_count(), 1);
+    disk.clear();
+    mail.set_order(1);
+    EXPECT_TRUE(mail.seek("AB"));
+    EXPECT_TRUE(index_finds("AB", 3));
 }
 
 }  // namespace
