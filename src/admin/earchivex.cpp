@@ -81,6 +81,7 @@ void EARCHIVEX(App& app) {
             mail.go_to(r);
             if (!store::change_record(mail, [&] { mail.delete_record(); })) ++not_marked;
         }
+        app.ws.commit();
     }
     screen::EFP(app.ctx);
     app.ws.select(store::kMail.alias);

@@ -56,7 +56,7 @@ const MenuDef kMenus[8] = {
        {"  Edit   Mail      ", "Edit your unread [already sent] mail", EEDITX,
         "this mail was NOT changed"},
        {"  Delete Mail      ", "Delete or Recall your read or unread mail", EDELETEX,
-        "this mail was NOT deleted"},
+        "nothing was deleted or recalled"},
        {"  Next   Menu      ", "Go to the next menu", nullptr},
        {"  Exit             ", "Exit to the operating system [DOS]", nullptr}}}},
     {"LEVEL 1  EMAIL MENU",
@@ -141,6 +141,13 @@ constexpr int kTop = 6, kBottom = 15;
 // Runs the prompt's function; a write the disk refuses ends the function, not the copy.
 void run_function(App& app, const Prompt& p) {
     guarded(app, p.not_done, [&] { p.action(app); });
+}
+
+// The forced log-off check of every menu pass. On a full disk the user index may wait for a
+// rebuild that cannot be written yet: the pass goes on unchecked and says so, and the menu
+// still works (up to the way out).
+void check_sign_on(App& app) {
+    guarded(app, "your sign-on was NOT checked", [&] { CHECK_LOGO(app); });
 }
 
 // Draws the menu's shadowed box with its title and rule, empties the type-ahead, shows a
@@ -255,7 +262,7 @@ void main_menu_loop(App& app) {
     for (;;) {
         app.procedure = "START_EMAI";
         ASSIGN_FUN(app);
-        CHECK_LOGO(app);
+        check_sign_on(app);
         app.g.DUMMY1 = ' ';
         draw_main_screen(app);
         const int choice = run_menu(app, kMenus[0]);
@@ -277,7 +284,7 @@ void EMENUX(App& app, int level) {
     for (;;) {
         app.procedure = name;
         screen::CLEAR_PART(app.ctx);
-        CHECK_LOGO(app);
+        check_sign_on(app);
         if (level == 7) show_sign_in_state(app);
         IN_USE(app);
         app.con.set_colour(app.colours.AUTHOR_COL);
