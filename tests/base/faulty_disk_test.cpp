@@ -99,20 +99,26 @@ TEST_F(FaultyDiskTest, APowerCutKeepsWhatWasSyncedAndTheDirectorysSyncedNames) {
     EXPECT_EQ(disk.syncs(), 2);
 }
 
-TEST_F(FaultyDiskTest, WritesBeforeAFailedSyncStayLostThroughTheNextSync) {
+TEST_F(FaultyDiskTest, PagesWrittenBeforeAFailedSyncStayLostUntilWrittenAgain) {
+    write_file(dir / "A.DBF", std::string(8192, 'o'));
     disk.arm(dir.path());
     const base::UniqueFd fd = open_a();
     put(fd.get(), "NEW", 0);
     disk.set_fault({.kind = CallKind::Sync, .nth = 1, .error = EIO});
     EXPECT_EQ(disk.sync(fd.get()), EIO);
     disk.clear();
-    put(fd.get(), "!", 3);
+    put(fd.get(), "!", 5000);
     ASSERT_EQ(disk.sync(fd.get()), 0);
-    // The failed writeback lost "NEW"; the later write reached the disk.
-    EXPECT_EQ(cut(CutImage::Synced), "old!");
-    put(fd.get(), "N", 0);
+    // The failed writeback lost the first page; the second, written since, reached the disk.
+    std::string expected(8192, 'o');
+    expected[5000] = '!';
+    EXPECT_EQ(cut(CutImage::Synced), expected);
+    // A write anywhere in the first page puts all of it out again.
+    put(fd.get(), "n", 100);
     ASSERT_EQ(disk.sync(fd.get()), 0);
-    EXPECT_EQ(cut(CutImage::Synced), "Nld!");
+    expected.replace(0, 3, "NEW");
+    expected[100] = 'n';
+    EXPECT_EQ(cut(CutImage::Synced), expected);
 }
 
 }  // namespace

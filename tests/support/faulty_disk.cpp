@@ -255,9 +255,12 @@ int FaultyDisk::link(const fs::path& from, const fs::path& to) {
 
 void FaultyDisk::wrote(int fd, off_t off, off_t n) {
     if (n <= 0) return;
+    // The page cache writes back whole pages: a write dirties every page it touches.
+    constexpr off_t kPage = 4096;
+    const off_t from = off / kPage * kPage, to = (off + n + kPage - 1) / kPage * kPage;
     Tracked& t = files_[stat_of(fd).inode];
-    add_range(t.dirty, off, off + n);
-    remove_range(t.lost, off, off + n);
+    add_range(t.dirty, from, to);
+    remove_range(t.lost, from, to);
 }
 
 void FaultyDisk::cut(int fd, off_t size) {

@@ -11,11 +11,11 @@
 // - keeps what a power cut would leave of the directory it was armed on, as SQLite's crash
 //   tests and LevelDB's fault-injection environment do: the files' contents when armed count
 //   as durable; at every sync of a file its whole content, read through the descriptor,
-//   becomes its durable content (files are told apart by inode), except the bytes written
-//   before a sync that failed and not written again since, which a failed writeback lost (the
-//   kernel reports it once and then takes the pages for clean); at every sync of the directory
-//   its names become durable. image() writes that state, as of now or as of just after the
-//   k-th sync, into a fresh directory.
+//   becomes its durable content (files are told apart by inode), except the pages (4 KiB)
+//   written before a sync that failed and not written again since, which a failed writeback
+//   lost (the kernel reports it once and then takes them for clean); at every sync of the
+//   directory its names become durable. image() writes that state, as of now or as of just after
+//   the k-th sync, into a fresh directory.
 //
 // The handles write every header with calls (mapped_writes() is false), so nothing escapes the
 // count. Every member may be called from any thread: the copies of a test run on their own.
