@@ -19,10 +19,11 @@ test: deps
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 # The engine against SQLite on a synthetic office (Release build), one process and many copies
-# at once, and the targets missed. BENCH_ARGS passes options, e.g. make bench
-# BENCH_ARGS="--messages 1000000", BENCH_ARGS=--scaling, BENCH_ARGS="--processes 8
-# --concurrent-sends 1000" or BENCH_ARGS="--baseline /tmp/base/build/tavemail-bench" (an
-# earlier commit's bench, see README).
+# at once, the durable sends against SQLite synchronous=FULL, and the targets missed.
+# BENCH_ARGS passes options, e.g. make bench BENCH_ARGS="--messages 1000000",
+# BENCH_ARGS=--scaling, BENCH_ARGS="--processes 8 --concurrent-sends 1000", BENCH_ARGS="--dir
+# /mnt/disk" (the file system to measure on) or BENCH_ARGS="--baseline
+# /tmp/base/build/tavemail-bench" (an earlier commit's bench, see README).
 bench: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build -j $(JOBS) --target tavemail-bench

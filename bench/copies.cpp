@@ -83,6 +83,18 @@ double per(const TeamResult& r) {
     return r.total.done ? r.seconds / static_cast<double>(r.total.done) : 0;
 }
 
+// Step 7b: --processes processes sending at once, checked; the figures under `prefix`.
+void processes_at_once(CopiesOffice& office, const SideOptions& o, const std::string& side,
+                       const std::string& prefix) {
+    const CopiesOffice::Census before = office.census();
+    settle_writes();
+    const auto r = run_together({senders(office, o, o.processes, o.concurrent_sends, false, 2000)});
+    check(office, before, r[0].total.done, side, "7b");
+    emit(prefix + "copies_send", per(r[0]));
+    emit(prefix + "copies_sent", static_cast<double>(r[0].total.done));
+    emit(prefix + "copies_retried", static_cast<double>(r[0].total.retried));
+}
+
 }  // namespace
 
 void run_copies(CopiesOffice& office, const SideOptions& o, const std::string& side) {
@@ -94,16 +106,7 @@ void run_copies(CopiesOffice& office, const SideOptions& o, const std::string& s
         emit("copies1_send", per(r[0]));
         emit("copies1_sent", static_cast<double>(r[0].total.done));
     }
-    {
-        const CopiesOffice::Census before = office.census();
-        settle_writes();
-        const auto r =
-            run_together({senders(office, o, o.processes, o.concurrent_sends, false, 2000)});
-        check(office, before, r[0].total.done, side, "7b");
-        emit("copies_send", per(r[0]));
-        emit("copies_sent", static_cast<double>(r[0].total.done));
-        emit("copies_retried", static_cast<double>(r[0].total.retried));
-    }
+    processes_at_once(office, o, side, "");
     {
         const CopiesOffice::Census before = office.census();
         settle_writes();
@@ -116,6 +119,11 @@ void run_copies(CopiesOffice& office, const SideOptions& o, const std::string& s
         emit("mixed_sent", static_cast<double>(r[1].total.done));
         emit("copies_checked", static_cast<double>(office.census().records));
     }
+}
+
+void run_durable_copies(CopiesOffice& office, const SideOptions& o, const std::string& side) {
+    processes_at_once(office, o, side, "durable_");
+    emit("durable_copies_checked", static_cast<double>(office.census().records));
 }
 
 }  // namespace bench

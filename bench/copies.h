@@ -13,6 +13,10 @@
 // Figures, each in seconds per unit (so the best of several runs is the least):
 //   copies1_send, copies_send (7a, 7b), mixed_select, mixed_send (8); with counts
 //   copies1_sent, copies_sent, copies_retried, mixed_selected, mixed_sent, copies_checked.
+//
+// The durable side runs step 7b alone (its copies commit every send, SideOptions::durable),
+// checked as above: durable_copies_send, with durable_copies_sent, durable_copies_retried and
+// durable_copies_checked.
 #pragma once
 
 #include <cstdint>
@@ -56,5 +60,8 @@ class CopiesOffice {
 
 // Runs the steps on `office` (`side` names it in a failed check) and emits their figures.
 void run_copies(CopiesOffice& office, const SideOptions& o, const std::string& side);
+// Runs step 7b alone on `office`, whose copies make durable sends, and emits its durable_
+// figures.
+void run_durable_copies(CopiesOffice& office, const SideOptions& o, const std::string& side);
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 // The engine's side of the many-copies steps (copies.h): the office in DBF/NTX files, every
 // copy a workspace of its own that sends and selects through the same engine calls as the
-// one-process steps, and the checks read back through the engine.
+// one-process steps (with o.durable every send committed as the durable single sends are),
+// and the checks read back through the engine.
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -18,12 +19,12 @@ namespace {
 
 class EngineCopy : public Copy {
   public:
-    explicit EngineCopy(const std::string& dir) : ws_(dir) {
+    EngineCopy(const std::string& dir, SendWay way) : ws_(dir, policy_for(way)), way_(way) {
         ws_.set_hide_deleted(true);
         open_engine_office(ws_);
     }
     bool send(const std::string& from, const std::string& to) override {
-        switch (engine_send(ws_, from, to, body_, today_, true)) {
+        switch (engine_send(ws_, from, to, body_, today_, way_)) {
             case SendEnd::Stored:
             case SendEnd::FlagRefused:  // the message is in; only its mark was not set
                 return true;
@@ -41,6 +42,7 @@ class EngineCopy : public Copy {
 
   private:
     xbase::Workspace ws_;
+    SendWay way_;
     const std::vector<std::string> body_ =
         std::vector<std::string>(10, "A line of the body of a benchmark message.");
     const xbase::Date today_{kTodayYear, kTodayMonth, kTodayDay};
@@ -48,8 +50,8 @@ class EngineCopy : public Copy {
 
 class EngineOffice : public CopiesOffice {
   public:
-    explicit EngineOffice(std::string dir) : dir_(std::move(dir)) {}
-    std::unique_ptr<Copy> open_copy() override { return std::make_unique<EngineCopy>(dir_); }
+    EngineOffice(std::string dir, SendWay way) : dir_(std::move(dir)), way_(way) {}
+    std::unique_ptr<Copy> open_copy() override { return std::make_unique<EngineCopy>(dir_, way_); }
 
     Census census() override {
         xbase::Workspace ws(dir_);
@@ -132,22 +134,28 @@ class EngineOffice : public CopiesOffice {
 
   private:
     std::string dir_;
+    SendWay way_;
 };
 
 }  // namespace
 
 int run_engine_copies(const SideOptions& o) {
     {
-        xbase::Workspace ws(o.dir);
+        xbase::Workspace ws(o.dir, policy_for(SendWay::OneWrite));
         create_engine_office(ws, o.messages % 900'000 + 1, o.users);
     }
     {
-        xbase::Workspace ws(o.dir);
+        xbase::Workspace ws(o.dir, policy_for(SendWay::OneWrite));
         load_engine_messages(open_engine_office(ws), o.messages, o.users);
     }
     settle_writes();
-    EngineOffice office(o.dir);
-    run_copies(office, o, "engine");
+    if (o.durable) {
+        EngineOffice office(o.dir, SendWay::Durable);
+        run_durable_copies(office, o, "engine durable");
+    } else {
+        EngineOffice office(o.dir, SendWay::OneWrite);
+        run_copies(office, o, "engine");
+    }
     return 0;
 }
 

@@ -34,6 +34,14 @@ std::string tmpx_of(const std::string& me) {
     return t;
 }
 
+// The work table opened as the program opens it: no durable area, since the selection is made
+// again at its next use, so neither the table nor its index is synced.
+xbase::WorkArea& open_work_table(xbase::Workspace& ws, const std::string& tmpx) {
+    xbase::WorkArea& work = ws.open(tmpx, "TMP");
+    work.set_durable(false);
+    return work;
+}
+
 // The work table goes when it has been used, as the program erases it at sign-off (and as
 // the SQLite side drops its temporary table), so the directory keeps its working size.
 void drop_work_table(xbase::Workspace& ws, const std::string& tmpx) {
@@ -43,6 +51,30 @@ void drop_work_table(xbase::Workspace& ws, const std::string& tmpx) {
 }
 
 }  // namespace
+
+namespace {
+
+class UnsyncedOps : public base::FileOps {
+  public:
+    int sync(int) override { return 0; }
+    std::vector<int> sync_all(const std::vector<int>& fds) override {
+        return std::vector<int>(fds.size(), 0);
+    }
+    int sync_directory(const std::filesystem::path&) override { return 0; }
+};
+
+}  // namespace
+
+base::FileOps& unsynced_ops() {
+    static UnsyncedOps ops;  // no state of its own
+    return ops;
+}
+
+xbase::LockPolicy policy_for(SendWay way) {
+    xbase::LockPolicy p;
+    if (way != SendWay::Durable) p.ops = &unsynced_ops();
+    return p;
+}
 
 void create_engine_office(xbase::Workspace& ws, std::uint32_t counter_start, int users) {
     const xbase::Date today(kTodayYear, kTodayMonth, kTodayDay);
@@ -110,7 +142,7 @@ std::uint32_t engine_new_mail_selection(xbase::Workspace& ws, const std::string&
         return addressed_to(a);
     };
     std::uint32_t n = mail.copy_sorted(ws.table_path(tmpx), m::ACTNUM, sel);
-    xbase::WorkArea& work = ws.open(tmpx, "TMP");
+    xbase::WorkArea& work = open_work_table(ws, tmpx);
     work.build_index(ws.index_path(tmpx), "(TMP->actnum+TMP->MSGNUM)");
     work.set_order(1);
     work.go_top();
@@ -129,7 +161,7 @@ std::uint32_t engine_sender_selection(xbase::Workspace& ws, const std::string& m
         return rtrim(a.text(m::SENDNAME)) == me && a.date(m::RDATE).blank();
     };
     std::uint32_t n = mail.copy_sorted(ws.table_path(tmpx), m::ACTNUM, sel);
-    xbase::WorkArea& work = ws.open(tmpx, "TMP");
+    xbase::WorkArea& work = open_work_table(ws, tmpx);
     work.build_index(ws.index_path(tmpx), "(TMP->actnum+TMP->MSGNUM)");
     work.go_top();
     drop_work_table(ws, tmpx);
@@ -138,7 +170,7 @@ std::uint32_t engine_sender_selection(xbase::Workspace& ws, const std::string& m
 }
 
 SendEnd engine_send(xbase::Workspace& ws, const std::string& from, const std::string& to,
-                    const std::vector<std::string>& body, xbase::Date today, bool one_replace) {
+                    const std::vector<std::string>& body, xbase::Date today, SendWay way) {
     auto number = store::reserve_message_number(ws);
     if (!number) return SendEnd::NumberRefused;
     xbase::WorkArea& user = ws.select(store::kUsers.alias);
@@ -164,19 +196,22 @@ SendEnd engine_send(xbase::Workspace& ws, const std::string& from, const std::st
         fields.push_back({std::string(m::SUBJECT), Value::of_text("benchmark send")});
         fields.push_back({std::string(m::audit(11)),
                           Value::of_text("date record created : " + today.mdy() + " 12:00:00")});
-        if (one_replace) {
-            mail.append_record(fields);
-            store::LockRelease release(mail);
-        } else {
+        if (way == SendWay::FieldByField) {
             mail.append_blank();
             store::LockRelease release(mail);
             for (const auto& [name, v] : fields) mail.replace(name, v);
+        } else {
+            mail.append_record(fields);
+            store::LockRelease release(mail);
         }
     }
+    // The message number window: the record and its index entry on the disk first.
+    if (way == SendWay::Durable) ws.commit();
     ws.select(store::kUsers.alias);
-    return store::change_record(user, [&] { user.replace(u::NEWMAIL, "Y"); })
-               ? SendEnd::Stored
-               : SendEnd::FlagRefused;
+    const bool flagged = store::change_record(user, [&] { user.replace(u::NEWMAIL, "Y"); });
+    // The screen after the send: the addressee's mark on the disk.
+    if (way == SendWay::Durable) ws.commit();
+    return flagged ? SendEnd::Stored : SendEnd::FlagRefused;
 }
 
 }  // namespace bench

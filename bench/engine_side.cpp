@@ -1,6 +1,7 @@
 // The engine's side of the benchmark: the office in DBF/NTX files, changed through the same
-// engine calls the program makes (engine_office.h), in one process; and the pack alone, on
-// the same table, for the runs that only measure how steady the pack is.
+// engine calls the program makes (engine_office.h), in one process; the durable sends alone,
+// on the loaded office; and the pack alone, on the same table, for the runs that only measure
+// how steady the pack is.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,39 +41,51 @@ struct Office {
     xbase::Workspace ws;
     xbase::WorkArea* mail;
     double load_seconds;
-    explicit Office(const SideOptions& o) : ws(create(o)) {
+    // The durable side sends on the system's calls; everything else, and the loading of the
+    // office on every side, runs without syncs.
+    explicit Office(const SideOptions& o, SendWay way = SendWay::OneWrite)
+        : ws(create(o), policy_for(way)) {
         ws.set_hide_deleted(true);
         mail = &open_engine_office(ws);
         load_seconds = load_engine_messages(*mail, o.messages, o.users);
     }
     static std::string create(const SideOptions& o) {
-        xbase::Workspace ws(o.dir);
+        xbase::Workspace ws(o.dir, policy_for(SendWay::OneWrite));
         create_engine_office(ws, o.messages % 900'000 + 1, o.users);
         return o.dir;
     }
 };
 
-// The single sends, field by field and then as the program makes them (one replace); the
-// time and count of each way.
-void single_sends(Office& office, const SideOptions& o, bool report) {
+// `sends` sends one after another from random users to random users (the same ones on every
+// side), made `way`; the time and how many were stored whole.
+struct Sends {
+    double seconds;
+    std::uint32_t sent;
+};
+Sends timed_sends(Office& office, const SideOptions& o, SendWay way) {
     const xbase::Date today(kTodayYear, kTodayMonth, kTodayDay);
-    for (bool one_replace : {false, true}) {
-        std::mt19937_64 rng(11);
-        std::vector<std::string> body(10, "A line of the body of a benchmark message.");
-        std::uint32_t sent = 0;
-        Stopwatch t;
-        for (std::uint32_t i = 0; i < o.sends; ++i) {
-            const std::string from =
-                user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users)));
-            const std::string to =
-                user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users)));
-            sent += engine_send(office.ws, from, to, body, today, one_replace) == SendEnd::Stored
-                        ? 1
-                        : 0;
-        }
+    std::mt19937_64 rng(11);
+    std::vector<std::string> body(10, "A line of the body of a benchmark message.");
+    std::uint32_t sent = 0;
+    Stopwatch t;
+    for (std::uint32_t i = 0; i < o.sends; ++i) {
+        const std::string from =
+            user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users)));
+        const std::string to = user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users)));
+        sent += engine_send(office.ws, from, to, body, today, way) == SendEnd::Stored ? 1 : 0;
+    }
+    return {t.seconds(), sent};
+}
+
+// The single sends, field by field and then as the program makes them (one write); the time
+// and count of each way.
+void single_sends(Office& office, const SideOptions& o, bool report) {
+    for (SendWay way : {SendWay::FieldByField, SendWay::OneWrite}) {
+        const Sends s = timed_sends(office, o, way);
+        const bool one_write = way == SendWay::OneWrite;
         if (report) {
-            emit(one_replace ? "send" : "send1", t.seconds());
-            emit(one_replace ? "sent" : "sent1", sent);
+            emit(one_write ? "send" : "send1", s.seconds);
+            emit(one_write ? "sent" : "sent1", s.sent);
         }
         settle_writes();
     }
@@ -159,6 +172,17 @@ int run_engine(const SideOptions& o) {
     // 6. Pack with 10% deleted.
     delete_and_pack(office);
     emit("peak_rss_kib", static_cast<double>(peak_rss_kib()));
+    return 0;
+}
+
+int run_engine_durable(const SideOptions& o) {
+    // The loaded office, and the same sends as the full run's, each on the disk before its
+    // number would be shown.
+    Office office(o, SendWay::Durable);
+    settle_writes();
+    const Sends s = timed_sends(office, o, SendWay::Durable);
+    emit("durable_send", s.seconds);
+    emit("durable_sent", s.sent);
     return 0;
 }
 

@@ -34,4 +34,10 @@ std::vector<CopiesRow> copies_rows(int processes) {
             {"mixed_send", "8b sends, " + w + " writers (" + p + " read)"}};
 }
 
+std::vector<DurableRow> durable_rows(int processes) {
+    return {{"durable_send", "D1 durable single sends"},
+            {"durable_copies_send",
+             "D2 durable sends, " + std::to_string(processes) + " processes at once"}};
+}
+
 }  // namespace bench

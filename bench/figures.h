@@ -42,13 +42,23 @@ struct CopiesRow {
 };
 std::vector<CopiesRow> copies_rows(int processes);
 
+// The durable figures (every send on the disk before its number is shown), by their keys:
+// the single sends' total time, and step 7b's time per send.
+struct DurableRow {
+    std::string key;
+    std::string label;
+};
+std::vector<DurableRow> durable_rows(int processes);
+
 // Everything one side gave at one size: the best figures, every run's pack time, and whether
-// its program refused the separate steps (an older build).
+// its program refused the separate steps (an older build). The durable figures ("durable_"
+// keys) of a side are among its best ones.
 struct SideRun {
     Figures best;
     std::vector<double> packs;
     bool copies_refused = false;
     bool pack_refused = false;
+    bool durable_refused = false;
 };
 
 struct Run {
@@ -56,6 +66,7 @@ struct Run {
     int users = 0;
     int rounds = 0;
     SideRun engine, before, sqlite_off, sqlite_normal;
+    SideRun sqlite_full;  // the durable steps only
     bool has_before = false;
 };
 

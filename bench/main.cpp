@@ -4,9 +4,11 @@
 // Every side runs in its own freshly started process (this program again, with --side), on
 // its own fresh directory, so each starts cold and its peak resident memory is its own. The
 // sides run --rounds times (2), one after the other in turn, and the best time of each
-// operation counts, so that a machine busier for a while does not decide a ratio. The
-// engine writes through to the operating system without fsync; SQLite runs in WAL mode with
-// synchronous=OFF for the headline ratio and once more with synchronous=NORMAL. Besides the
+// operation counts, so that a machine busier for a while does not decide a ratio. In these
+// steps the engine commits nothing (it syncs only what it syncs by itself: the counter before
+// a number is handed out, a packed table or a rebuilt index before its name leads to it);
+// SQLite runs in WAL mode with synchronous=OFF for the headline ratio and once more with
+// synchronous=NORMAL. Besides the
 // one-process operations, each round runs the many-copies steps (copies.h): --processes
 // processes sending at once into one directory, and as many reading while two send, checked
 // afterwards for lost or doubly numbered messages. --baseline PATH runs another build of this
@@ -15,16 +17,24 @@
 // once with ten times the users (so that each user's own mail stays the same), and shows how
 // the per-unit cost of the selections and the sends grew. The run ends with the targets it
 // misses (targets.h).
+//
+// The durable side (rounds.h) measures the writes that must be on the disk before the user is
+// told: the single sends and --processes processes sending at once, every engine send synced
+// as the program syncs it, against SQLite with synchronous=FULL. What a sync costs depends on
+// the file system the run's directory is on (--dir; /tmp by default), so the report names it.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "file_system.h"
 #include "options.h"
 #include "rounds.h"
 #include "tables.h"
@@ -48,7 +58,10 @@ namespace {
 int run_as_side(const Args& a) {
     const bool engine = a.side_name == "engine";
     if (!engine && a.side_name != "sqlite") return 2;
-    if (a.step == "copies") return engine ? run_engine_copies(a.side) : run_sqlite_copies(a.side);
+    if (a.step == "copies" || a.step == "durable-copies")
+        return engine ? run_engine_copies(a.side) : run_sqlite_copies(a.side);
+    if (a.step == "durable")
+        return engine ? run_engine_durable(a.side) : run_sqlite_durable(a.side);
     if (a.step == "pack") return engine ? run_engine_pack(a.side) : 2;
     return engine ? run_engine(a.side) : run_sqlite(a.side);
 }
@@ -66,11 +79,22 @@ int main(int argc, char** argv) {
             if (status == 2) std::fprintf(stderr, "usage: no such side or step\n");
             return status;
         }
-        if (a.dir.empty()) {
-            char tmpl[] = "/tmp/tavemail-bench-XXXXXX";
-            if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+        // A directory of the run's own, under --dir when given: what is removed at the end is
+        // only ever what the run made.
+        {
+            std::string tmpl =
+                (a.dir.empty() ? std::string("/tmp") : a.dir) + "/tavemail-bench-XXXXXX";
+            if (!::mkdtemp(tmpl.data()))
+                throw std::runtime_error("mkdtemp " + tmpl + ": " + std::strerror(errno));
             a.dir = tmpl;
         }
+        // What a sync costs depends on the file system: the report says which one it ran on.
+        const FileSystem fs = file_system_of(a.dir);
+        std::printf("bench directory %s: %s\n", a.dir.c_str(), fs.text.c_str());
+        if (fs.no_disk)
+            std::printf(
+                "  (a file system in memory: a sync costs nothing here, so the durable side "
+                "says nothing about a disk; give --dir on a disk's file system)\n");
         // The generated files go when the run ends, also when a side fails.
         struct Cleanup {
             const Args& a;
@@ -92,6 +116,7 @@ int main(int argc, char** argv) {
         for (const Run& r : runs) {
             print_operations(r, a.side);
             print_copies(r, a.side);
+            print_durable(r, a.side, fs);
             print_against_before(r, a);
         }
         print_scaling(runs);

@@ -94,7 +94,10 @@ Args parse_args(int argc, char** argv) {
     if (a.side.processes < 1 || a.side.processes > a.side.users ||
         a.side.processes + kMixedWriters > kMaxWorkers)
         usage();
-    if (a.step != "" && a.step != "copies" && a.step != "pack") usage();
+    if (a.step != "" && a.step != "copies" && a.step != "durable" && a.step != "durable-copies" &&
+        a.step != "pack")
+        usage();
+    a.side.durable = a.step == "durable" || a.step == "durable-copies";
     if (!a.step.empty() && a.side_name.empty()) usage();
     if (!a.baseline.empty() && ::access(a.baseline.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "tavemail-bench: --baseline %s is not a program to run\n",

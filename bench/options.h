@@ -4,10 +4,14 @@
 //                  [--concurrent-sends N] [--processes P] [--rounds N] [--scaling]
 //                  [--baseline PATH] [--pack-runs N] [--dir DIR] [--keep]
 //
-// A side process gets --side engine|sqlite, --side-dir DIR and the sizes, and --step copies
-// or --step pack for the steps that run apart from the full run. An unknown option is a usage
-// message on standard error and exit status 2; an older build of this program, run as the
-// engine before, answers so to options it does not know.
+// --dir DIR: the run's files go in a fresh directory made under DIR (else under /tmp), removed
+// at the end unless --keep; the file system of DIR decides what a sync costs.
+//
+// A side process gets --side engine|sqlite, --side-dir DIR and the sizes, and --step copies,
+// --step durable, --step durable-copies or --step pack for the steps that run apart from the
+// full run. An unknown option or step is a usage message on standard error and exit status 2;
+// an older build of this program, run as the engine before, answers so to options and steps
+// it does not know.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +25,12 @@ namespace bench {
 struct Args {
     SideOptions side;
     std::string side_name;             // set in a side process
-    std::string step;                  // in a side process: "" (the full run), "copies" or "pack"
+    std::string step;                  // in a side process: "" (the full run), "copies", "durable",
+                                       // "durable-copies" or "pack"
     std::vector<std::uint32_t> sizes;  // the message counts to run, in order
-    std::string dir;
-    std::string baseline;  // another build of this program, run as the engine before
-    int pack_runs = 0;     // 0: 5 with a baseline, else the rounds
+    std::string dir;                   // where the run's own directory is made ("" for /tmp)
+    std::string baseline;              // another build of this program, run as the engine before
+    int pack_runs = 0;                 // 0: 5 with a baseline, else the rounds
     bool scaling = false;
     int rounds = 2;  // each side run this many times, alternately; the best figures count
     bool keep = false;

@@ -47,17 +47,23 @@ struct SideOptions {
     int selections = 100;             // read-new-mail selections, random users
     int sender_scans = 10;            // edit selections by sender (full scans)
     bool synchronous_normal = false;  // SQLite only
+    // The durable steps: every engine send committed where the program shows a screen (after
+    // the record and after the addressee's mark), SQLite with synchronous=FULL.
+    bool durable = false;
     // The many-copies steps (copies.h): sends per process, and the processes at once.
     std::uint32_t concurrent_sends = 1000;
     int processes = 8;
 };
 
 // The steps a side process runs: the one-process steps (the full run), the many-copies steps
-// on an office of their own, or the engine's pack alone.
+// on an office of their own (with o.durable step 7b alone, durable), the durable single sends
+// on a loaded office, or the engine's pack alone.
 int run_engine(const SideOptions& o);
 int run_sqlite(const SideOptions& o);
 int run_engine_copies(const SideOptions& o);
 int run_sqlite_copies(const SideOptions& o);
+int run_engine_durable(const SideOptions& o);
+int run_sqlite_durable(const SideOptions& o);
 int run_engine_pack(const SideOptions& o);
 
 }  // namespace bench

@@ -55,6 +55,11 @@ Run run_size(const Args& a, std::uint32_t messages, int users) {
                      &Run::sqlite_off});
     sides.push_back({"sqlite synchronous=NORMAL", "/proc/self/exe", "sqlite", true, "sqlite-normal",
                      &Run::sqlite_normal});
+    // The durable side: the engines with every send committed, SQLite with synchronous=FULL.
+    std::vector<Side> durable_sides = {sides[0]};
+    if (r.has_before) durable_sides.push_back(sides[1]);
+    durable_sides.push_back({"sqlite synchronous=FULL", "/proc/self/exe", "sqlite", false,
+                             "sqlite-full", &Run::sqlite_full});
 
     // One run of side `s`: the full run, or with `step` that step alone (whose options an
     // older program may refuse: then `refused` is set and the side runs it no more).
@@ -78,13 +83,13 @@ Run run_size(const Args& a, std::uint32_t messages, int users) {
     };
     // The sides of turn `turn` (0, 1, ...): the two engines take turns at going first, so that
     // neither always runs just after the other.
-    auto in_turn = [&](int turn) {
-        std::vector<Side> order = sides;
+    auto in_turn = [&](int turn, const std::vector<Side>& of) {
+        std::vector<Side> order = of;
         if (r.has_before && turn % 2 == 1) std::swap(order[0], order[1]);
         return order;
     };
     for (int round = 1; round <= a.rounds; ++round) {
-        const std::vector<Side> order = in_turn(round - 1);
+        const std::vector<Side> order = in_turn(round - 1, sides);
         for (const Side& s : order) {
             std::fprintf(stderr, "bench: %u messages, %d users, round %d of %d: %s ...\n", messages,
                          users, round, a.rounds, s.label.c_str());
@@ -104,10 +109,25 @@ Run run_size(const Args& a, std::uint32_t messages, int users) {
                              &into.copies_refused))
                 keep_best(into.best, *f);
         }
+        // The durable steps: the single sends, then the processes sending at once. A program
+        // that does not know them (an older build) runs without them from then on.
+        for (const Side& s : in_turn(round - 1, durable_sides)) {
+            SideRun& into = r.*s.into;
+            if (into.durable_refused) continue;
+            std::fprintf(stderr, "bench:   %s, durable sends, then %d processes at once ...\n",
+                         s.label.c_str(), o.processes);
+            if (auto f = run(s, "durable", {}, &into.durable_refused)) keep_best(into.best, *f);
+            if (into.durable_refused) continue;
+            if (auto f = run(s, "durable-copies",
+                             {"--concurrent-sends", std::to_string(o.concurrent_sends),
+                              "--processes", std::to_string(o.processes)},
+                             &into.durable_refused))
+                keep_best(into.best, *f);
+        }
     }
     // More pack times for the engines, from the pack alone on the same table.
     for (int n = a.rounds; n < pack_runs(a); ++n) {
-        for (const Side& s : in_turn(n)) {
+        for (const Side& s : in_turn(n, sides)) {
             SideRun& into = r.*s.into;
             if (s.kind != "engine" || into.pack_refused) continue;
             std::fprintf(stderr, "bench: %u messages: %s, pack run %d of %d ...\n", messages,

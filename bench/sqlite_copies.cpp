@@ -1,5 +1,6 @@
 // SQLite's side of the many-copies steps (copies.h): the office in one database in WAL mode,
-// every copy a connection of its own (the side's synchronous setting, a busy timeout so that
+// every copy a connection of its own (the side's synchronous setting, FULL on the durable
+// side; a busy timeout so that
 // a writer waits for the one before it), sending and selecting as the one-process steps do;
 // the checks are SQL over the same database.
 #include <optional>
@@ -19,16 +20,16 @@ constexpr int kBusyTimeoutMs = 60'000;
 
 struct Connection {
     Db db;
-    Connection(const std::string& path, bool synchronous_normal) : db(path) {
+    Connection(const std::string& path, const std::string& synchronous) : db(path) {
         db.exec("PRAGMA busy_timeout=" + std::to_string(kBusyTimeoutMs));
-        db.exec(std::string("PRAGMA synchronous=") + (synchronous_normal ? "NORMAL" : "OFF"));
+        db.exec("PRAGMA synchronous=" + synchronous);
     }
 };
 
 class SqliteCopy : public Copy {
   public:
-    SqliteCopy(const std::string& path, bool synchronous_normal)
-        : c_(path, synchronous_normal), sender_(c_.db), selection_(c_.db) {}
+    SqliteCopy(const std::string& path, const std::string& synchronous)
+        : c_(path, synchronous), sender_(c_.db), selection_(c_.db) {}
     bool send(const std::string& from, const std::string& to) override {
         if (!sender_.send(xbase::fit_text(from, 10), xbase::fit_text(to, 10)))
             throw std::runtime_error("no addressee " + to);
@@ -55,14 +56,14 @@ sqlite3_int64 one_number(Db& db, const std::string& sql,
 
 class SqliteOffice : public CopiesOffice {
   public:
-    SqliteOffice(std::string path, bool synchronous_normal)
-        : path_(std::move(path)), normal_(synchronous_normal) {}
+    SqliteOffice(std::string path, std::string synchronous)
+        : path_(std::move(path)), synchronous_(std::move(synchronous)) {}
     std::unique_ptr<Copy> open_copy() override {
-        return std::make_unique<SqliteCopy>(path_, normal_);
+        return std::make_unique<SqliteCopy>(path_, synchronous_);
     }
 
     Census census() override {
-        Connection c(path_, normal_);
+        Connection c(path_, synchronous_);
         Census n;
         n.records = static_cast<std::uint64_t>(one_number(c.db, "SELECT COUNT(*) FROM email"));
         n.next_number =
@@ -72,7 +73,7 @@ class SqliteOffice : public CopiesOffice {
 
     // The office only ever grows here, so its rows are numbered 1 .. records in order.
     std::string check_records(std::uint64_t from) override {
-        Connection c(path_, normal_);
+        Connection c(path_, synchronous_);
         const auto at = static_cast<sqlite3_int64>(from);
         const sqlite3_int64 rows =
             one_number(c.db, "SELECT COUNT(*) FROM email WHERE rowid > ?1", at);
@@ -99,7 +100,7 @@ class SqliteOffice : public CopiesOffice {
 
   private:
     std::string path_;
-    bool normal_;
+    std::string synchronous_;
 };
 
 }  // namespace
@@ -108,12 +109,15 @@ int run_sqlite_copies(const SideOptions& o) {
     const std::string path = sqlite_office_path(o.dir);
     {
         Db db(path);
-        create_sqlite_office(db, o.synchronous_normal, o.messages % 900'000 + 1, o.users);
+        create_sqlite_office(db, synchronous_setting(o), o.messages % 900'000 + 1, o.users);
         load_sqlite_messages(db, o.messages, o.users);
     }
     settle_writes();
-    SqliteOffice office(path, o.synchronous_normal);
-    run_copies(office, o, o.synchronous_normal ? "sqlite NORMAL" : "sqlite OFF");
+    SqliteOffice office(path, synchronous_setting(o));
+    if (o.durable)
+        run_durable_copies(office, o, "sqlite FULL");
+    else
+        run_copies(office, o, "sqlite " + synchronous_setting(o));
     return 0;
 }
 

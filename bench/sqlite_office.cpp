@@ -39,11 +39,16 @@ std::string sqlite_office_path(const std::string& dir) {
     return dir + "/office.db";
 }
 
-void create_sqlite_office(Db& db, bool synchronous_normal, std::uint32_t counter_start, int users) {
+std::string synchronous_setting(const SideOptions& o) {
+    return o.durable ? "FULL" : o.synchronous_normal ? "NORMAL" : "OFF";
+}
+
+void create_sqlite_office(Db& db, const std::string& synchronous, std::uint32_t counter_start,
+                          int users) {
     const std::vector<xbase::FieldSpec> mail = store::mail_fields();
     const std::vector<xbase::FieldSpec> user = store::user_fields();
     db.exec("PRAGMA journal_mode=WAL");
-    db.exec(std::string("PRAGMA synchronous=") + (synchronous_normal ? "NORMAL" : "OFF"));
+    db.exec("PRAGMA synchronous=" + synchronous);
     db.exec("CREATE TABLE email (" + columns(mail, true) + ")");
     db.exec("CREATE INDEX email_key ON email (ACTNUM, MSGNUM)");
     db.exec("CREATE TABLE emailusr (" + columns(user, true) + ")");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "report.h"
 #include "sqlite_db.h"
 
 namespace bench {
@@ -15,9 +16,15 @@ namespace bench {
 // The database file of the office in `dir`.
 std::string sqlite_office_path(const std::string& dir);
 
+// The synchronous setting of a side (PRAGMA synchronous=...): FULL for the durable steps (every
+// commit synced, the durability the engine's durable sends have), NORMAL with --normal, else
+// OFF.
+std::string synchronous_setting(const SideOptions& o);
+
 // Creates the schema (WAL, the given synchronous setting), the users and the counter, which
 // holds `counter_start`.
-void create_sqlite_office(Db& db, bool synchronous_normal, std::uint32_t counter_start, int users);
+void create_sqlite_office(Db& db, const std::string& synchronous, std::uint32_t counter_start,
+                          int users);
 
 // Inserts the office's `messages` generated messages in one transaction, the index maintained
 // as they go; returns the time of the inserts and the commit.

@@ -1,5 +1,6 @@
 // SQLite's side of the benchmark: the same office in one database (WAL, sqlite_office.h) and
-// the same operations in one process, each send its own transaction.
+// the same operations in one process, each send its own transaction; and the sends alone with
+// synchronous=FULL, the durable side.
 #include <random>
 #include <string>
 #include <vector>
@@ -10,13 +11,36 @@
 
 namespace bench {
 
+namespace {
+
+std::string some_user(std::mt19937_64& rng, const SideOptions& o) {
+    return xbase::fit_text(user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users))), 10);
+}
+
+// `sends` sends one after another, each its own transaction, from and to the same users as the
+// engine's; the time and how many found their addressee.
+struct Sends {
+    double seconds;
+    std::uint32_t sent;
+};
+Sends timed_sends(Db& db, const SideOptions& o) {
+    std::mt19937_64 rng(11);
+    SqliteSender sender(db);
+    std::uint32_t sent = 0;
+    Stopwatch t;
+    for (std::uint32_t i = 0; i < o.sends; ++i) {
+        const std::string from = some_user(rng, o);
+        const std::string to = some_user(rng, o);
+        sent += sender.send(from, to) ? 1 : 0;
+    }
+    return {t.seconds(), sent};
+}
+
+}  // namespace
+
 int run_sqlite(const SideOptions& o) {
     Db db(sqlite_office_path(o.dir));
-    create_sqlite_office(db, o.synchronous_normal, o.messages % 900'000 + 1, o.users);
-    auto some_user = [&](std::mt19937_64& rng) {
-        return xbase::fit_text(user_name(static_cast<int>(rng() % static_cast<unsigned>(o.users))),
-                               10);
-    };
+    create_sqlite_office(db, synchronous_setting(o), o.messages % 900'000 + 1, o.users);
 
     // 1. Bulk load: inserts in one transaction, the index maintained as they go.
     emit("load", load_sqlite_messages(db, o.messages, o.users));
@@ -33,25 +57,18 @@ int run_sqlite(const SideOptions& o) {
         std::mt19937_64 rng(7);
         SqliteNewMailSelection selection(db);
         Stopwatch t;
-        for (int i = 0; i < o.selections; ++i) selection.run(some_user(rng));
+        for (int i = 0; i < o.selections; ++i) selection.run(some_user(rng, o));
         emit("select", t.seconds());
         settle_writes();
     }
     // 4. Single sends, each its own transaction.
     {
-        std::mt19937_64 rng(11);
-        SqliteSender sender(db);
-        std::uint32_t sent = 0;
         Stopwatch t;
-        for (std::uint32_t i = 0; i < o.sends; ++i) {
-            const std::string from = some_user(rng);
-            const std::string to = some_user(rng);
-            sent += sender.send(from, to) ? 1 : 0;
-        }
-        emit("send", t.seconds());
+        const Sends s = timed_sends(db, o);
+        emit("send", s.seconds);
         settle_writes();
         emit("send1", t.seconds());  // one INSERT already writes all fields at once
-        emit("sent", sent);
+        emit("sent", s.sent);
     }
     // 5. Edit selections by sender: no index on the sender, a full scan.
     {
@@ -62,7 +79,7 @@ int run_sqlite(const SideOptions& o) {
         const std::string blank_date(8, ' ');
         Stopwatch t;
         for (int i = 0; i < o.sender_scans; ++i) {
-            make.text(1, some_user(rng)).text(2, blank_date);
+            make.text(1, some_user(rng, o)).text(2, blank_date);
             make.run();
             db.exec("CREATE INDEX temp.tmp_key ON tmp (ACTNUM, MSGNUM)");
             db.exec("DROP TABLE tmp");
@@ -79,6 +96,19 @@ int run_sqlite(const SideOptions& o) {
         emit("pack", p.seconds());
     }
     emit("peak_rss_kib", static_cast<double>(peak_rss_kib()));
+    return 0;
+}
+
+int run_sqlite_durable(const SideOptions& o) {
+    // The loaded office, and the same sends as the full run's, each transaction committed with
+    // synchronous=FULL.
+    Db db(sqlite_office_path(o.dir));
+    create_sqlite_office(db, synchronous_setting(o), o.messages % 900'000 + 1, o.users);
+    load_sqlite_messages(db, o.messages, o.users);
+    settle_writes();
+    const Sends s = timed_sends(db, o);
+    emit("durable_send", s.seconds);
+    emit("durable_sent", s.sent);
     return 0;
 }
 

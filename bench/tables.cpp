@@ -109,6 +109,45 @@ void print_copies(const Run& r, const SideOptions& o) {
         figure(e, "copies_checked"));
 }
 
+void print_durable(const Run& r, const SideOptions& o, const FileSystem& fs) {
+    const Figures &e = r.engine.best, &s = r.sqlite_full.best;
+    if (!has(e, "durable_send") || !has(s, "durable_send")) return;
+    std::printf(
+        "\ndurable: every send on the disk before its number is shown; %u single sends, %u sends "
+        "per sending process; best of %d rounds; on %s\n",
+        o.sends, o.concurrent_sends, r.rounds, fs.text.c_str());
+    std::printf("%-38s %11s %11s %8s  %s\n", "step", "engine", "sqlite FULL", "ratio", "target");
+    const double e1 = 1e6 * figure(e, "durable_send") / o.sends;
+    const double s1 = 1e6 * figure(s, "durable_send") / o.sends;
+    std::printf("%-38s %11.1f %11.1f %8.2f  at most %.2f (time) %s\n", "D1 single sends, us each",
+                e1, s1, ratio(e1, s1), kDurableSendRatio,
+                verdict(true, ratio(e1, s1) <= kDurableSendRatio));
+    if (has(e, "durable_copies_send") && has(s, "durable_copies_send")) {
+        const double e2 = rate(e, "durable_copies_send"), s2 = rate(s, "durable_copies_send");
+        const std::string label = "D2 sends, " + std::to_string(o.processes) + " processes, /s";
+        std::printf("%-38s %11.1f %11.1f %8.2f  at least %.2f (rate) %s\n", label.c_str(), e2, s2,
+                    ratio(e2, s2), kDurableCopiesRatio,
+                    verdict(true, ratio(e2, s2) >= kDurableCopiesRatio));
+        auto scale = [&](const Figures& f) {
+            const double one = figure(f, "durable_send");
+            return one > 0 ? rate(f, "durable_copies_send") * one / o.sends : 0;
+        };
+        const std::string against =
+            "   D2 / D1: " + std::to_string(o.processes) + " processes against 1";
+        std::printf("%-38s %11.2f %11.2f\n", against.c_str(), scale(e), scale(s));
+    }
+    std::printf(
+        "engine: the counter synced before its number is handed out, a commit after the record "
+        "and its index entry and another after the addressee's mark (%g sent); sqlite: WAL, "
+        "synchronous=FULL, one transaction per send; the ratio of D1 is the engine's time / "
+        "sqlite's, of D2 the engine's rate / sqlite's; %g numbers refused and asked again in D2\n",
+        figure(e, "durable_sent"), figure(e, "durable_copies_retried"));
+    if (fs.no_disk)
+        std::printf(
+            "(a file system in memory: a sync costs nothing here, these are no disk's "
+            "figures)\n");
+}
+
 void print_against_before(const Run& r, const Args& a) {
     if (!r.has_before) return;
     const Figures &now = r.engine.best, &before = r.before.best;
@@ -131,6 +170,14 @@ void print_against_before(const Run& r, const Args& a) {
         for (const CopiesRow& c : copies_rows(a.side.processes)) row(c.key, c.label, 1e6);
     } else {
         std::printf("(the engine before ran no many-copies steps)\n");
+    }
+    if (has(before, "durable_send")) {
+        // D1 is the single sends' time, D2 the time per send of the processes at once.
+        std::printf("%-38s %11s %11s\n", "durable", "now s; us", "before");
+        for (const DurableRow& d : durable_rows(a.side.processes))
+            if (has(before, d.key)) row(d.key, d.label, d.key == "durable_send" ? 1 : 1e6);
+    } else {
+        std::printf("(the engine before ran no durable steps)\n");
     }
     print_pack_runs("engine before", r.before.packs);
 }

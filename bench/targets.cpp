@@ -68,6 +68,25 @@ void judge_run(const Run& r, const Args& a, Verdicts& v) {
               "many copies: at least " + fixed(1 / kSqliteRatio) + " x sqlite OFF's rate",
               behind.empty() ? "all within" : behind);
     }
+    // Durable, against SQLite FULL: the single sends' time and the processes' rate.
+    const Figures& full = r.sqlite_full.best;
+    if (has(e, "durable_send") && has(full, "durable_send")) {
+        const double q = ratio(figure(e, "durable_send"), figure(full, "durable_send"));
+        v.add(
+            true, q <= kDurableSendRatio,
+            "durable single sends at most " + fixed(kDurableSendRatio, 1) + " x sqlite FULL's time",
+            fixed(q) + " x");
+    }
+    if (has(e, "durable_copies_send") && has(full, "durable_copies_send")) {
+        const double q =
+            ratio(figure(e, "durable_copies_send"), figure(full, "durable_copies_send"));
+        const double rate = q > 0 ? 1 / q : 0;  // figures are time per send
+        v.add(true, rate >= kDurableCopiesRatio,
+              "durable sends, " + std::to_string(a.side.processes) +
+                  " processes at once: at least " + fixed(kDurableCopiesRatio) +
+                  " x sqlite FULL's rate",
+              fixed(rate) + " x");
+    }
     // Memory.
     const double rss = figure(e, "peak_rss_kib") / 1024;
     v.add(r.messages >= kLargeSize, rss < kPeakRssMb,
@@ -102,6 +121,8 @@ void judge_run(const Run& r, const Args& a, Verdicts& v) {
         for (const Operation& op : kOperations) judge(op.key, op.label);
         if (has(r.before.best, "copies_send"))
             for (const CopiesRow& row : copies_rows(a.side.processes)) judge(row.key, row.label);
+        for (const DurableRow& row : durable_rows(a.side.processes))
+            if (has(r.before.best, row.key)) judge(row.key, row.label);
         v.add(true, slower.empty(), "every operation within its target against the engine before",
               slower.empty() ? "all within" : slower);
     }

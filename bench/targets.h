@@ -7,8 +7,11 @@
 //     several sizes);
 //   full scan: at most kScanRatio times one read of EMAIL.DBF from the page cache;
 //   pack steady: the engine's pack times within kPackSpread of each other (max / min);
+//   durable, against SQLite with synchronous=FULL: the single durable sends at most
+//     kDurableSendRatio of its time, the processes sending at once at least
+//     kDurableCopiesRatio of its rate;
 //   against the engine before (--baseline): each operation at most before_target() of its
-//     time.
+//     time (the durable steps too, when the engine before has them).
 // A target set for another size is printed with its figure and not judged.
 #pragma once
 
@@ -28,6 +31,8 @@ inline constexpr std::uint32_t kSmallSize = 100'000;
 inline constexpr std::uint32_t kLargeSize = 1'000'000;
 inline constexpr double kScanRatio = 1.5;
 inline constexpr double kPackSpread = 1.2;
+inline constexpr double kDurableSendRatio = 0.8;
+inline constexpr double kDurableCopiesRatio = 1.25;
 
 // The most the engine now may take of the engine before's time for the figure `key` at
 // `messages` messages, and how the table writes it. The index rebuild's 0.5 is set for

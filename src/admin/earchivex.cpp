@@ -6,9 +6,10 @@
 // is refused keeps its state and is passed over, and only mail that was archived is marked.
 // What was passed over is said at the end; otherwise no closing message is shown.
 //
-// The marks come after every copy is on the disk (a commit between the two passes): a power
-// cut or a failed write never leaves marked mail whose copy the archive lost, and a failure
-// while marking takes back the marks only (the archive keeps its copies).
+// Every copy is on the disk before the first mark is written: the copies are made first and
+// committed (which keeps them whatever becomes of the marks), and only then is the archived
+// mail marked, so that a power cut at any moment leaves each message in EMAIL unmarked, or in
+// EARCHIVE. A failure while marking takes back the marks only.
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ void EARCHIVEX(App& app) {
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
     xbase::WorkArea& archive = app.ws.select(store::kArchive.alias);
     std::uint32_t not_archived = 0, not_marked = 0;
-    std::vector<std::uint32_t> to_mark;
+    std::vector<std::uint32_t> archived;  // to be marked
     const std::uint32_t total = mail.record_count();
     for (std::uint32_t r = 1; r <= total; ++r) {
         mail.go_to(r);
@@ -72,13 +73,14 @@ void EARCHIVEX(App& app) {
             ++not_archived;
             continue;
         }
-        if (mark && !mail.deleted()) to_mark.push_back(r);
+        if (mark && !mail.deleted()) archived.push_back(r);
     }
     app.ws.commit();
     {
         NotDone marking(app, "the archived mail was NOT deleted");
-        for (std::uint32_t r : to_mark) {
+        for (const std::uint32_t r : archived) {
             mail.go_to(r);
+            if (mail.eof() || mail.deleted()) continue;
             if (!store::change_record(mail, [&] { mail.delete_record(); })) ++not_marked;
         }
         app.ws.commit();

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 #include "base/unique_fd.h"
 
@@ -40,15 +42,26 @@ int FileOps::reserve(int fd, off_t length) {
 }
 
 int FileOps::sync(int fd) {
-    return retried([&] { return ::fdatasync(fd); });
+    const int err = retried([&] { return ::fdatasync(fd); });
+    // A file that cannot be synced at all (a FUSE file system without the call) is written
+    // through by its file system, or by nobody: either way there is nothing more to ask for.
+    return err == EINVAL || err == ENOSYS ? 0 : err;
+}
+
+std::vector<int> FileOps::sync_all(const std::vector<int>& fds) {
+    std::vector<int> errors;
+    errors.reserve(fds.size());
+    for (const int fd : fds) errors.push_back(sync(fd));
+    return errors;
 }
 
 int FileOps::sync_directory(const std::filesystem::path& dir) {
     UniqueFd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!d.valid()) return errno;
     const int err = retried([&] { return ::fsync(d.get()); });
-    // A file system that cannot sync a directory (some network ones) keeps its names by itself.
-    return err == EINVAL || err == EROFS ? 0 : err;
+    // A file system that cannot sync a directory (some network ones: FUSE without the call)
+    // keeps its names by itself.
+    return err == EINVAL || err == EROFS || err == ENOSYS || err == EOPNOTSUPP ? 0 : err;
 }
 
 int FileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -60,8 +73,35 @@ int FileOps::link(const std::filesystem::path& from, const std::filesystem::path
                                                                                           : errno;
 }
 
+namespace {
+
+// The system's calls, with the syncs of several files made at once: each on a thread of its
+// own but the first, which this thread makes. A thread that cannot be had leaves its sync to
+// this thread, after the others.
+class SystemOps : public FileOps {
+  public:
+    std::vector<int> sync_all(const std::vector<int>& fds) override {
+        std::vector<int> errors(fds.size(), 0);
+        std::vector<std::thread> helpers;
+        std::vector<size_t> left;
+        for (size_t i = 1; i < fds.size(); ++i) {
+            try {
+                helpers.emplace_back([this, &fds, &errors, i] { errors[i] = sync(fds[i]); });
+            } catch (const std::system_error&) {
+                left.push_back(i);
+            }
+        }
+        if (!fds.empty()) errors[0] = sync(fds[0]);
+        for (std::thread& t : helpers) t.join();
+        for (const size_t i : left) errors[i] = sync(fds[i]);
+        return errors;
+    }
+};
+
+}  // namespace
+
 FileOps& FileOps::system() {
-    static FileOps ops;  // no state of its own
+    static SystemOps ops;  // no state of its own
     return ops;
 }
 

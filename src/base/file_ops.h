@@ -39,6 +39,11 @@ class FileOps {
     virtual int reserve(int fd, off_t length);
     // Puts the file's data, and the size it needs, on stable storage (fdatasync).
     virtual int sync(int fd);
+    // Syncs every file of `fds` as sync() does, in no particular order; the errno of each,
+    // in the order given. The system's runs the syncs at the same time (a disk spends most of
+    // a sync flushing its cache, and flushes that overlap cost little more than one); the
+    // default makes one sync() after the other.
+    virtual std::vector<int> sync_all(const std::vector<int>& fds);
     // Makes the names of `dir` durable: renames, links and removals made in it (fsync of the
     // directory).
     virtual int sync_directory(const std::filesystem::path& dir);

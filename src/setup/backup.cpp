@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/coding.h"
+#include "base/file_ops.h"
 #include "base/full_io.h"
 #include "base/sibling_file.h"
 #include "setup/backup_format.h"
@@ -109,6 +110,7 @@ class Writer {
             throw Failure(target_.string() + ": cannot be put in place (" + std::strerror(errno) +
                           ")");
         part_.keep();
+        sync_directory(base::directory_of(target_));
     }
 
   private:

@@ -109,6 +109,8 @@ void init_directory(const std::filesystem::path& dir, const FirstUser& admin) {
             a.build_index(path, t.index_key);
             made.push_back(path);
         }
+        // The first records and the indexes are on the disk before init says it is done.
+        ws.flush_all();
         ws.close_all();
         auto ul = dir / "ul.bat";
         if (!xbase::file_exists(ul)) {
@@ -120,6 +122,7 @@ void init_directory(const std::filesystem::path& dir, const FirstUser& admin) {
                 ul, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec,
                 std::filesystem::perm_options::add);
         }
+        sync_directory(dir);
     } catch (...) {
         for (const auto& p : made) xbase::erase_file(p);
         throw;

@@ -142,9 +142,13 @@ void restore_directory(const fs::path& archive, const fs::path& dir, std::option
                           ": the tables in it are not sound; nothing was "
                           "restored:\n" +
                           checked.str());
+        // Every file was synced as it was written; their names are on the disk before the
+        // directory is put in place, and the new name after.
+        sync_directory(staging);
         if (fs::exists(dir, ec)) fs::remove(dir, ec);  // empty, as checked above
         if (::rename(staging.c_str(), dir.c_str()) != 0)
             throw Failure(dir.string() + ": cannot be put in place (" + std::strerror(errno) + ")");
+        sync_directory(parent);
     } catch (...) {
         remove_tree(staging);
         throw;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/file_ops.h"
 #include "base/full_io.h"
 #include "base/unique_fd.h"
 
@@ -40,6 +41,11 @@ void write_whole_file(const fs::path& p, const std::string& bytes, int flags, mo
     if (t.done < bytes.size()) throw fail(t.error);
     if (durable && ::fsync(fd.get()) != 0) throw fail(errno);
     if (const int e = fd.close(); e != 0) throw fail(e);
+}
+
+void sync_directory(const fs::path& dir) {
+    if (const int e = base::FileOps::system().sync_directory(dir); e != 0)
+        throw Failure(dir.string() + ": cannot be synced (" + std::strerror(e) + ")");
 }
 
 }  // namespace setup

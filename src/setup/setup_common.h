@@ -29,5 +29,8 @@ std::string local_time_now(const char* format);
 // closed. Failure "<p>: cannot be written (<reason>)".
 void write_whole_file(const fs::path& p, const std::string& bytes, int flags, mode_t mode,
                       bool durable);
+// Makes the names in `dir` durable (after files were made, renamed or linked there).
+// Failure "<dir>: cannot be synced (<reason>)".
+void sync_directory(const fs::path& dir);
 
 }  // namespace setup

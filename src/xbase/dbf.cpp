@@ -549,6 +549,10 @@ void DbfFile::sync() {
     unsynced_ = false;
 }
 
+void DbfFile::sync_in(SyncBatch& batch) {
+    if (unsynced_) batch.add(fd_, name(), [this] { unsynced_ = false; });
+}
+
 void DbfFile::flush() {
     if (!modified_) return;
     if (mode_ == OpenMode::Exclusive) {

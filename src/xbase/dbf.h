@@ -51,6 +51,7 @@
 #include "xbase/field_names.h"
 #include "xbase/file_window.h"
 #include "xbase/head_map.h"
+#include "xbase/io.h"
 #include "xbase/lock.h"
 #include "xbase/record.h"
 
@@ -198,6 +199,8 @@ class DbfFile {
     // caller took back, a later sync would only report success for pages the kernel dropped
     // when its writeback failed (it reports that once).
     void give_up_sync() { unsynced_ = false; }
+    // Adds this handle's sync to `batch` when it wrote since its last sync (see sync()).
+    void sync_in(SyncBatch& batch);
 
     // Exclusive handles only (Error(Exclusive) otherwise): removes every record whose
     // deletion flag is set, keeps the order of the others, truncates the file and rewrites

@@ -35,6 +35,26 @@ void sync_file(base::FileOps& ops, int fd, const std::string& file) {
         throw Error(ErrorKind::Io, file, "sync failed", err);
 }
 
+void SyncBatch::run(base::FileOps& ops) {
+    std::vector<int> fds;
+    fds.reserve(items_.size());
+    for (const Item& i : items_) fds.push_back(i.fd);
+    const std::vector<int> errors = ops.sync_all(fds);
+    std::vector<Item> items = std::move(items_);
+    items_.clear();
+    const Item* failed = nullptr;
+    int error = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (errors[k] == 0) {
+            items[k].done();
+        } else if (failed == nullptr) {
+            failed = &items[k];
+            error = errors[k];
+        }
+    }
+    if (failed != nullptr) throw Error(ErrorKind::Io, failed->file, "sync failed", error);
+}
+
 void sync_directory_of(base::FileOps& ops, const std::filesystem::path& path,
                        const std::string& file) {
     if (const int err = ops.sync_directory(base::directory_of(path)); err != 0)

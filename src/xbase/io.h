@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,26 @@ void write_parts_at(base::FileOps& ops, int fd, std::vector<iovec>& parts, off_t
 void cut_at(base::FileOps& ops, int fd, off_t size, const std::string& file);
 // Puts what was written to the file on stable storage. Error(Io, file, "sync failed", errno).
 void sync_file(base::FileOps& ops, int fd, const std::string& file);
+// The files a commit syncs at once: each with its name for the error and what to do once it is
+// on the disk. run() syncs them all (FileOps::sync_all), does the `done` of each that synced,
+// and then throws Error(Io) "sync failed" for the first that did not.
+class SyncBatch {
+  public:
+    void add(int fd, std::string file, std::function<void()> done) {
+        items_.push_back({fd, std::move(file), std::move(done)});
+    }
+    bool empty() const { return items_.empty(); }
+    void run(base::FileOps& ops);
+
+  private:
+    struct Item {
+        int fd;
+        std::string file;
+        std::function<void()> done;
+    };
+    std::vector<Item> items_;
+};
+
 // Makes the names in the directory of `path` durable (after a rename or link into it).
 // Error(Io, file, "sync of the directory failed", errno).
 void sync_directory_of(base::FileOps& ops, const std::filesystem::path& path,

@@ -133,6 +133,9 @@ class Store {
     void sync();
     bool unsynced() const { return unsynced_; }
     void give_up_sync() { unsynced_ = false; }
+    void sync_in(SyncBatch& batch) {
+        if (unsynced_) batch.add(fd_.get(), file_, [this] { unsynced_ = false; });
+    }
     void set_open_mode(OpenMode mode) { mode_ = mode; }
     // Whether a page that fails its checks marks the index as being updated, so that the next
     // use of it (by any copy) rebuilds it. Off by default: a check changes nothing.

@@ -623,6 +623,11 @@ bool WorkArea::put_back(const Written& w) {
     return true;
 }
 
+void WorkArea::note_failed_syncs() {
+    for (Index& ix : indexes_)
+        if (ix.file->unsynced()) ix.sync_failed = true;
+}
+
 bool WorkArea::take_back() {
     bool whole = true;
     for (auto w = written_.rbegin(); w != written_.rend(); ++w) {
@@ -658,6 +663,11 @@ bool WorkArea::take_back() {
         ix.sync_failed = false;
     }
     return whole;
+}
+
+void WorkArea::sync_in(SyncBatch& batch) {
+    dbf_->sync_in(batch);
+    for (Index& ix : indexes_) ix.file->sync_in(batch);
 }
 
 std::uint32_t WorkArea::pack() {

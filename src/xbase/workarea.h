@@ -185,6 +185,8 @@ class WorkArea {
     // Puts what was written to the table and its indexes since their last sync on stable
     // storage, the table first. Error(Io) when a sync fails.
     void sync();
+    // Adds the table's and the indexes' syncs to `batch`, for those written since their last.
+    void sync_in(SyncBatch& batch);
     // Whether the workspace's commit syncs this area: off for a table that matters to nobody
     // once the copy has ended (the signed-on user's work table).
     void set_durable(bool on) { durable_ = on; }
@@ -203,6 +205,9 @@ class WorkArea {
     // whether everything was put back; throws nothing.
     void keep_written() { written_.clear(); }
     bool take_back();
+    // After a commit that failed (every file of it was synced at once): the indexes that still
+    // count as unsynced are the ones whose sync failed.
+    void note_failed_syncs();
 
   private:
     base::FileOps& ops() const { return dbf_->lock_policy().file_ops(); }

@@ -97,8 +97,18 @@ void Workspace::flush_all() {
 }
 
 void Workspace::commit() {
+    SyncBatch batch;
     for (auto& [alias, area] : areas_)
-        if (area->durable()) area->sync();
+        if (area->durable()) area->sync_in(batch);
+    if (!batch.empty()) {
+        try {
+            batch.run(policy_.file_ops());
+        } catch (const Error&) {
+            // Every file of the batch was synced: one that still counts as unsynced failed.
+            for (auto& [alias, area] : areas_) area->note_failed_syncs();
+            throw;
+        }
+    }
     for (auto& [alias, area] : areas_) area->keep_written();
 }
 

@@ -53,9 +53,9 @@ class Workspace {
     // Writes every table's header count (DbfFile::flush), then commits.
     void flush_all();
     // Puts every write made through the durable work areas since their last sync on stable
-    // storage (WorkArea::sync), before a change is reported as made. Error(Io) when a sync
-    // fails: the change is then not known to be on the disk. When every sync succeeded, what
-    // the areas wrote is kept (WorkArea::keep_written).
+    // storage, all files at once (FileOps::sync_all), before a change is reported as made.
+    // Error(Io) when a sync fails: the change is then not known to be on the disk. When every
+    // sync succeeded, what the areas wrote is kept (WorkArea::keep_written).
     void commit();
     // Whether the work areas remember what they wrote since the last commit (AreaSettings::
     // take_back). Off unless asked for.
