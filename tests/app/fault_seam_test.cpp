@@ -117,6 +117,21 @@ std::vector<int> new_numbers(const fs::path& dir) {
     return out;
 }
 
+// The records of the shared tables that another copy could not lock now ("" when none).
+std::string held_locks(const Office& office) {
+    std::string held;
+    for (const store::TableDef& t : store::kSharedTables) {
+        std::uint32_t count = 0;
+        {
+            xbase::Workspace ws(office.path());
+            count = ws.open(t.file, t.alias).record_count();
+        }
+        for (std::uint32_t r = 1; r <= count; ++r)
+            if (!office.lockable(t, r)) held += std::string(t.file) + " " + std::to_string(r) + " ";
+    }
+    return held;
+}
+
 // `tavemail-setup check` on the directory: "" when it finds it sound, else what it printed.
 std::string check_of(const fs::path& dir) {
     const std::string command = std::string(TAVEMAIL_SETUP) + " check '" + dir.string() + "' 2>&1";
@@ -503,6 +518,7 @@ class Station {
     }
 
     const fs::path& dir() const { return office_->path(); }
+    const Office& office() const { return *office_; }
     const char* menu() const { return kMenus[op_.path.size()]; }
     FaultyDisk disk;
 
@@ -644,6 +660,7 @@ class FaultSeam : public ::testing::TestWithParam<Operation> {
             EXPECT_EQ(first.failure.find(op.not_done), std::string::npos)
                 << at << ": the confirmed change is said to be not done: " << first.failure;
         }
+        EXPECT_EQ(held_locks(st.office()), "") << at << ": locks held after the failure";
         st.disk.clear();
         if (op.numbered) {
             EXPECT_EQ(new_numbers(st.dir()), numbers_of(first)) << at;
