@@ -6,14 +6,16 @@
 // is refused keeps its state and is passed over, and only mail that was archived is marked.
 // What was passed over is said at the end; otherwise no closing message is shown.
 //
-// Every copy is on the disk before the first mark is written: the copies are made first, the
-// archive synced once, and only then is the archived mail marked, so that a power cut at any
-// moment leaves each message in EMAIL unmarked, or in EARCHIVE.
+// Every copy is on the disk before the first mark is written: the copies are made first and
+// committed (which keeps them whatever becomes of the marks), and only then is the archived
+// mail marked, so that a power cut at any moment leaves each message in EMAIL unmarked, or in
+// EARCHIVE. A failure while marking takes back the marks only.
 #include <string>
 #include <vector>
 
 #include "admin/maint_range.h"
 #include "app/functions.h"
+#include "app/not_done.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "store/layout.h"
@@ -73,11 +75,15 @@ void EARCHIVEX(App& app) {
         }
         if (mark && !mail.deleted()) archived.push_back(r);
     }
-    archive.sync();
-    for (const std::uint32_t r : archived) {
-        mail.go_to(r);
-        if (mail.eof() || mail.deleted()) continue;
-        if (!store::change_record(mail, [&] { mail.delete_record(); })) ++not_marked;
+    app.ws.commit();
+    {
+        NotDone marking(app, "the archived mail was NOT deleted");
+        for (const std::uint32_t r : archived) {
+            mail.go_to(r);
+            if (mail.eof() || mail.deleted()) continue;
+            if (!store::change_record(mail, [&] { mail.delete_record(); })) ++not_marked;
+        }
+        app.ws.commit();
     }
     screen::EFP(app.ctx);
     app.ws.select(store::kMail.alias);

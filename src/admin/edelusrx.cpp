@@ -6,6 +6,7 @@
 // and switched on again on every way out (ShowDeleted). The user's mail is not touched.
 #include "admin/user_form.h"
 #include "app/functions.h"
+#include "app/not_done.h"
 #include "app/pick_lists.h"
 #include "app/text_util.h"
 #include "screen/boxes.h"
@@ -46,6 +47,7 @@ void show_user(App& app, const xbase::WorkArea& users) {
 // Sets (delete) or removes (recall) the mark of the record shown, with its stamp, and says
 // what happened.
 void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
+    NotDone marking(app, recall ? "this user was NOT recalled" : "this user was NOT deleted");
     const std::string stamp =
         users::action_stamp(app, recall ? users::kRecalledBy : users::kDeletedBy);
     const store::Change outcome = store::change_user(

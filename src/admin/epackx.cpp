@@ -47,17 +47,31 @@ class TablesClosed {
         try {
             reopen();
         } catch (...) {
-            // Already unwinding a failure that ends the program; it is the one reported.
+            // Already unwinding a failure; it is the one reported.
         }
     }
     TablesClosed(const TablesClosed&) = delete;
     TablesClosed& operator=(const TablesClosed&) = delete;
 
+    // Every table is opened again even when another fails: one whose index cannot be rebuilt
+    // yet (the rebuild needs space a full disk does not have) stays open with that index
+    // attached as it is, to be rebuilt at its next use. The first failure is passed on.
     void reopen() {
         reopened_ = true;
         app_.ws.set_exclusive(false);
-        for (const Packed& p : kPacked) store::open_shared_table(app_.ws, p.table);
-        app_.ws.select(store::kUsers.alias).set_order(1);
+        std::exception_ptr failed;
+        for (const Packed& p : kPacked) {
+            try {
+                store::open_shared_table(app_.ws, p.table);
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
+        }
+        if (xbase::WorkArea* users = app_.ws.find(store::kUsers.alias)) {
+            app_.ws.select(store::kUsers.alias);
+            if (users->index_count() > 0) users->set_order(1);
+        }
+        if (failed) std::rethrow_exception(failed);
     }
 
   private:

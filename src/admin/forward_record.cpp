@@ -72,8 +72,8 @@ Forwarded forward_copy(App& app, const ForwardSource& source, const ForwardStamp
         written = mail.locked();
     }
     app.ws.select(store::kUsers.alias);
-    if (written) show_message_number(app, *number);
     if (mark_new_mail_too) mark_new_mail(app);
+    if (written) show_message_number(app, *number);
     return written ? Forwarded::Written : Forwarded::Unlocked;
 }
 

@@ -63,9 +63,9 @@ enum class Forwarded {
 };
 
 // The numbering sequence for one copy to the current EMAILUSR record: the number reserved,
-// the record appended and filled, the lock released, the number shown; then NEWMAIL "Y" on
-// the addressee when `mark_new_mail` (also when the record stayed blank; never without a
-// number). Leaves EMAILUSR selected on the addressee.
+// the record appended and filled, the lock released, NEWMAIL "Y" on the addressee when
+// `mark_new_mail` (also when the record stayed blank; never without a number), and then the
+// number shown, once all of it is on the disk. Leaves EMAILUSR selected on the addressee.
 Forwarded forward_copy(App& app, const ForwardSource& source, const ForwardStamp& stamp,
                        const xbase::Date& delivery, bool mark_new_mail, const char* refusal);
 

@@ -15,6 +15,9 @@ App::App(const Platform& platform)
     // What a screen acknowledges is on the disk: every write of the shared tables is synced
     // before the screen that follows it is shown (a no-op when nothing was written since).
     con.set_before_show([this] { ws.commit(); });
+    // What a change wrote since the last commit can be taken back when a write or a sync of
+    // it fails (not_done.h).
+    ws.set_take_back(true);
 }
 
 App::~App() {

@@ -133,6 +133,9 @@ class App {
     // Name of the procedure running now, for the failure report of an engine error that no
     // procedure handled ("<startup>" before the first).
     std::string procedure = "<startup>";
+    // What a write the disk refused now leaves not done, as the user is told it (not_done.h);
+    // null outside the menus' steps.
+    const char* not_done = nullptr;
 
     xbase::Date today() const;     // the console clock's date
     std::string time_now() const;  // "hh:mm:ss" of the console clock

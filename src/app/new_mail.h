@@ -5,11 +5,14 @@
 //      the refusal window says so and nothing is written; no number is used.
 //   2. write_mail_record: a blank EMAIL record is appended (the engine hands it over locked),
 //      every field is written, FDESC11 gets the creation stamp, and the lock is released.
-//   3. show_message_number: "     This is message number " + the number text exactly as
-//      stored in MSGNUM (leading blanks included), in the standard message window. It comes
-//      after the unlock, so no lock is ever held while the window waits for the user.
-//   4. mark_new_mail: the addressee's NEWMAIL "Y" under a lock of the user record; a refused
+//   3. mark_new_mail: the addressee's NEWMAIL "Y" under a lock of the user record; a refused
 //      lock leaves it unchanged, silently.
+//   4. show_message_number: "     This is message number " + the number text exactly as
+//      stored in MSGNUM (leading blanks included), in the standard message window. It comes
+//      after the unlocks, so no lock is ever held while the window waits for the user, and
+//      last, so that showing it (which syncs every table written, term/console.h) finds the
+//      record, its index entry and the mark written: the number shown is a message on the
+//      disk whole, and a write or sync that fails before it takes the message back whole.
 // The addressee is the current EMAILUSR record; the sender is the signed-on user.
 #pragma once
 

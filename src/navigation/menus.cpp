@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/functions.h"
+#include "app/not_done.h"
 #include "app/sec_level.h"
 #include "app/text_util.h"
 #include "navigation/elogoff.h"
@@ -29,6 +30,9 @@ struct Prompt {
     const char* text;
     const char* message;
     Action action;  // null: "Next Menu" (prompt 5 of the numbered menus) or leaving (prompt 6)
+    // What a write the disk refuses during the function leaves not done, as the user is told
+    // it after the cause (" disk full: this mail was NOT sent "; not_done.h).
+    const char* not_done = nullptr;
 };
 
 struct MenuDef {
@@ -46,72 +50,105 @@ constexpr const char* kPreviousMsg = "Return to the previous menu.";
 const MenuDef kMenus[8] = {
     {"  MAIN EMAIL MENU  ",
      16,
-     {{{"  Read   Mail      ", "Read mail from another person", EREADX},
-       {"  Send   Mail      ", "Send mail to another person", ESENDX},
-       {"  Edit   Mail      ", "Edit your unread [already sent] mail", EEDITX},
-       {"  Delete Mail      ", "Delete or Recall your read or unread mail", EDELETEX},
+     {{{"  Read   Mail      ", "Read mail from another person", EREADX,
+        "this message was NOT marked as received"},
+       {"  Send   Mail      ", "Send mail to another person", ESENDX, "this mail was NOT sent"},
+       {"  Edit   Mail      ", "Edit your unread [already sent] mail", EEDITX,
+        "this mail was NOT changed"},
+       {"  Delete Mail      ", "Delete or Recall your read or unread mail", EDELETEX,
+        "nothing was deleted or recalled"},
        {"  Next   Menu      ", "Go to the next menu", nullptr},
        {"  Exit             ", "Exit to the operating system [DOS]", nullptr}}}},
     {"LEVEL 1  EMAIL MENU",
      20,
-     {{{" Re-Read Mail      ", "Re-Read your mail", EREREADX},
-       {" Send Quickie mail ", "Send a quick note to someone else who is online", EQUICKX},
-       {" Edit your account ", "You may edit / change your account information", EACCOUNTX},
-       {" Who is in Email   ", "Who is using Email right now.", EUSINGX},
+     {{{" Re-Read Mail      ", "Re-Read your mail", EREREADX, "the re-read stamp was NOT written"},
+       {" Send Quickie mail ", "Send a quick note to someone else who is online", EQUICKX,
+        "this quick note was NOT sent"},
+       {" Edit your account ", "You may edit / change your account information", EACCOUNTX,
+        "your account was NOT changed"},
+       {" Who is in Email   ", "Who is using Email right now.", EUSINGX, "the list was NOT shown"},
        {kNext, kNextMsg, nullptr},
        {kPrevious, kPreviousMsg, nullptr}}}},
     {"LEVEL 2  EMAIL MENU",
      24,
-     {{{" Mail Printing     ", "Print your mail messages", EPMAILX},
-       {" Send Future mail  ", "Send mail, but not until the selected date in the future", ESENDFX},
-       {" Foward mail       ", "Foward your mail to another user", EFOWARDX},
-       {" Send email to all ", "Send email to everyone", ESENDAX},
+     {{{" Mail Printing     ", "Print your mail messages", EPMAILX, "the mail was NOT printed"},
+       {" Send Future mail  ", "Send mail, but not until the selected date in the future", ESENDFX,
+        "this mail was NOT sent"},
+       {" Foward mail       ", "Foward your mail to another user", EFOWARDX,
+        "this mail was NOT forwarded"},
+       {" Send email to all ", "Send email to everyone", ESENDAX,
+        "the remaining copies were NOT sent"},
        {kNext, kNextMsg, nullptr},
        {kPrevious, kPreviousMsg, nullptr}}}},
     {"LEVEL 3  EMAIL MENU",
      28,
-     {{{" Send quick mail 1 ", "Send quick mail to a group", EQUICKGX},
-       {" Send mail to group", "Send email to a group", ESENDGX},
-       {" Foward email all  ", "Foward email to all users", EFOWARDAX},
-       {" Send quick mail 2 ", "Send quick mail to all users", EQUICKAX},
+     {{{" Send quick mail 1 ", "Send quick mail to a group", EQUICKGX,
+        "the remaining quick notes were NOT sent"},
+       {" Send mail to group", "Send email to a group", ESENDGX,
+        "the remaining copies were NOT sent"},
+       {" Foward email all  ", "Foward email to all users", EFOWARDAX,
+        "the remaining copies were NOT forwarded"},
+       {" Send quick mail 2 ", "Send quick mail to all users", EQUICKAX,
+        "the remaining quick notes were NOT sent"},
        {kNext, kNextMsg, nullptr},
        {kPrevious, kPreviousMsg, nullptr}}}},
     {"LEVEL 4  EMAIL MENU",
      32,
-     {{{" Add a new user    ", "Add a new email user", EADDUSRX},
-       {" Delete a user     ", "Delete an email user", EDELUSRX},
-       {" Edit user info    ", "Edit a users settings / information", ESETTINGX},
-       {" Send Reminder Mail", "Reminder mail will be sent every period", ESENDRX},
+     {{{" Add a new user    ", "Add a new email user", EADDUSRX, "this user was NOT added"},
+       {" Delete a user     ", "Delete an email user", EDELUSRX, "this user was NOT deleted"},
+       {" Edit user info    ", "Edit a users settings / information", ESETTINGX,
+        "the user's settings were NOT saved"},
+       {" Send Reminder Mail", "Reminder mail will be sent every period", ESENDRX,
+        "this reminder was NOT sent"},
        {kNext, kNextMsg, nullptr},
        {kPrevious, kPreviousMsg, nullptr}}}},
     {"LEVEL 5  EMAIL MENU",
      36,
-     {{{" Re-Index files    ", "Re-Index the email data files", EINDEXX},
+     {{{" Re-Index files    ", "Re-Index the email data files", EINDEXX,
+        "re-indexing was NOT finished"},
        {" Userlist Novell   ", "See a list of who is currenlty logged in to the Novell Network",
-        ENOVELLLX},
-       {" Delete mail / date", "Delete email based on a date", EDATEDX},
-       {" List records use  ", "Show how many records there are in the system", ERECORDX},
+        ENOVELLLX, "the list was NOT shown"},
+       {" Delete mail / date", "Delete email based on a date", EDATEDX, "the mail was NOT deleted"},
+       {" List records use  ", "Show how many records there are in the system", ERECORDX,
+        "the counts were NOT shown"},
        {kNext, kNextMsg, nullptr},
        {kPrevious, kPreviousMsg, nullptr}}}},
     {"LEVEL 6  EMAIL MENU",
      40,
-     {{{" List Email Users  ", "list all email users", ELISTX},
-       {" Read All msgs     ", "Read Any Email Message", EREADALLX},
-       {" Archive mail      ", "Archive Email by date", EARCHIVEX},
-       {" Foward any email  ", "Foward anyones email - read or unread", EFOWARDNX},
+     {{{" List Email Users  ", "list all email users", ELISTX, "the list was NOT shown"},
+       {" Read All msgs     ", "Read Any Email Message", EREADALLX,
+        "the read stamp was NOT written"},
+       {" Archive mail      ", "Archive Email by date", EARCHIVEX, "the mail was NOT archived"},
+       {" Foward any email  ", "Foward anyones email - read or unread", EFOWARDNX,
+        "this mail was NOT forwarded"},
        {kNext, "Go to the next menu", nullptr},
        {kPrevious, kPreviousMsg, nullptr}}}},
     {"  SUPER USER MENU  ",
      44,
-     {{{" Database Packing  ", "Pack all the email databases", EPACKX},
-       {" Sign in toggle    ", "Tell users the system is down / or let them sign in", EOKX},
-       {" Log a user off    ", "Log a user off the email system", ELOGOFFX},
-       {" Edit esetup.dbf   ", "Edit the setup database", ESETDBFX},
-       {" Edit edefault.dbf ", "Edit the default database", EDEFDBFX},
+     {{{" Database Packing  ", "Pack all the email databases", EPACKX, "packing was NOT finished"},
+       {" Sign in toggle    ", "Tell users the system is down / or let them sign in", EOKX,
+        "the sign-in switch was NOT changed"},
+       {" Log a user off    ", "Log a user off the email system", ELOGOFFX,
+        "the user was NOT logged off"},
+       {" Edit esetup.dbf   ", "Edit the setup database", ESETDBFX, "the setup was NOT saved"},
+       {" Edit edefault.dbf ", "Edit the default database", EDEFDBFX,
+        "the text lines were NOT saved"},
        {kPrevious, kPreviousMsg, nullptr}}}},
 };
 
 constexpr int kTop = 6, kBottom = 15;
+
+// Runs the prompt's function; a write the disk refuses ends the function, not the copy.
+void run_function(App& app, const Prompt& p) {
+    guarded(app, p.not_done, [&] { p.action(app); });
+}
+
+// The forced log-off check of every menu pass. On a full disk the user index may wait for a
+// rebuild that cannot be written yet: the pass goes on unchecked and says so, and the menu
+// still works (up to the way out).
+void check_sign_on(App& app) {
+    guarded(app, "your sign-on was NOT checked", [&] { CHECK_LOGO(app); });
+}
 
 // Draws the menu's shadowed box with its title and rule, empties the type-ahead, shows a
 // pending quick note, and reads the choice with Esc lifted. Returns CHOICE1 (0 for Esc).
@@ -131,7 +168,7 @@ int run_menu(App& app, const MenuDef& def) {
         items.push_back({kTop + 3 + i, text, p.text, p.message});
         con.say(kTop + 3 + i, text, p.text);
     }
-    READ_QUICK(app);
+    guarded(app, "the quick note was NOT cleared", [&] { READ_QUICK(app); });
     {
         screen::EscLifted lifted(con);
         app.g.CHOICE1 = term::menu(con, items, app.g.CHOICE1, 23);
@@ -225,12 +262,12 @@ void main_menu_loop(App& app) {
     for (;;) {
         app.procedure = "START_EMAI";
         ASSIGN_FUN(app);
-        CHECK_LOGO(app);
+        check_sign_on(app);
         app.g.DUMMY1 = ' ';
         draw_main_screen(app);
         const int choice = run_menu(app, kMenus[0]);
         if (choice >= 1 && choice <= 4) {
-            kMenus[0].prompts[static_cast<size_t>(choice - 1)].action(app);
+            run_function(app, kMenus[0].prompts[static_cast<size_t>(choice - 1)]);
         } else if (choice == 5) {
             EMENUX1(app);
             screen::CLEAR_PART(app.ctx);
@@ -247,7 +284,7 @@ void EMENUX(App& app, int level) {
     for (;;) {
         app.procedure = name;
         screen::CLEAR_PART(app.ctx);
-        CHECK_LOGO(app);
+        check_sign_on(app);
         if (level == 7) show_sign_in_state(app);
         IN_USE(app);
         app.con.set_colour(app.colours.AUTHOR_COL);
@@ -255,14 +292,14 @@ void EMENUX(App& app, int level) {
         const int choice = run_menu(app, def);
         if (level == 7) {
             if (choice >= 1 && choice <= 5) {
-                def.prompts[static_cast<size_t>(choice - 1)].action(app);
+                run_function(app, def.prompts[static_cast<size_t>(choice - 1)]);
                 continue;
             }
-            allow_logons(app);
+            guarded(app, "sign-ons were NOT allowed again", [&] { allow_logons(app); });
             return;
         }
         if (choice >= 1 && choice <= 4) {
-            def.prompts[static_cast<size_t>(choice - 1)].action(app);
+            run_function(app, def.prompts[static_cast<size_t>(choice - 1)]);
         } else if (choice == 5) {
             EMENUX(app, level + 1);
         } else {

@@ -10,6 +10,7 @@
 #include "app/mail_screen.h"
 #include "app/mail_texts.h"
 #include "app/message_pick.h"
+#include "app/not_done.h"
 #include "app/pick_lists.h"
 #include "app/training.h"
 #include "app/work_table_copy.h"
@@ -54,6 +55,8 @@ void EDELETEX(App& app) {
             app.ctx, marked ? texts::kAskRecall : texts::kAskDeleteIt, app.g.DUMMY1);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
+            NotDone changing(app,
+                             marked ? "this mail was NOT recalled" : "this mail was NOT deleted");
             const std::string stamp =
                 audit::stamp(app, marked ? audit::kRecalled : audit::kDeleted);
             // Under the lock the record is read afresh: when another copy already did the same

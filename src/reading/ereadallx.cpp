@@ -11,6 +11,7 @@
 #include "app/mail_screen.h"
 #include "app/mail_texts.h"
 #include "app/message_pick.h"
+#include "app/not_done.h"
 #include "app/pick_lists.h"
 #include "reading/audit.h"
 #include "reading/change_outcome.h"
@@ -113,6 +114,7 @@ void EREADALLX(App& app) {
     answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
     if (answer == screen::YesNo::Escape) return;
     if (answer == screen::YesNo::Yes) {
+        NotDone deleting(app, "this mail was NOT deleted");
         const std::string stamp = audit::stamp(app, chosen.delete_label);
         const store::Change outcome = store::change_message(mail, app.g.KEY, [&] {
             mail.replace(store::mail::audit(6), stamp);

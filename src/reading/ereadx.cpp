@@ -13,6 +13,7 @@
 #include "app/mail_screen.h"
 #include "app/mail_texts.h"
 #include "app/message_pick.h"
+#include "app/not_done.h"
 #include "app/pick_lists.h"
 #include "app/training.h"
 #include "app/work_table_copy.h"
@@ -92,13 +93,14 @@ void EREADX(App& app) {
         const store::Change received =
             store::change_message(mail, key, [&] { mark_received(mail, today, now); },
                                   {[&] { return mail.date(f::RDATE).blank(); }});
-        say_outcome(app, received, texts::kReceived);
-
-        // Reminders come back as new mail on their next date.
+        // Reminders come back as new mail on their next date; re-armed before the
+        // confirmation, which shows the message received once all of it is on the disk.
         if (store::find_message(work, key) && store::is_reminder(work))
             store::change_record(work, [&] { store::rearm_reminder(work, today); });
         store::change_message(mail, key, [&] { store::rearm_reminder(mail, today); },
                               {[&] { return store::is_reminder(mail); }});
+        say_outcome(app, received, texts::kReceived);
+        NotDone rest(app, "this message was NOT taken off the list");
 
         app.ws.select(store::kWorkAlias);
         app.con.set_colour(app.colours.AUTHOR_COL);
@@ -113,6 +115,7 @@ void EREADX(App& app) {
         answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
+            NotDone deleting(app, "this message was NOT deleted");
             const std::string stamp = audit::stamp(app, audit::kReadDeleted);
             auto mark = [&](xbase::WorkArea& area) {
                 return [&area, &stamp] {

@@ -4,6 +4,7 @@
 #include "app/mail_texts.h"
 #include "app/message_pick.h"
 #include "app/new_mail.h"
+#include "app/not_done.h"
 #include "app/text_util.h"
 #include "reading/reply_form.h"
 #include "screen/messages.h"
@@ -37,6 +38,7 @@ std::string reply_flags(const std::string& flags, const std::string& msgnum) {
 }
 
 Responded respond(App& app, const Answered& answered) {
+    NotDone replying(app, "this reply was NOT sent");
     if (!addressee(app, answered.sendname)) {
         screen::say(app.ctx, texts::kNoAddressee);
         return Responded::NotStored;
@@ -84,8 +86,8 @@ Responded respond(App& app, const Answered& answered) {
         store::LockRelease release(mail);
     }
     screen::EFP(app.ctx);
-    show_message_number(app, *number);
     if (addressee(app, answered.sendname)) mark_new_mail(app);
+    show_message_number(app, *number);
     app.ws.select(store::kMail.alias);
     return Responded::Stored;
 }

@@ -51,6 +51,11 @@ std::string repair_log_entry(const std::string& what, const xbase::Date& today,
     return log_entry("Repaired: " + what, today, time_hhmmss, user);
 }
 
+std::string disk_failure_log_entry(const std::string& what, const xbase::Date& today,
+                                   const std::string& time_hhmmss, const std::string& user) {
+    return log_entry("Disk Error: " + what, today, time_hhmmss, user);
+}
+
 bool append_error_log(const std::filesystem::path& file, const std::string& entry,
                       const std::function<void()>& free_files) {
     int fd = open_log(file);

@@ -9,7 +9,9 @@
 // The log is only ever appended to, never truncated; an entry goes out in one write so that
 // entries of several copies never interleave. A repair the program made on its own (an index
 // that a copy left part-way through an update, rebuilt) is logged alike, its first line
-// "Repaired: " and what was done, so that the administrator learns of it.
+// "Repaired: " and what was done, so that the administrator learns of it; so is a function
+// that a write or sync the disk refused ended, its first line "Disk Error: Proc " NAME ", "
+// the file, what failed and the OS error code, and what the user was told was not done.
 #pragma once
 
 #include <filesystem>
@@ -29,6 +31,8 @@ std::string error_log_entry(const std::string& failure_text, const xbase::Date& 
                             const std::string& time_hhmmss, const std::string& user);
 std::string repair_log_entry(const std::string& what, const xbase::Date& today,
                              const std::string& time_hhmmss, const std::string& user);
+std::string disk_failure_log_entry(const std::string& what, const xbase::Date& today,
+                                   const std::string& time_hhmmss, const std::string& user);
 
 // Appends the entry to the file, creating it when missing. When the open fails because too
 // many files are open (EMFILE, ENFILE), calls free_files (which stops the clock and closes all

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "screen/disk_failure.h"
 
 namespace screen {
 
@@ -83,8 +84,14 @@ Failure engine_failure(const xbase::Error& error, std::string name, int line, st
     std::string file = std::filesystem::path(error.file()).filename().string();
     switch (error.kind()) {
         case xbase::ErrorKind::Open:
-        case xbase::ErrorKind::Io:
-            return open_failure(std::move(name), line, std::move(model), file, error.os_error());
+        case xbase::ErrorKind::Io: {
+            Failure f =
+                open_failure(std::move(name), line, std::move(model), file, error.os_error());
+            if (!is_disk_failure(error)) return f;
+            FailureReport r = f.report();
+            r.cause = disk_cause(error.os_error()) + ": " + file;
+            return Failure(FailureKind::Open, std::move(r));
+        }
         case xbase::ErrorKind::Busy:
             return open_failure(std::move(name), line, std::move(model), file, error.os_error(),
                                 true);

@@ -35,6 +35,9 @@ struct FailureReport {
     std::string file;              // the file concerned, when there is one
     int os_error = 0;              // errno of the failed system call, 0 when none
     bool network_refusal = false;  // an open refused because another station holds the file
+    // A write or sync the disk refused (disk_failure.h): the cause in words and the file,
+    // shown under the error box's text ("disk full: EMAILUSR.DBF"); "" for any other failure.
+    std::string cause;
 };
 
 class Failure : public std::runtime_error {
@@ -62,7 +65,8 @@ Failure misc_failure(std::string name, int line, std::string info, std::string m
 // component): Open and Io become "open error" with the file's name and OS error code (Busy as
 // a network refusal), Exclusive "exclusive required", Lock "lock required", Corrupt, Format
 // and Unfinished "index file corrupted" ("database file corrupted" for a .DBF), Expression
-// "expression error", Field "type mismatch" (outside an expression).
+// "expression error", Field "type mismatch" (outside an expression). A disk's failure carries
+// its cause as well (FailureReport::cause).
 Failure engine_failure(const xbase::Error& error, std::string name, int line,
                        std::string model = "USE");
 

@@ -32,7 +32,7 @@ void clear_prompt_rows(term::Console& con) {
 
 }  // namespace
 
-void GOOFED(ScreenContext& ctx, const std::string& failure_text) {
+void GOOFED(ScreenContext& ctx, const std::string& failure_text, const std::string& cause) {
     if (ctx.ui.handling_failure) throw ProgramEnd(ProgramEnd::Reason::Multiple);
     ctx.ui.handling_failure = true;
     term::Console& con = ctx.con;
@@ -42,6 +42,7 @@ void GOOFED(ScreenContext& ctx, const std::string& failure_text) {
     con.clear_rect(10, 8, 13, 72);
     con.frame_single(10, 8, 13, 72);
     con.say(11, 10, kSystemErrorText);
+    if (!cause.empty()) con.say(12, 10, cause.substr(0, 61));
     for (double hz : {880.0, 440.0, 220.0, 110.0}) con.tone(hz, 1);
 
     const std::string user = ctx.env.host ? ctx.env.host->name() : std::string();
@@ -68,6 +69,14 @@ void LOG_REPAIR(ScreenContext& ctx, const std::string& what) {
                      {});
 }
 
+void LOG_DISK_FAILURE(ScreenContext& ctx, const std::string& what) {
+    term::Console& con = ctx.con;
+    const std::string user = ctx.env.host ? ctx.env.host->name() : std::string();
+    append_error_log(
+        ctx.env.dir / kErrorLogName,
+        disk_failure_log_entry(what, today(con), hh_mm_ss(con.clock().time_of_day()), user), {});
+}
+
 xbase::Value EXPR_ERROR(ScreenContext& ctx, const FailureReport& report) {
     if (report.INFO == "zero divide") {
         if (report.MODEL.find('%') != std::string::npos) return report._1;
@@ -86,7 +95,7 @@ void MISC_ERROR(ScreenContext& ctx, const FailureReport& report) {
 
 bool OPEN_ERROR(ScreenContext& ctx, const FailureReport& report) {
     if (report.network_refusal && report.MODEL == "USE") return false;
-    GOOFED(ctx, failure_text(FailureKind::Open, report));
+    GOOFED(ctx, failure_text(FailureKind::Open, report), report.cause);
 }
 
 void DB_ERROR(ScreenContext& ctx, const FailureReport& report) {

@@ -2,7 +2,8 @@
 //
 // GOOFED reports a fatal failure: output back to the screen, the error box (rows 10-13,
 // columns 8-72, single frame, ERROR_COLO) with "A system error has occurred - please consult
-// your programmer", four falling tones, one entry appended to "error.txt" (error_log.h), a
+// your programmer" (and, for a write the disk refused, its cause on the row below), four
+// falling tones, one entry appended to "error.txt" (error_log.h), a
 // wait for a key, then the cursor on, the default colour, a clear screen, the clock off, and
 // ProgramEnd. A failure reported while another is being handled ends the program at once.
 //
@@ -28,11 +29,15 @@ namespace screen {
 inline constexpr const char* kSystemErrorText =
     "A system error has occurred - please consult your programmer";
 
-[[noreturn]] void GOOFED(ScreenContext& ctx, const std::string& failure_text);
+[[noreturn]] void GOOFED(ScreenContext& ctx, const std::string& failure_text,
+                         const std::string& cause = {});
 
 // Logs a repair the program made on its own ("Repaired: " entry in error.txt); the user's
 // screen is left alone, the work goes on.
 void LOG_REPAIR(ScreenContext& ctx, const std::string& what);
+// Logs a function that a write or sync the disk refused ended ("Disk Error: " entry); the
+// user is told on the screen by the caller.
+void LOG_DISK_FAILURE(ScreenContext& ctx, const std::string& what);
 
 xbase::Value EXPR_ERROR(ScreenContext& ctx, const FailureReport& report);
 [[noreturn]] void UNDEF_ERRO(ScreenContext& ctx, const FailureReport& report);

@@ -81,9 +81,9 @@ void send_broadcast(App& app, const Broadcast& kind) {
         if (!number) break;
         const std::string stamp = kind.stamp_label + app.today().mdy() + " " + app.time_now();
         write_mail_record(app, *number, {date, app.entry.LSUBJECT, "", "", stamp});
-        show_message_number(app, *number);
         users.go_to(r);
         mark_new_mail(app);
+        show_message_number(app, *number);
     }
     screen.leave();
 }

@@ -3,10 +3,11 @@
 // at column 4), a yes/no question, and then one numbered copy per addressee, visiting the user
 // table in record-number order: the sender is skipped (also when a group code matches), users
 // marked for deletion but not yet removed are included. Each copy: EDATE the chosen date,
-// FDESC6 the function's stamp, FLAGS and ATTN1 blank, its own number shown, NEWMAIL "Y" (also
-// for a future date). Esc at any field, at the date confirmation or at the question, or the
-// answer "N", writes nothing and takes no number. A group needs a non-blank code (" oops,
-// code is blank "); its field is compared exactly, without blanks around either side.
+// FDESC6 the function's stamp, FLAGS and ATTN1 blank, NEWMAIL "Y" (also for a future date),
+// then its own number shown, once the copy and the mark are on the disk. Esc at any field, at
+// the date confirmation or at the question, or the answer "N", writes nothing and takes no
+// number. A group needs a non-blank code (" oops, code is blank "); its field is compared
+// exactly, without blanks around either side.
 #pragma once
 
 #include <string>

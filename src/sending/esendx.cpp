@@ -2,8 +2,9 @@
 // message per pass: the addressee (typed key name or the user pick list), the mail card and
 // its subject (25 characters, forced upper case), the ten body lines, and only then the
 // message: a number reserved under the counter's lock, one EMAIL record for the addressee
-// dated today with FLAGS and ATTN1 blank, the number shown, the addressee's NEWMAIL "Y", and
-// with the network switch on the notice file "snd.bat". The closing prompt ends each pass.
+// dated today with FLAGS and ATTN1 blank, the addressee's NEWMAIL "Y", the number shown (once
+// all of it is on the disk), and with the network switch on the notice file "snd.bat". The closing
+// prompt ends each pass.
 #include "app/compose.h"
 #include "app/functions.h"
 #include "app/network_notice.h"
@@ -31,8 +32,8 @@ void ESENDX(App& app) {
         }
         screen::FP(app.ctx);
         write_mail_record(app, *number, {app.today(), app.entry.LSUBJECT, "", "", ""});
-        show_message_number(app, *number);
         mark_new_mail(app);
+        show_message_number(app, *number);
         screen::EFP(app.ctx);
         if (network_on(app)) {
             write_network_notice(app,

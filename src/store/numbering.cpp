@@ -43,6 +43,9 @@ std::optional<std::string> reserve_message_number(xbase::Workspace& ws) {
             number = message_number_text(n, counter.field(counter::NXTMSGNUM).length);
         },
         wanted);
+    // A number once reserved is never reserved again, whatever becomes of the change that
+    // asked for it: the counter is not taken back with a change that failed.
+    counter.keep_written();
     // The counter past this number is on the disk before any record carries the number: after
     // a power cut the counter on the disk is still above every number stored there, so no
     // number is given twice.

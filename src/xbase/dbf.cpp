@@ -352,6 +352,14 @@ void DbfFile::write_flag(std::uint32_t recno, char flag) {
     written();
 }
 
+char DbfFile::read_flag(std::uint32_t recno) {
+    char flag = 0;
+    const off_t at = record_at(recno);
+    if (!head_.read(&flag, 1, at) && read_at(fd_, &flag, 1, at, name()) != 1)
+        throw Error(ErrorKind::Io, name(), "record " + std::to_string(recno) + " cut short");
+    return flag;
+}
+
 std::uint32_t DbfFile::append(std::string_view record) {
     check_record(record);
     const RangeLock appending = append_lock();

@@ -168,6 +168,8 @@ class DbfFile {
     // Writes the deletion flag of record recno alone (the rest of the record stays as the
     // file has it). Errors as write().
     void write_flag(std::uint32_t recno, char flag);
+    // The deletion flag of record recno as the file holds it.
+    char read_flag(std::uint32_t recno);
     void write(std::uint32_t recno, std::string_view record);
 
     // Appends a record under the append lock: writes it after the last record, the
@@ -210,6 +212,10 @@ class DbfFile {
     // count as not synced still.
     void sync();
     bool unsynced() const { return unsynced_; }
+    // Gives up syncing what was written so far: after a sync that failed, whose writes the
+    // caller took back, a later sync would only report success for pages the kernel dropped
+    // when its writeback failed (it reports that once).
+    void give_up_sync() { unsynced_ = false; }
     // Adds this handle's sync to `batch` when it wrote since its last sync (see sync()).
     void sync_in(SyncBatch& batch);
 

@@ -60,6 +60,14 @@ void NtxFile::sync() {
     impl_->sync();
 }
 
+bool NtxFile::unsynced() const {
+    return impl_->unsynced();
+}
+
+void NtxFile::give_up_sync() {
+    impl_->give_up_sync();
+}
+
 void NtxFile::sync_in(SyncBatch& batch) {
     impl_->sync_in(batch);
 }

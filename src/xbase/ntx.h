@@ -192,6 +192,10 @@ class NtxFile {
     // Puts what this handle wrote since its last sync on stable storage. Error(Io) when the sync
     // fails.
     void sync();
+    // Whether this handle wrote since its last sync that succeeded.
+    bool unsynced() const;
+    // Gives up syncing what this handle wrote so far (DbfFile::give_up_sync).
+    void give_up_sync();
     // Adds this handle's sync to `batch` when it wrote since its last sync.
     void sync_in(SyncBatch& batch);
     // Structural check: page offsets inside the file, key counts within bounds, keys in

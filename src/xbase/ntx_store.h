@@ -132,6 +132,7 @@ class Store {
     // sync fails (the writes then count as not synced still).
     void sync();
     bool unsynced() const { return unsynced_; }
+    void give_up_sync() { unsynced_ = false; }
     void sync_in(SyncBatch& batch) {
         if (unsynced_) batch.add(fd_.get(), file_, [this] { unsynced_ = false; });
     }

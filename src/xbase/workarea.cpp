@@ -303,6 +303,7 @@ void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& f
     for (const auto& [name, v] : fields) dbf_->set(rec, field(name), v);
     std::vector<NtxFile::Updating> updates = updating(all_indexes());
     const std::uint32_t n = append_taken_back(updates, [&] { return dbf_->append(rec); });
+    remember_appended(n, 1);
     recno_ = n;
     buffer_ = rec;
     unread_ = false;
@@ -350,6 +351,7 @@ std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) 
     std::vector<NtxFile::Updating> updates = updating(all_indexes());
     const std::uint32_t first =
         append_taken_back(updates, [&] { return dbf_->append_block(block); });
+    remember_appended(first, static_cast<std::uint32_t>(records.size()));
     for (Index& ix : indexes_) {
         std::vector<NtxEntry> entries;
         entries.reserve(records.size());
@@ -386,9 +388,19 @@ void WorkArea::write_current(const std::string& before) {
             dbf_->write_changed(recno_, before, buffer_);
         }
     } catch (...) {
-        unsure_ = true;
+        // A write that failed part-way (a short write on a full disk) may have left part of the
+        // change in the file: the record as it was goes back whole, under the lock still held,
+        // so that no record stays half-changed. The indexes were not touched yet.
+        try {
+            dbf_->write(recno_, before);
+            unsure_ = false;
+            for (NtxFile::Updating& u : updates) u.finish();
+        } catch (...) {
+            unsure_ = true;
+        }
         throw;
     }
+    remember_change(before, buffer_);
     at_.reset();  // the record's new key is its place now
     for (size_t i : moving) {
         Index& ix = indexes_[i];
@@ -437,7 +449,9 @@ void WorkArea::set_flag(const char* what, char flag) {
     // A locked record not yet looked at: its flag is written alone, without reading it (no
     // key depends on the flag, so no index changes), and it is read at the next look.
     if (!eof_ && unread_ && !viewing_ && !unsure_ && locked()) {
+        const char was = remembering() ? dbf_->read_flag(recno_) : flag;
         dbf_->write_flag(recno_, flag);
+        if (was != flag) written_.push_back({recno_, false, 0, {was}, {flag}});
         return;
     }
     change_current(what, [&] { buffer_[0] = flag; });
@@ -548,7 +562,107 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
 
 void WorkArea::sync() {
     dbf_->sync();
-    for (Index& ix : indexes_) ix.file->sync();
+    for (Index& ix : indexes_) {
+        try {
+            ix.file->sync();
+        } catch (const Error&) {
+            ix.sync_failed = true;
+            throw;
+        }
+    }
+}
+
+// --- taking back ---------------------------------------------------------------------------
+
+void WorkArea::remember_change(std::string_view before, std::string_view after) {
+    if (!remembering() || before.size() != after.size()) return;
+    size_t from = 0, to = after.size();
+    while (from < to && before[from] == after[from]) ++from;
+    while (to > from && before[to - 1] == after[to - 1]) --to;
+    if (from == to) return;
+    written_.push_back({recno_, false, static_cast<std::uint32_t>(from),
+                        std::string(before.substr(from, to - from)),
+                        std::string(after.substr(from, to - from))});
+}
+
+void WorkArea::remember_appended(std::uint32_t first, std::uint32_t count) {
+    if (!remembering()) return;
+    for (std::uint32_t r = first; r < first + count; ++r) written_.push_back({r, true, 0, {}, {}});
+}
+
+bool WorkArea::put_back(const Written& w) {
+    go_to(w.recno);
+    if (eof_) return false;
+    if (w.appended) {
+        // The copy's own new record, which nobody was told of: it gets the mark also when
+        // another copy holds its lock meanwhile. It is written whole, so that every page it
+        // lies on goes to the disk again (a failed writeback may have lost them).
+        lock();
+        std::string rec(current());
+        rec[0] = kDeletedFlag;
+        dbf_->write(w.recno, rec);
+        buffer_ = rec;
+        return true;
+    }
+    if (!lock()) return false;
+    const std::string now(current());
+    if (now.compare(w.at, w.after.size(), w.after) != 0) return false;
+    std::string back = now;
+    back.replace(w.at, w.before.size(), w.before);
+    std::vector<size_t> moving;
+    for (size_t i = 0; i < indexes_.size(); ++i)
+        if (indexes_[i].key.key(now) != indexes_[i].key.key(back)) moving.push_back(i);
+    std::vector<NtxFile::Updating> updates = updating(moving);
+    dbf_->write_changed(w.recno, now, back);
+    buffer_ = back;
+    for (size_t i : moving) {
+        Index& ix = indexes_[i];
+        ix.file->replace({ix.key.key(now), w.recno}, {ix.key.key(back), w.recno});
+    }
+    for (NtxFile::Updating& u : updates) u.finish();
+    return true;
+}
+
+void WorkArea::note_failed_syncs() {
+    for (Index& ix : indexes_)
+        if (ix.file->unsynced()) ix.sync_failed = true;
+}
+
+bool WorkArea::take_back() {
+    bool whole = true;
+    for (auto w = written_.rbegin(); w != written_.rend(); ++w) {
+        try {
+            if (!put_back(*w)) whole = false;
+        } catch (const Error&) {
+            whole = false;
+        }
+    }
+    written_.clear();
+    try {
+        dbf_->flush();  // the header count, whose page a failed writeback may have lost
+        unlock();
+    } catch (const Error&) {
+        whole = false;
+    }
+    for (Index& ix : indexes_) {
+        if (!ix.sync_failed) continue;
+        try {
+            ix.file->mark_unfinished();
+        } catch (const Error&) {
+            whole = false;
+        }
+    }
+    try {
+        sync();
+    } catch (const Error&) {
+        whole = false;
+    }
+    dbf_->give_up_sync();
+    for (Index& ix : indexes_) {
+        ix.file->give_up_sync();
+        ix.sync_failed = false;
+    }
+    return whole;
 }
 
 void WorkArea::sync_in(SyncBatch& batch) {
@@ -562,12 +676,30 @@ std::uint32_t WorkArea::pack() {
     // The record numbers change: until every index is rebuilt from the packed table, each
     // carries the mark, so a pack stopped half-way leaves indexes that the next user rebuilds.
     // The marks are on the disk before the packed table can be: a power cut never leaves the
-    // new table beside an unmarked index of the old one.
-    for (Index& ix : indexes_) {
-        ix.file->mark_unfinished();
-        ix.file->sync();
+    // new table beside an unmarked index of the old one. A pack that fails with no record
+    // moved (the packed table was never put in place: a full disk) takes the marks off again,
+    // so the indexes, which still fit the table, need no rebuild that the disk cannot take.
+    const std::uint32_t before = dbf_->record_count();
+    std::uint32_t n = 0;
+    {
+        std::vector<NtxFile::Updating> marks = updating(all_indexes());
+        for (Index& ix : indexes_) ix.file->sync();
+        try {
+            n = dbf_->pack();
+        } catch (...) {
+            if (dbf_->record_count() == before) {
+                for (NtxFile::Updating& m : marks) {
+                    try {
+                        m.finish();
+                    } catch (const Error&) {
+                        // This one stays marked and is rebuilt at its next use.
+                    }
+                }
+            }
+            throw;
+        }
     }
-    std::uint32_t n = dbf_->pack();
+    written_.clear();  // the records have new numbers; a pack is not taken back
     reindex();
     dbf_->finish_release();
     go_top();

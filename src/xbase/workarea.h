@@ -60,6 +60,9 @@ struct AreaSettings {
     // could not be used, and of every torn table end cut back (a sentence naming the file,
     // what was found and what was done); with repairs off, of every torn end found.
     RepairNote on_repair;
+    // Whether the work areas remember what they wrote since their writes were last kept, so
+    // that a change whose write or sync failed can be taken back (WorkArea::take_back).
+    bool take_back = false;
 };
 
 class WorkArea {
@@ -80,7 +83,9 @@ class WorkArea {
     // that cannot be used (cut short, not an index, of another table or another key, a
     // structure fault found on the way in) is rebuilt in the same file from the table and
     // attached, and AreaSettings::on_repair is told; without it, or with repairs off, the
-    // error is thrown.
+    // error is thrown. An index left marked whose rebuild fails for a failed write (Error Io
+    // or Open: a full disk) is attached all the same, still marked, and the error thrown: its
+    // next use rebuilds it.
     void attach_index(const fs::path& path, std::string_view expected = {});
     // build_index writes a new index of `expression` beside `path` and puts it in place:
     // Replace puts it in place over whatever is there (built without a name where the file
@@ -196,12 +201,30 @@ class WorkArea {
     void set_durable(bool on) { durable_ = on; }
     bool durable() const { return durable_; }
 
+    // Taking back. With AreaSettings::take_back on, a durable area remembers what it wrote
+    // since its writes were last kept: the records it appended, and of every record it
+    // changed the bytes before and after. keep_written() forgets them (they are on the disk,
+    // or never to be taken back). take_back() puts them back, newest first, each under the
+    // record's lock: a change is undone only where the record still holds it (a later change
+    // of another copy stays), and an appended record gets the deletion mark, so the number it
+    // carries is never given again and no copy ever sees a record disappear. Then it lets go
+    // of the area's locks, marks for the rebuild every index whose sync failed (its file may
+    // miss keys), and tries one sync of all that; the writes before it no longer count as to be
+    // synced (a sync after a failed one reports success for pages the kernel dropped). Returns
+    // whether everything was put back; throws nothing.
+    void keep_written() { written_.clear(); }
+    bool take_back();
+    // After a commit that failed (every file of it was synced at once): the indexes that still
+    // count as unsynced are the ones whose sync failed.
+    void note_failed_syncs();
+
   private:
     base::FileOps& ops() const { return dbf_->lock_policy().file_ops(); }
     struct Index {
         std::unique_ptr<NtxFile> file;
         KeyExpression key;
         fs::path path;
+        bool sync_failed = false;  // since the last take_back
     };
     // Records looked at per block in scans: about a mebibyte, where a read from the page cache
     // costs least per byte (smaller reads cost more calls, larger ones no longer stay in cache),
@@ -233,6 +256,19 @@ class WorkArea {
     void settle_backward();
     void step(int direction);  // one raw step in the active order
     void scan(const Selection& sel, const std::function<void()>& take);
+
+    // What was written since it was last kept (see take_back).
+    struct Written {
+        std::uint32_t recno = 0;
+        bool appended = false;
+        std::uint32_t at = 0;  // a change: where its bytes begin in the record
+        std::string before, after;
+    };
+    bool remembering() const { return settings_.take_back && durable_; }
+    // The changed span of the current record, written from `before` to `after`.
+    void remember_change(std::string_view before, std::string_view after);
+    void remember_appended(std::uint32_t first, std::uint32_t count);
+    bool put_back(const Written& w);
 
     // Index building and repair (workarea_index.cpp).
     //
@@ -291,6 +327,7 @@ class WorkArea {
     bool eof_ = true, bof_ = false, found_ = false;
     bool unsure_ = false;  // a write failed: the file may not hold the buffer's old state
     bool durable_ = true;
+    std::vector<Written> written_;
     // The index entry the pointer was moved to in the active order (none after any other
     // move or a change of the record). A step starts from it when the record's own key lies
     // behind it, so steps keep moving on an index whose entry disagrees with its record.

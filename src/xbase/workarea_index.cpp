@@ -119,7 +119,10 @@ void WorkArea::attach_checked(const fs::path& path, std::string_view expected) {
     try {
         handle->settle();
         handle->first();  // the way in to the first leaf is sound
-    } catch (...) {
+    } catch (const Error& e) {
+        // An index whose rebuild could not be written (a full or failing disk) stays attached
+        // as it is, marked: its next use rebuilds it, once the disk takes the writes again.
+        if (e.kind() == ErrorKind::Io || e.kind() == ErrorKind::Open) throw;
         indexes_.pop_back();
         if (indexes_.empty()) order_ = 0;
         throw;

@@ -100,7 +100,23 @@ void Workspace::commit() {
     SyncBatch batch;
     for (auto& [alias, area] : areas_)
         if (area->durable()) area->sync_in(batch);
-    if (!batch.empty()) batch.run(policy_.file_ops());
+    if (!batch.empty()) {
+        try {
+            batch.run(policy_.file_ops());
+        } catch (const Error&) {
+            // Every file of the batch was synced: one that still counts as unsynced failed.
+            for (auto& [alias, area] : areas_) area->note_failed_syncs();
+            throw;
+        }
+    }
+    for (auto& [alias, area] : areas_) area->keep_written();
+}
+
+bool Workspace::take_back() {
+    bool whole = true;
+    for (auto& [alias, area] : areas_)
+        if (!area->take_back()) whole = false;
+    return whole;
 }
 
 Workspace::Saved Workspace::save() const {

@@ -58,8 +58,16 @@ class Workspace {
     void flush_all();
     // Puts every write made through the durable work areas since their last sync on stable
     // storage, all files at once (FileOps::sync_all), before a change is reported as made.
-    // Error(Io) when a sync fails: the change is then not known to be on the disk.
+    // Error(Io) when a sync fails: the change is then not known to be on the disk. When every
+    // sync succeeded, what the areas wrote is kept (WorkArea::keep_written).
     void commit();
+    // Whether the work areas remember what they wrote since the last commit (AreaSettings::
+    // take_back). Off unless asked for.
+    void set_take_back(bool on) { settings_.take_back = on; }
+    // After a write or a commit that failed: every work area takes back what it wrote since
+    // the last commit and lets go of its locks (WorkArea::take_back). Returns whether
+    // everything was put back; throws nothing.
+    bool take_back();
 
     // Saving and restoring the current alias and its index order.
     struct Saved {

@@ -19,3 +19,10 @@ if(TMUX AND SYSTEM_PYTHON AND TARGET tavemail AND TARGET tavemail-setup)
     set_tests_properties(app_tmux_signals PROPERTIES TIMEOUT 120
         ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
 endif()
+
+# The fault seam test (fault_seam_test.cpp) checks the files after every failure with the
+# built tavemail-setup.
+if(TARGET test_app AND TARGET tavemail-setup)
+    target_compile_definitions(test_app PRIVATE TAVEMAIL_SETUP="$<TARGET_FILE:tavemail-setup>")
+    add_dependencies(test_app tavemail-setup)
+endif()

@@ -1,8 +1,9 @@
 // A disk that fills up while a message is appended. The copy runs in a child process under a
 // file-size limit (RLIMIT_FSIZE, with SIGXFSZ ignored, so that write() fails with EFBIG where
-// the limit falls, as it fails with ENOSPC on a full disk). The append must end in the error
-// box with an error.txt entry naming the table and the error code, and must leave no part of
-// the record counted as a record.
+// the limit falls, as it fails with ENOSPC on a full disk). The append must end the send, not
+// the copy: one line says what failed and that the mail was not sent, the copy is back at its
+// menu, error.txt has an entry naming the table and the error code, and no part of the record
+// is counted as a record.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <functional>
 
-#include "screen/handlers.h"
 #include "support/files.h"
 #include "support/office.h"
 #include "support/program.h"
@@ -46,7 +46,9 @@ int in_child(const std::function<int()>& child) {
 }
 
 // What the child reports: how far the copy got.
-enum ChildResult { kErrorBoxAndEnd = 0, kNoErrorBox = 10, kNoFatalEnd = 11 };
+enum ChildResult { kLineAndMenu = 0, kNoLine = 10, kNoMenu = 11 };
+
+constexpr const char* kNotSent = " file too large: this mail was NOT sent ";
 
 // Signs on, writes one message to itself and sets the limit just before the message is sent;
 // the limit lies `into_record` bytes into the new record of EMAIL.DBF.
@@ -66,9 +68,11 @@ int send_under_limit(const std::filesystem::path& dir, std::uint32_t into_record
     limit.rlim_cur = limit.rlim_max = header + records * record + into_record;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     copy.terminal().type("\x03");  // PgDn: send
-    if (!copy.shows(screen::kSystemErrorText)) return kNoErrorBox;
+    if (!copy.shows(kNotSent)) return kNoLine;
     copy.terminal().type(" ");
-    return copy.finish() == 1 ? kErrorBoxAndEnd : kNoFatalEnd;
+    if (!copy.shows("  MAIN EMAIL MENU  ")) return kNoMenu;
+    copy.finish();
+    return kLineAndMenu;
 }
 
 struct TableState {
@@ -83,9 +87,11 @@ TableState mail_table(const Office& dir) {
 TEST(FullDisk, AnAppendCutShortIsAnHonestErrorAndNoRecord) {
     Office dir({.users = {kBoss}});
     std::ofstream(dir / "error.txt").close();  // the log is written below the limit
-    ASSERT_EQ(in_child([&] { return send_under_limit(dir.path(), 100); }), kErrorBoxAndEnd);
+    ASSERT_EQ(in_child([&] { return send_under_limit(dir.path(), 100); }), kLineAndMenu);
     const std::string log = read_file(dir / "error.txt");
-    EXPECT_NE(log.find("error EMAIL.DBF (" + std::to_string(EFBIG) + ")"), std::string::npos)
+    EXPECT_NE(log.find("Disk Error: Proc ESENDX, EMAIL.DBF: write failed (" +
+                       std::to_string(EFBIG) + "), file too large: this mail was NOT sent"),
+              std::string::npos)
         << log;
     const TableState t = mail_table(dir);
     EXPECT_EQ(t.header_count, 0u);
@@ -103,7 +109,7 @@ TEST(FullDisk, AFailedAppendLeavesTheTableAsItWas) {
         std::ofstream(dir / "error.txt").close();
         const std::string before = read_file(dir / "EMAIL.DBF");
         const std::uint32_t into = whole_record ? u16_at(before, 10) : 100;
-        ASSERT_EQ(in_child([&] { return send_under_limit(dir.path(), into); }), kErrorBoxAndEnd);
+        ASSERT_EQ(in_child([&] { return send_under_limit(dir.path(), into); }), kLineAndMenu);
         EXPECT_EQ(read_file(dir / "EMAIL.DBF").size(), before.size());
         const TableState t = mail_table(dir);
         EXPECT_EQ(t.header_count, 0u);

@@ -16,8 +16,13 @@ namespace testing_support {
 
 class Program : public Copy {
   public:
-    explicit Program(const std::filesystem::path& dir, std::string host = "WS01")
-        : Copy(dir, {.today = kMonday.today, .time = {9, 30, 0}, .host = std::move(host)},
+    explicit Program(const std::filesystem::path& dir, std::string host = "WS01",
+                     base::FileOps* file_ops = nullptr)
+        : Copy(dir,
+               {.today = kMonday.today,
+                .time = {9, 30, 0},
+                .host = std::move(host),
+                .file_ops = file_ops},
                app::TAVEMAIL) {}
     explicit Program(const Office& office, std::string host = "WS01")
         : Program(office.path(), std::move(host)) {}

@@ -28,6 +28,9 @@ struct CopyOptions {
     // (BAILSPEED). By default 0 on a live copy (each window waits for a key and the test steps
     // through it) and 1 on a scripted one (each closes by itself after a virtual second).
     std::optional<double> bailspeed = std::nullopt;
+    // What the copy's writes and syncs of the tables go through (a test's faulty disk,
+    // support/faulty_disk.h); null: the system's calls.
+    base::FileOps* file_ops = nullptr;
 };
 
 // Monday 03/09/26 at 10:15:30, the day the tests of sending and of the user administration
@@ -38,7 +41,7 @@ struct Station {
     Station(const std::filesystem::path& dir, const CopyOptions& options)
         : hc(options.mode, true, options.today, options.time),
           host(options.host),
-          app(app::Platform{hc.console, dir, nullptr, &commands, &host}) {}
+          app(app::Platform{hc.console, dir, nullptr, &commands, &host, options.file_ops}) {}
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
