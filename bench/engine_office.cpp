@@ -205,11 +205,10 @@ SendEnd engine_send(xbase::Workspace& ws, const std::string& from, const std::st
             store::LockRelease release(mail);
         }
     }
-    // The message number window: the record and its index entry on the disk first.
-    if (way == SendWay::Durable) ws.commit();
     ws.select(store::kUsers.alias);
     const bool flagged = store::change_record(user, [&] { user.replace(u::NEWMAIL, "Y"); });
-    // The screen after the send: the addressee's mark on the disk.
+    // The message number window: the record, its index entry and the addressee's mark on the
+    // disk first, in one commit.
     if (way == SendWay::Durable) ws.commit();
     return flagged ? SendEnd::Stored : SendEnd::FlagRefused;
 }

@@ -137,8 +137,8 @@ void print_durable(const Run& r, const SideOptions& o, const FileSystem& fs) {
         std::printf("%-38s %11.2f %11.2f\n", against.c_str(), scale(e), scale(s));
     }
     std::printf(
-        "engine: the counter synced before its number is handed out, a commit after the record "
-        "and its index entry and another after the addressee's mark (%g sent); sqlite: WAL, "
+        "engine: the counter synced before its number is handed out, then one commit of the "
+        "record, its index entry and the addressee's mark (%g sent); sqlite: WAL, "
         "synchronous=FULL, one transaction per send; the ratio of D1 is the engine's time / "
         "sqlite's, of D2 the engine's rate / sqlite's; %g numbers refused and asked again in D2\n",
         figure(e, "durable_sent"), figure(e, "durable_copies_retried"));
