@@ -1,7 +1,7 @@
 # Wraps CMake. `make run` and `make test` install what they need first (scripts/deps.sh).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test run bench fuzz soak clean format install deb deb-test
+.PHONY: all deps build test run bench fuzz soak powercut clean format install deb deb-test
 
 all: build
 
@@ -42,6 +42,17 @@ soak: deps
 	cmake --build build-test -j $(JOBS) --target soak_driver tavemail-setup
 	$(SOAK_PY) --copies 8 --ops 200 --seed 7
 	$(SOAK_PY) --copies 8 --ops 10 --seed 9 --kills 60
+
+# Power cuts, as root: 8 copies on an ext4 file system of a loop device, stopped at a random
+# instant, the device copied as far as it had been written, checked against what the users were
+# told and put right by the next copies; 20 cuts in three writeback settings
+# (tests/powercut/powercut.py). POWERCUT_ARGS passes options, e.g. "--cuts 6 --writeback harsh".
+POWERCUT_ARGS ?=
+powercut: deps
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVEMAIL_WERROR=ON -DTAVEMAIL_SANITIZE=ON
+	cmake --build build-test -j $(JOBS) --target soak_driver tavemail-setup
+	/usr/bin/python3 tests/powercut/powercut.py --driver build-test/tests/soak_driver \
+		--setup build-test/tavemail-setup --cuts 20 --writeback all --seed 7 $(POWERCUT_ARGS)
 
 run: build
 	@./scripts/run.sh

@@ -20,6 +20,8 @@ driver wrote (see driver.cpp). Holds when:
   whose copy was killed may have been shown just before the kill (counted);
 - no user is marked online.
 Prints the figures on one line; exit status 0 when everything holds, 1 with the faults listed.
+examine() gives the figures and the faults to a script that imports this one (a table that
+cannot be read at all is one fault, read as holding no records).
 """
 import collections
 import os
@@ -28,9 +30,13 @@ import sys
 from dbfread import DBF
 
 
-def rows(path):
-    table = DBF(path, load=False, char_decode_errors="replace")
-    return [(False, r) for r in table] + [(True, r) for r in table.deleted]
+def rows(path, faults):
+    try:
+        table = DBF(path, load=False, char_decode_errors="replace")
+        return [(False, r) for r in table] + [(True, r) for r in table.deleted]
+    except Exception as e:  # whatever a reader of a damaged header or field list meets
+        faults.append("%s: cannot be read: %s" % (os.path.basename(path), e))
+        return []
 
 
 def find(directory, name):
@@ -40,12 +46,13 @@ def find(directory, name):
     raise SystemExit("no " + name + " in " + directory)
 
 
-def main(directory, journals, kills):
+def examine(directory, journals):
+    """The summary line and the list of faults."""
     faults = []
-    mail = rows(find(directory, "EMAIL.DBF"))
-    archive = rows(find(directory, "EARCHIVE.DBF"))
-    users = [r for deleted, r in rows(find(directory, "EMAILUSR.DBF")) if not deleted]
-    counter = [r for deleted, r in rows(find(directory, "EMAILNUM.DBF")) if not deleted]
+    mail = rows(find(directory, "EMAIL.DBF"), faults)
+    archive = rows(find(directory, "EARCHIVE.DBF"), faults)
+    users = [r for deleted, r in rows(find(directory, "EMAILUSR.DBF"), faults) if not deleted]
+    counter = [r for deleted, r in rows(find(directory, "EMAILNUM.DBF"), faults) if not deleted]
 
     def number(record):
         text = (record["MSGNUM"] or "").strip()
@@ -151,10 +158,16 @@ def main(directory, journals, kills):
         if (r["WONLINE"] or "").strip().upper() != "N":
             faults.append("user %s is still marked online" % r["USERNAME"].strip())
 
-    print("operations %d, journals %d, messages sent %d, forwarded %d, quick notes %d "
+    summary = ("operations %d, journals %d, messages sent %d, forwarded %d, quick notes %d "
           "(%d overwritten by a later note, %d to a killed copy's user not provable), mail records %d, archive records %d, "
           "blank records left by a kill %d, faults %d" % (operations, len(journals), len(sent), len(forwarded), len(notes),
                          notes_overwritten, notes_unsure, len(mail), len(archive), blank_after_kill, len(faults)))
+    return summary, faults
+
+
+def main(directory, journals, kills):
+    summary, faults = examine(directory, journals)
+    print(summary)
     for fault in faults[:50]:
         print("FAULT: " + fault)
     return 1 if faults else 0
