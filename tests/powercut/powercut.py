@@ -2,8 +2,9 @@
 """Power cuts under copies of the mail program, on a real ext4 file system of a loop device.
 
     powercut.py --driver SOAK_DRIVER --setup TAVEMAIL_SETUP [--cuts 20] [--seed 1] [--copies 8]
-                [--seconds 40] [--restart-ops 10] [--writeback machine|stock|harsh|all]
-                [--size-mb 256] [--keep] [--time-limit SECONDS] [--sync-at-cut]
+                [--seconds 40] [--restart-copies N] [--restart-ops 10]
+                [--writeback machine|stock|harsh|all] [--size-mb 256] [--keep]
+                [--time-limit SECONDS] [--sync-at-cut]
 
 One cut:
 1. A sparse backing file in a temp dir, attached to a loop device (losetup --find --show),
@@ -37,11 +38,14 @@ One cut:
    told of holds, every quick note stored is there or was shown, and no number is in EMAIL
    twice. Records the users were never told of may or may not be there.
 5. `tavemail-setup check` runs on it and what it names is recorded; then one round of new
-   copies works on it for --restart-ops operations each. They must put right by themselves
-   what the cut left (each repair a "Repaired: " entry in error.txt, counted). Afterwards
-   `tavemail-setup check` must be clean and check.py must hold on every journal, before the
-   cut and after, without exception (no record half written, the counter above every number,
-   nobody left online); no number the users were told before the cut may be told again.
+   copies works on it for --restart-ops operations each, for the first --restart-copies users
+   (half of them unless told): the others' copies never come back, so whoever of them was
+   signed on at the cut is a ghost that the start-up has to clear. The new copies must put
+   right by themselves what the cut left (each repair a "Repaired: " entry in error.txt,
+   counted). Afterwards `tavemail-setup check` must be clean and check.py must hold on every
+   journal, before the cut and after, without exception (no record half written, the counter
+   above every number, nobody left online); no number the users were told before the cut may
+   be told again.
 
 Prints a line per cut and a table at the end. Exit status 0 when no cut lost anything
 acknowledged, no number was given twice and every office was sound after the restart round;
@@ -309,6 +313,7 @@ class Round:
         self.procs = {}
         self.errors = {}
         for user in users:
+            open(journals[user], "a").close()  # there even if the copy never gets to write it
             err = open(journals[user] + ".stderr", "ab")
             self.errors[user] = journals[user] + ".stderr"
             self.procs[user] = subprocess.Popen(
@@ -543,7 +548,7 @@ def examine(mail, journals, told):
 def restart_on(args, image, here, users, before, rng, figures):
     """Mounts the checked copy of the disk, checks it against the journals, runs one round of
     new copies on it and checks again. Returns what was lost and the numbers given twice."""
-    after = {u: os.path.join(here, u + ".after.journal") for u in users}
+    after = {u: os.path.join(here, u + ".after.journal") for u in users[:args.restart_copies]}
     journals = list(before.values())
     told = told_numbers(journals)
     with contextlib.ExitStack() as stack:
@@ -559,7 +564,7 @@ def restart_on(args, image, here, users, before, rng, figures):
             figures["named"] = ["tavemail-setup check failed: " + report.strip()[-300:]]
         log_before = len(error_log(mail))
 
-        restart = Round(args, mail, users, args.restart_ops, after, rng)
+        restart = Round(args, mail, list(after), args.restart_ops, after, rng)
         stack.callback(restart.kill)
         restart.wait(ROUND_LIMIT)
         figures["failures"] += ["after the cut: " + f for f in restart.failures()]
@@ -732,6 +737,8 @@ def main():
     parser.add_argument("--copies", type=int, default=8)
     parser.add_argument("--seconds", type=float, default=40,
                         help="the cut comes within this many seconds of work (at least 1)")
+    parser.add_argument("--restart-copies", type=int, default=0,
+                        help="copies in the round after the cut (default: half of --copies)")
     parser.add_argument("--restart-ops", type=int, default=10,
                         help="operations of each copy in the round after the cut")
     parser.add_argument("--writeback", choices=ORDER + ("all",), default="all")
@@ -745,6 +752,7 @@ def main():
                         help="seconds for the whole run; 0 for none")
     args = parser.parse_args()
     args.seconds = max(args.seconds, 1.01)
+    args.restart_copies = min(args.restart_copies or max(1, args.copies // 2), args.copies)
     args.driver, args.setup = os.path.abspath(args.driver), os.path.abspath(args.setup)
 
     def interrupted(signum, frame):
