@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <limits>
 #include <random>
@@ -130,7 +129,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
     if (!t->fresh_.status(fd, st)) throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
     if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, t->name(), "not a regular file");
     t->parse_header(static_cast<std::uint64_t>(st.st_size));
-    t->head_ = HeadMap(fd, t->mapping_kind());
+    t->head_ = HeadMap(fd, t->policy_.head_map_kind());
     t->head_.set_limit(st.st_size);
     t->mend_tail(st.st_size, repair, note);
     if (t->header_behind_ && repair) t->catch_up_header();
@@ -328,20 +327,10 @@ void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::s
         write(recno, after);
         return;
     }
-    // The changed span, found eight bytes at a time and then byte by byte: a record is some
-    // hundreds of bytes, of which a replace of one field changes a few.
-    constexpr size_t kWord = 8;
-    const char* b = before.data();
-    const char* a = after.data();
-    size_t from = 0, to = after.size();
-    while (to - from >= kWord && std::memcmp(b + from, a + from, kWord) == 0) from += kWord;
-    while (from < to && b[from] == a[from]) ++from;
-    while (to - from >= kWord && std::memcmp(b + to - kWord, a + to - kWord, kWord) == 0)
-        to -= kWord;
-    while (to > from && b[to - 1] == a[to - 1]) --to;
-    if (from == to) return;
-    write_at(ops(), fd_, after.data() + from, to - from,
-             record_at(recno) + static_cast<off_t>(from), name());
+    const ChangedSpan span = changed_span(before, after);
+    if (span.empty()) return;
+    write_at(ops(), fd_, after.data() + span.from, span.to - span.from,
+             record_at(recno) + static_cast<off_t>(span.from), name());
     modified_ = true;
     written();
 }

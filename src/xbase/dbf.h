@@ -245,10 +245,6 @@ class DbfFile {
         unpushed_ = true;
         unsynced_ = true;
     }
-    // The file system the first page is mapped on: none where writes must all be calls.
-    FileSystem mapping_kind() const {
-        return ops().mapped_writes() ? policy_.file_system : FileSystem::Network;
-    }
     void parse_header(std::uint64_t file_size);
     void write_header(std::uint32_t count);
     off_t record_at(std::uint32_t recno);  // where record recno starts; Error(Io) past the end

@@ -113,7 +113,7 @@ std::uint32_t DbfFile::pack() {
     }
     tmp.keep();
     fd_ = tmp.take_fd().release();
-    head_ = HeadMap(fd_, mapping_kind());
+    head_ = HeadMap(fd_, policy_.head_map_kind());
     head_.set_limit(end + 1);
     old_head = HeadMap();
     try {

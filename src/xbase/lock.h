@@ -65,6 +65,11 @@ struct LockPolicy {
     // plugs in its own here, through the workspace, to make them fail or lose them.
     base::FileOps* ops = nullptr;
     base::FileOps& file_ops() const { return ops != nullptr ? *ops : base::FileOps::system(); }
+    // The kind a handle's first page is mapped by (head_map.h): none, as on a network file
+    // system, where the file operations must see every write as a call.
+    FileSystem head_map_kind() const {
+        return file_ops().mapped_writes() ? file_system : FileSystem::Network;
+    }
     static LockPolicy once() { return {1, 0}; }
 };
 

@@ -73,8 +73,7 @@ int Store::max_depth() const {
 void Store::map_header() {
     // The header page is in the file whatever it holds: the open read it whole, and no change
     // of a file that a handle has open makes it shorter than its header.
-    head_ = HeadMap(fd_.get(),
-                    policy_.file_ops().mapped_writes() ? policy_.file_system : FileSystem::Network);
+    head_ = HeadMap(fd_.get(), policy_.head_map_kind());
     head_.set_limit(kPage);
 }
 

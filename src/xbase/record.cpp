@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/ascii.h"
 #include "xbase/error.h"
@@ -101,6 +102,21 @@ void encode_field(const Field& f, std::string& record, const Value& v, const std
             break;
     }
     record.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.length), bytes);
+}
+
+ChangedSpan changed_span(std::string_view before, std::string_view after) {
+    // Eight bytes at a time and then byte by byte: a record is some hundreds of bytes, of which
+    // a replace of one field changes a few.
+    constexpr size_t kWord = 8;
+    const char* b = before.data();
+    const char* a = after.data();
+    size_t from = 0, to = after.size();
+    while (to - from >= kWord && std::memcmp(b + from, a + from, kWord) == 0) from += kWord;
+    while (from < to && b[from] == a[from]) ++from;
+    while (to - from >= kWord && std::memcmp(b + to - kWord, a + to - kWord, kWord) == 0)
+        to -= kWord;
+    while (to > from && b[to - 1] == a[to - 1]) --to;
+    return {from, to};
 }
 
 }  // namespace xbase

@@ -59,4 +59,12 @@ std::string fit_text(std::string_view text, int width);
 // a value that does not fit gives width asterisks.
 std::string format_number(double n, int width, int decimals);
 
+// Where two records of one length differ: bytes [from, to) hold every difference (from == to
+// when there is none).
+struct ChangedSpan {
+    size_t from = 0, to = 0;
+    bool empty() const { return from == to; }
+};
+ChangedSpan changed_span(std::string_view before, std::string_view after);
+
 }  // namespace xbase

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/ascii.h"
 #include "base/monotonic.h"
 #include "xbase/dbf_format.h"
 #include "xbase/error.h"
@@ -45,10 +46,8 @@ void pause_us(int us) {
 }  // namespace
 
 std::int64_t presence_offset(std::string_view name) {
-    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     std::uint32_t h = 2166136261u;
-    for (const char c : name) {
+    for (const char c : base::trim(name)) {
         h ^= static_cast<unsigned char>(c);
         h *= 16777619u;
     }

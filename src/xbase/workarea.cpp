@@ -576,13 +576,12 @@ void WorkArea::sync() {
 
 void WorkArea::remember_change(std::string_view before, std::string_view after) {
     if (!remembering() || before.size() != after.size()) return;
-    size_t from = 0, to = after.size();
-    while (from < to && before[from] == after[from]) ++from;
-    while (to > from && before[to - 1] == after[to - 1]) --to;
-    if (from == to) return;
-    written_.push_back({recno_, false, static_cast<std::uint32_t>(from),
-                        std::string(before.substr(from, to - from)),
-                        std::string(after.substr(from, to - from))});
+    const ChangedSpan span = changed_span(before, after);
+    if (span.empty()) return;
+    const size_t n = span.to - span.from;
+    written_.push_back({recno_, false, static_cast<std::uint32_t>(span.from),
+                        std::string(before.substr(span.from, n)),
+                        std::string(after.substr(span.from, n))});
 }
 
 void WorkArea::remember_appended(std::uint32_t first, std::uint32_t count) {

@@ -78,6 +78,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "soak"))
+from soak import journal_lines  # noqa: E402  (tests/soak/soak.py)
 
 SKIPPED = 77
 PREFIX = "tavemail-powercut-"
@@ -296,14 +297,6 @@ def shut_down(point):
 
 
 # ---- the copies
-
-def journal_lines(path):
-    try:
-        with open(path, encoding="latin-1") as f:
-            return f.read().split("\n")[:-1]
-    except FileNotFoundError:
-        return []
-
 
 class Round:
     """Copies of the driver started together, one process each, each in a session of its own
