@@ -2,19 +2,23 @@
 
 #include <cstdio>
 
+#include "app/server_fault.h"
+
 namespace app {
 
 App::App(const Platform& platform)
     : con(platform.console),
-      ws(platform.directory, xbase::LockPolicy{.ops = platform.file_ops}),
-      command(platform.command) {
+      ws(platform.directory,
+         xbase::LockPolicy{.file_system = platform.file_system, .ops = platform.file_ops}),
+      command(platform.command),
+      server_wait_s(platform.server_wait_s) {
     env.host = platform.host;
     env.dir = platform.directory;
     env.printer = platform.printer;
     env.close_tables = [this] { ws.close_all(); };
     // What a screen acknowledges is on the disk: every write of the shared tables is synced
     // before the screen that follows it is shown (a no-op when nothing was written since).
-    con.set_before_show([this] { ws.commit(); });
+    con.set_before_show([this] { before_show(); });
     // What a change wrote since the last commit can be taken back when a write or a sync of
     // it fails (not_done.h).
     ws.set_take_back(true);
@@ -25,6 +29,16 @@ App::~App() {
     con.set_tick(nullptr);
     con.set_before_show(nullptr);
     for (int k = -9; k <= 28; ++k) con.unbind(k);
+}
+
+void App::before_show() {
+    if (recovering) return;
+    const bool wrote = ws.commit();
+    if (!run.probes() || ui.handling_failure) return;
+    const term::Clock::Ms now = con.clock().now();
+    if (!wrote && now - last_probe < term::Clock::Ms(xbase::RunLock::kProbePeriodMs)) return;
+    last_probe = now;
+    check_locks(*this);
 }
 
 xbase::Date App::today() const {

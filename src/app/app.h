@@ -9,7 +9,8 @@
 // - `ctx` refers to this App's own console, colours, ui and env for the App's whole life.
 // - Today's date and the time of day come from the console's clock (a virtual one in tests).
 // - Before the console shows the screen, every table written since is synced (Workspace::
-//   commit), so that what the user sees acknowledged is on the disk.
+//   commit), so that what the user sees acknowledged is on the disk; on a network file system
+//   the copy then also makes sure the server still knows its locks (server_fault.h).
 // - The program ends by throwing screen::ProgramEnd, which TAVEMAIL catches; nothing calls
 //   exit().
 #pragma once
@@ -42,6 +43,12 @@ struct Platform {
     const screen::HostName* host = nullptr;
     // What the copy's writes and syncs of the tables go through; null: the system's calls.
     base::FileOps* file_ops = nullptr;
+    // The directory's kind of file system; Detect: as its files say (a test makes a local
+    // directory count as a network one here).
+    xbase::FileSystem file_system = xbase::FileSystem::Detect;
+    // How long the copy waits for a file server that does not answer before it ends
+    // (server_fault.h), in seconds.
+    int server_wait_s = 60;
 };
 
 // Who is signed on, and the outcome of the sign-on and of the last level check.
@@ -136,6 +143,16 @@ class App {
     // What a write the disk refused now leaves not done, as the user is told it (not_done.h);
     // null outside the menus' steps.
     const char* not_done = nullptr;
+
+    // Going on after the file server failed (server_fault.h).
+    int server_wait_s = 60;
+    bool recovering = false;    // the show hook neither commits nor probes meanwhile
+    term::Clock::Ms joined_at{0};   // when the copy last took its part in the run
+    term::Clock::Ms last_probe{0};  // when it last asked whether the server knows its locks
+    std::string end_line;       // the line the copy ended on, for the shell; "" for none
+
+    // The console's show hook: the commit and the probe above.
+    void before_show();
 
     xbase::Date today() const;     // the console clock's date
     std::string time_now() const;  // "hh:mm:ss" of the console clock

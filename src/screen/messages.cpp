@@ -6,19 +6,33 @@
 
 namespace screen {
 
-void ERR_MESSG(ScreenContext& ctx, int top, int left, int bottom, int right, int text_col,
-               const std::string& message) {
+namespace {
+
+term::SavedRegion paint_message(ScreenContext& ctx, int top, int left, int bottom, int right,
+                                int text_col, const std::string& message) {
     term::SavedRegion under = ctx.con.save(top - 1, left - 1, bottom + 1, right + 1);
     SHADOW(ctx, top, left, bottom, right);
     ctx.con.clear_rect(top, left, bottom, right);
     ctx.con.frame_double(top, left, bottom, right);
     ctx.con.say(top + 1, text_col, message);
+    return under;
+}
+
+}  // namespace
+
+void ERR_MESSG(ScreenContext& ctx, int top, int left, int bottom, int right, int text_col,
+               const std::string& message) {
+    const term::SavedRegion under = paint_message(ctx, top, left, bottom, right, text_col, message);
     ctx.con.inkey(ctx.ui.BAILSPEED);
     ctx.con.restore(under);
 }
 
 void message_window(ScreenContext& ctx, const std::string& message) {
     ERR_MESSG(ctx, 12, 5, 14, static_cast<int>(message.size()) + 8, 7, message);
+}
+
+term::SavedRegion open_message_window(ScreenContext& ctx, const std::string& message) {
+    return paint_message(ctx, 12, 5, 14, static_cast<int>(message.size()) + 8, 7, message);
 }
 
 void SAY_MSG(ScreenContext& ctx) {

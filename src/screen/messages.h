@@ -26,6 +26,9 @@ void ERR_MESSG(ScreenContext& ctx, int top, int left, int bottom, int right, int
                const std::string& message);
 // ERR_MESSG with the standard geometry, in the current colour.
 void message_window(ScreenContext& ctx, const std::string& message);
+// The standard window painted and left standing, for a message that lasts while the program
+// does something else (waits for the file server); returns what was under it, to put back.
+term::SavedRegion open_message_window(ScreenContext& ctx, const std::string& message);
 void SAY_MSG(ScreenContext& ctx);     // AUTHOR_COL, MSG in the standard window
 void SAY_MSG_BL(ScreenContext& ctx);  // PROCESSING (blinking), MSG in the standard window
 void BAIL_OUT(ScreenContext& ctx);    // AUTHOR_COL, the bail-out text in the standard window

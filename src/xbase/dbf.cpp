@@ -128,6 +128,8 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
     struct stat st {};
     if (!t->fresh_.status(fd, st)) throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
     if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, t->name(), "not a regular file");
+    t->device_ = st.st_dev;
+    t->inode_ = st.st_ino;
     t->parse_header(static_cast<std::uint64_t>(st.st_size));
     t->head_ = HeadMap(fd, t->policy_.head_map_kind());
     t->head_.set_limit(st.st_size);
@@ -226,7 +228,7 @@ DbfFile::~DbfFile() {
     finish_release();
     if (fd_ < 0) return;
     try {
-        flush();
+        if (!abandoned_) flush();
     } catch (...) {
         // A destructor cannot report; the records themselves are already written.
     }
@@ -511,7 +513,20 @@ RangeLock DbfFile::held(std::int64_t start, std::int64_t length) {
 RangeLock DbfFile::append_lock() {
     if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "append lock not granted");
-    return held(kLockBase, 1);
+    RangeLock appending = held(kLockBase, 1);
+    if (policy_.file_system == FileSystem::Network) check_still_named();
+    return appending;
+}
+
+void DbfFile::check_still_named() {
+    struct stat named {};
+    if (::stat(path_.c_str(), &named) != 0) {
+        const int error = errno;
+        if (error != ENOENT) throw Error(ErrorKind::Io, name(), "stat failed", error);
+    } else if (named.st_dev == device_ && named.st_ino == inode_) {
+        return;
+    }
+    throw Error(ErrorKind::Io, name(), "the table was replaced under its name", ESTALE);
 }
 
 void DbfFile::sync() {

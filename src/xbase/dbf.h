@@ -51,6 +51,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "xbase/date.h"
 #include "xbase/field_names.h"
 #include "xbase/file_window.h"
@@ -237,6 +239,11 @@ class DbfFile {
 
     int fd() const { return fd_; }
 
+    // Gives the handle up without another word to its file: the destructor then writes
+    // nothing (no header count) and only closes. For a handle whose locks a file server may
+    // have forgotten, where a write could meet a file that other copies now own.
+    void abandon() { abandoned_ = true; }
+
   private:
     DbfFile() = default;
     base::FileOps& ops() const { return policy_.file_ops(); }
@@ -261,8 +268,13 @@ class DbfFile {
     void release(std::int64_t start, std::int64_t length);
     // The range, locked by this handle, held until the scope ends; released by release().
     RangeLock held(std::int64_t start, std::int64_t length);
-    // The append lock, taken by the lock policy (Error(Lock) when refused).
+    // The append lock, taken by the lock policy (Error(Lock) when refused). On a network file
+    // system it also makes sure that the table's name still leads to this handle's file:
+    // there a server that forgot the open-mode locks (it restarted) may have let a pack
+    // rename a new table over it, and a record appended to the old one would be lost.
+    // Error(Io) with ESTALE when it does not.
     RangeLock append_lock();
+    void check_still_named();
 
     fs::path path_;
     OpenMode mode_ = OpenMode::Shared;
@@ -284,6 +296,9 @@ class DbfFile {
     bool modified_ = false;  // records rewritten since the header was last written
     std::thread releasing_;  // closes the file that the last pack replaced (see pack)
     std::function<Date()> today_;
+    dev_t device_ = 0;  // the open file's identity, to tell whether its name still leads to it
+    ino_t inode_ = 0;
+    bool abandoned_ = false;
 };
 
 }  // namespace xbase

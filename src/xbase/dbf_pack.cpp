@@ -113,6 +113,10 @@ std::uint32_t DbfFile::pack() {
     }
     tmp.keep();
     fd_ = tmp.take_fd().release();
+    if (struct stat packed {}; ::fstat(fd_, &packed) == 0) {
+        device_ = packed.st_dev;
+        inode_ = packed.st_ino;
+    }
     head_ = HeadMap(fd_, policy_.head_map_kind());
     head_.set_limit(end + 1);
     old_head = HeadMap();

@@ -191,6 +191,9 @@ class WorkArea {
     // Exclusive tables only: removes deleted records and rebuilds every attached index.
     std::uint32_t pack();
     void flush() { dbf_->flush(); }
+    // Gives the table up without writing to it again (DbfFile::abandon): for closing an area
+    // whose locks the file server may have forgotten.
+    void abandon() { dbf_->abandon(); }
     // Puts what was written to the table and its indexes since their last sync on stable
     // storage, the table first. Error(Io) when a sync fails.
     void sync();

@@ -96,7 +96,13 @@ void Workspace::flush_all() {
     commit();
 }
 
-void Workspace::commit() {
+void Workspace::abandon_all() {
+    for (auto& [alias, area] : areas_) area->abandon();
+    close_all();
+    names_ = DirectoryNames(directory_, policy_.file_system);
+}
+
+bool Workspace::commit() {
     SyncBatch batch;
     for (auto& [alias, area] : areas_)
         if (area->durable()) area->sync_in(batch);
@@ -110,6 +116,7 @@ void Workspace::commit() {
         }
     }
     for (auto& [alias, area] : areas_) area->keep_written();
+    return !batch.empty();
 }
 
 bool Workspace::take_back() {

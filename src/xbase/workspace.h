@@ -41,6 +41,11 @@ class Workspace {
     bool has_current() const { return !current_.empty(); }
     void close(std::string_view alias);
     void close_all();
+    // Closes every area without writing to any file again (WorkArea::abandon) and forgets
+    // the directory's names: after a file server failed under the copy, whose locks it may
+    // have forgotten and whose files a pack may have replaced meanwhile. What the areas wrote
+    // since the last commit stays as it is, as a stopped copy would leave it.
+    void abandon_all();
 
     void set_exclusive(bool on) { exclusive_ = on; }
     bool exclusive() const { return exclusive_; }
@@ -59,8 +64,9 @@ class Workspace {
     // Puts every write made through the durable work areas since their last sync on stable
     // storage, all files at once (FileOps::sync_all), before a change is reported as made.
     // Error(Io) when a sync fails: the change is then not known to be on the disk. When every
-    // sync succeeded, what the areas wrote is kept (WorkArea::keep_written).
-    void commit();
+    // sync succeeded, what the areas wrote is kept (WorkArea::keep_written). Returns whether
+    // anything was written since the last commit.
+    bool commit();
     // Whether the work areas remember what they wrote since the last commit (AreaSettings::
     // take_back). Off unless asked for.
     void set_take_back(bool on) { settings_.take_back = on; }
