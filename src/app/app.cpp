@@ -8,10 +8,12 @@ namespace app {
 
 App::App(const Platform& platform)
     : con(platform.console),
+      writes(platform.file_ops),
       ws(platform.directory,
-         xbase::LockPolicy{.file_system = platform.file_system, .ops = platform.file_ops}),
+         xbase::LockPolicy{.file_system = platform.file_system, .ops = &writes}),
       command(platform.command),
-      server_wait_s(platform.server_wait_s) {
+      server_wait_s(platform.server_wait_s),
+      rejoin_grace_ms(platform.rejoin_grace_ms) {
     env.host = platform.host;
     env.dir = platform.directory;
     env.printer = platform.printer;
@@ -33,12 +35,8 @@ App::~App() {
 
 void App::before_show() {
     if (recovering) return;
-    const bool wrote = ws.commit();
-    if (!run.probes() || ui.handling_failure) return;
-    const term::Clock::Ms now = con.clock().now();
-    if (!wrote && now - last_probe < term::Clock::Ms(xbase::RunLock::kProbePeriodMs)) return;
-    last_probe = now;
-    check_locks(*this);
+    ws.commit();
+    if (!ui.handling_failure) probe_when_due(*this, Probe::WhenDue);
 }
 
 xbase::Date App::today() const {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/write_watch.h"
 #include "screen/colours.h"
 #include "screen/context.h"
 #include "screen/host_name.h"
@@ -47,8 +48,10 @@ struct Platform {
     // directory count as a network one here).
     xbase::FileSystem file_system = xbase::FileSystem::Detect;
     // How long the copy waits for a file server that does not answer before it ends
-    // (server_fault.h), in seconds.
+    // (server_fault.h), in seconds, and the grace it gives the other copies to take their
+    // locks again after a restart of the server (xbase/run_lock.h), in milliseconds.
     int server_wait_s = 60;
+    int rejoin_grace_ms = xbase::RunLock::kRejoinGraceMs;
 };
 
 // Who is signed on, and the outcome of the sign-on and of the last level check.
@@ -126,6 +129,8 @@ class App {
     screen::Ui ui;
     screen::Environment env;
     screen::ScreenContext ctx{con, colours, ui, env};
+    // What the workspace's writes go through: the platform's file operations, counted.
+    WriteWatch writes;
     xbase::Workspace ws;
     // The copy's locks for its whole run on the directory: its part in the run and the
     // presence of its signed-on user (xbase/run_lock.h); holds nothing until the start.
@@ -146,10 +151,12 @@ class App {
 
     // Going on after the file server failed (server_fault.h).
     int server_wait_s = 60;
-    bool recovering = false;    // the show hook neither commits nor probes meanwhile
-    term::Clock::Ms joined_at{0};   // when the copy last took its part in the run
-    term::Clock::Ms last_probe{0};  // when it last asked whether the server knows its locks
-    std::string end_line;       // the line the copy ended on, for the shell; "" for none
+    int rejoin_grace_ms = xbase::RunLock::kRejoinGraceMs;
+    bool recovering = false;           // the show hook neither commits nor probes meanwhile
+    term::Clock::Ms joined_at{0};      // when the copy last took its part in the run
+    term::Clock::Ms last_probe{0};     // when it last asked whether the server knows its locks
+    std::uint64_t probed_changes = 0;  // writes.changes() at the last probe
+    std::string end_line;              // the line the copy ended on, for the shell; "" for none
 
     // The console's show hook: the commit and the probe above.
     void before_show();

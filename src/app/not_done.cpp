@@ -76,6 +76,7 @@ void guarded(App& app, const char* not_done, const std::function<void()>& step) 
     try {
         step();
         app.ws.commit();
+        probe_when_due(app, Probe::AfterWrites);
     } catch (const xbase::Error& e) {
         if (is_server_failure(app, e)) {
             server_failed(app, e, found);

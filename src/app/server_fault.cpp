@@ -97,6 +97,18 @@ void check_locks(App& app) {
                        "the file server forgot this copy's locks", ENOLCK);
 }
 
+void probe_when_due(App& app, Probe when) {
+    if (!app.run.probes()) return;
+    const term::Clock::Ms now = app.con.clock().now();
+    const std::uint64_t changes = app.writes.changes();
+    const bool due =
+        when == Probe::WhenDue && now - app.last_probe >= Ms(xbase::RunLock::kProbePeriodMs);
+    if (changes == app.probed_changes && !due) return;
+    app.last_probe = now;
+    check_locks(app);
+    app.probed_changes = changes;
+}
+
 bool survive_server(App& app, const std::function<void()>& step) {
     try {
         step();
@@ -112,7 +124,7 @@ void before_tables_alone(App& app) {
     if (!app.run.probes()) return;
     check_locks(app);
     const term::Clock& clock = app.con.clock();
-    const Ms until = app.joined_at + Ms(xbase::RunLock::kRejoinGraceMs);
+    const Ms until = app.joined_at + Ms(app.rejoin_grace_ms);
     while (clock.now() < until)
         app.con.inkey(static_cast<double>((until - clock.now()).count()) / 1000.0);
     check_locks(app);

@@ -23,7 +23,9 @@
 // (xbase::RunLock::locks_held): check_locks() asks it, and throws the probe's failure
 // (Error(Io), ENOLCK) when the locks are gone. The App asks before every show that follows
 // writes (before the screen acknowledges them) and at least every kProbePeriodMs while it
-// waits for keys, so that a copy at rest takes its open modes again soon after a restart.
+// waits for keys, so that a copy at rest takes its open modes again soon after a restart; a
+// menu function asks once more at its end (not_done.h), where returning to the menu is what
+// acknowledges it.
 #pragma once
 
 #include <functional>
@@ -37,14 +39,19 @@ bool is_server_failure(const App& app, const xbase::Error& error);
 void recover_from_server(App& app, const xbase::Error& cause);
 void check_locks(App& app);
 
+// check_locks() where the copy probes (network file systems), when it wrote anything since
+// the last probe (App::writes), and with WhenDue also when kProbePeriodMs have passed since.
+enum class Probe { AfterWrites, WhenDue };
+void probe_when_due(App& app, Probe when);
+
 // Runs `step`; a server failure in it is recovered from as above. Returns whether the step
 // ran to its end.
 bool survive_server(App& app, const std::function<void()>& step);
 
 // Before a step that needs the shared tables to itself (a pack): the copy's own locks must be
 // the server's still (else the server failure is thrown), and on a network file system the
-// copy must have held them for kRejoinGraceMs, so that after a restart of the server the other
-// copies have taken their open modes again and refuse the step as they should. Waits the rest
+// copy must have held them for App::rejoin_grace_ms, so that after a restart of the server the
+// other copies have taken their open modes again and refuse the step as they should. Waits the rest
 // of that time.
 void before_tables_alone(App& app);
 

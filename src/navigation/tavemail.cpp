@@ -76,7 +76,8 @@ void join_run(App& app) {
     reported_as(app, "TAVEMAIL", 4, [&] {
         app.run =
             xbase::RunLock::open(app.ws.table_path(store::kRunTable.file), app.ws.lock_policy());
-        const xbase::RunLock::Joined joined = app.run.join();
+        const xbase::RunLock::Joined joined =
+            app.run.join(xbase::RunLock::kJoinWaitMs, app.rejoin_grace_ms);
         app.joined_at = app.last_probe = app.con.clock().now();
         if (!joined.first) return;
         if (joined.unclean) {
@@ -133,7 +134,8 @@ void START_EMAI(App& app) {
     // The users whose copies are gone without signing off (stopped, or their machine) are
     // online no more.
     reported_as(app, "START_EMAI", line + 1, [&] {
-        store::sign_off_ghosts(app.ws, app.ws.table_path(store::kRunTable.file), repair_note(app));
+        store::sign_off_ghosts(app.ws, app.ws.table_path(store::kRunTable.file), repair_note(app),
+                               app.rejoin_grace_ms);
     });
     screen::EFP(app.ctx);
     SIGNON(app);

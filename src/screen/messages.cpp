@@ -1,5 +1,6 @@
 #include "screen/messages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "screen/boxes.h"
@@ -18,6 +19,12 @@ term::SavedRegion paint_message(ScreenContext& ctx, int top, int left, int botto
     return under;
 }
 
+// The standard window's left column: 5, or further left for a text that would not fit the
+// screen there (its right border at column 79 at most).
+int standard_left(const std::string& message) {
+    return std::max(0, std::min(5, 76 - static_cast<int>(message.size())));
+}
+
 }  // namespace
 
 void ERR_MESSG(ScreenContext& ctx, int top, int left, int bottom, int right, int text_col,
@@ -28,11 +35,14 @@ void ERR_MESSG(ScreenContext& ctx, int top, int left, int bottom, int right, int
 }
 
 void message_window(ScreenContext& ctx, const std::string& message) {
-    ERR_MESSG(ctx, 12, 5, 14, static_cast<int>(message.size()) + 8, 7, message);
+    const int left = standard_left(message);
+    ERR_MESSG(ctx, 12, left, 14, left + static_cast<int>(message.size()) + 3, left + 2, message);
 }
 
 term::SavedRegion open_message_window(ScreenContext& ctx, const std::string& message) {
-    return paint_message(ctx, 12, 5, 14, static_cast<int>(message.size()) + 8, 7, message);
+    const int left = standard_left(message);
+    return paint_message(ctx, 12, left, 14, left + static_cast<int>(message.size()) + 3, left + 2,
+                         message);
 }
 
 void SAY_MSG(ScreenContext& ctx) {

@@ -135,13 +135,13 @@ std::vector<std::string> ghosts(xbase::Workspace& ws, const std::filesystem::pat
 }
 
 int sign_off_ghosts(xbase::Workspace& ws, const std::filesystem::path& run_table,
-                    const xbase::RepairNote& note) {
+                    const xbase::RepairNote& note, int grace_ms) {
     std::vector<Ghost> found = find_ghosts(ws, run_table);
     if (found.empty()) return 0;
     if (ws.lock_policy().file_system == xbase::FileSystem::Network) {
         // A file server that restarted forgot every presence; the copies that run take theirs
         // again within the grace (xbase/run_lock.h), so only a name still free then is a ghost.
-        std::this_thread::sleep_for(std::chrono::milliseconds(xbase::RunLock::kRejoinGraceMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(grace_ms));
         found = find_ghosts(ws, run_table);
         if (found.empty()) return 0;
     }

@@ -222,11 +222,12 @@ ModeOpen open_in_mode(const std::filesystem::path& path, OpenMode mode, const Lo
     constexpr int kReplacements = 16;
     ModeOpen got;
     for (int i = 0; i < kReplacements; ++i) {
-        base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-        if (!fd.valid()) {
-            got.error = errno;
+        const int opened = policy.file_ops().open(path, O_RDWR);
+        if (opened < 0) {
+            got.error = -opened;
             return got;
         }
+        base::UniqueFd fd(opened);
         got.file_system = decide_file_system(policy, fd.get());
         if (!lock_open_mode(fd.get(), mode, policy, got.file_system, file)) {
             got.busy = true;

@@ -18,14 +18,15 @@ namespace xbase {
 
 namespace {
 
-base::UniqueFd open_table(const fs::path& table, int flags, std::string& file) {
+base::UniqueFd open_table(const fs::path& table, int flags, std::string& file,
+                          base::FileOps& ops = base::FileOps::system()) {
     file = table.filename().string();
     const auto found = find_file(table);
     if (!found) throw Error(ErrorKind::Open, file, "cannot open table", ENOENT);
     file = found->filename().string();
-    base::UniqueFd fd(::open(found->c_str(), flags | O_CLOEXEC));
-    if (!fd.valid()) throw Error(ErrorKind::Open, file, "cannot open table", errno);
-    return fd;
+    const int fd = ops.open(*found, flags);
+    if (fd < 0) throw Error(ErrorKind::Open, file, "cannot open table", -fd);
+    return base::UniqueFd(fd);
 }
 
 // Whether another open file description holds a lock on the byte at `at` of `table`.
@@ -97,14 +98,14 @@ RunLock& RunLock::operator=(RunLock&& other) noexcept {
 
 RunLock RunLock::open(const fs::path& table, const LockPolicy& policy) {
     RunLock r;
-    r.fd_ = open_table(table, O_RDWR, r.file_);
+    r.fd_ = open_table(table, O_RDWR, r.file_, policy.file_ops());
     r.policy_ = policy;
     r.policy_.file_system = decide_file_system(policy, r.fd_.get());
     r.fresh_.network = r.policy_.file_system == FileSystem::Network;
     r.table_ = table.parent_path() / r.file_;
     if (r.fresh_.network) {
         std::string file;
-        r.probe_fd_ = open_table(r.table_, O_RDWR, file);
+        r.probe_fd_ = open_table(r.table_, O_RDWR, file, policy.file_ops());
     }
     return r;
 }
@@ -122,7 +123,7 @@ void RunLock::write_mark(char value) {
     mark_ = value;
 }
 
-RunLock::Joined RunLock::join(int wait_ms) {
+RunLock::Joined RunLock::join(int wait_ms, int grace_ms) {
     const std::int64_t until = base::monotonic_ns() + std::int64_t{wait_ms} * 1'000'000;
     bool graced = !fresh_.network;
     int pause = 50;
@@ -133,7 +134,7 @@ RunLock::Joined RunLock::join(int wait_ms) {
                 unlock_range(fd_.get(), kRunLockOffset, 1);
                 joined_ = exclusive_ = false;
                 graced = true;
-                pause_us(kRejoinGraceMs * 1000);
+                pause_us(grace_ms * 1000);
                 continue;
             }
             if (mark_ != dbf::kInUse) write_mark(dbf::kInUse);
@@ -158,7 +159,8 @@ void RunLock::take_token() {
     std::random_device random;
     for (int tries = 0; tries < 64; ++tries) {
         const std::int64_t at =
-            kTokenOffset + static_cast<std::int64_t>(random() % static_cast<unsigned>(kPresenceSlots));
+            kTokenOffset +
+            static_cast<std::int64_t>(random() % static_cast<unsigned>(kPresenceSlots));
         if (try_lock_range(fd_.get(), at, 1, LockType::Exclusive, file_)) {
             token_ = at;
             return;
@@ -182,8 +184,8 @@ void RunLock::rejoin(int wait_ms) {
     joined_ = exclusive_ = false;
     presence_ = token_ = -1;
     std::string file;
-    fd_ = open_table(table_, O_RDWR, file_);
-    if (fresh_.network) probe_fd_ = open_table(table_, O_RDWR, file);
+    fd_ = open_table(table_, O_RDWR, file_, policy_.file_ops());
+    if (fresh_.network) probe_fd_ = open_table(table_, O_RDWR, file, policy_.file_ops());
     const std::int64_t until = base::monotonic_ns() + std::int64_t{wait_ms} * 1'000'000;
     int pause = 50;
     while (!try_lock_range(fd_.get(), kRunLockOffset, 1, LockType::Shared, file_)) {

@@ -43,9 +43,9 @@
 // (rejoin) before it trusts any lock or open mode again.
 //
 // Also on a network file system, a copy that finds itself first with the mark set waits
-// kRejoinGraceMs and tries once more before it puts the directory right alone: after a
-// restart of the server the run byte is free although copies run, and they take it again
-// within that time (each probes while it waits for a key, at least every kProbePeriodMs).
+// kRejoinGraceMs (join's grace) and tries once more before it puts the directory right alone: after
+// a restart of the server the run byte is free although copies run, and they take it again within
+// that time (each probes while it waits for a key, at least every kProbePeriodMs).
 #pragma once
 
 #include <cstdint>
@@ -85,7 +85,7 @@ class RunLock {
         bool first = false;
         bool unclean = false;  // the first copy found the mark set
     };
-    Joined join(int wait_ms = kJoinWaitMs);
+    Joined join(int wait_ms = kJoinWaitMs, int grace_ms = kRejoinGraceMs);
     // Joins only when no other copy runs: the byte exclusively in one try, the mark read (and
     // left as it is); first is false, and nothing held, when another copy holds the byte. For
     // a tool that puts the directory right and leaves without share(): its leave() clears the

@@ -106,7 +106,8 @@ bool Workspace::commit() {
     SyncBatch batch;
     for (auto& [alias, area] : areas_)
         if (area->durable()) area->sync_in(batch);
-    if (!batch.empty()) {
+    const bool wrote = !batch.empty();
+    if (wrote) {
         try {
             batch.run(policy_.file_ops());
         } catch (const Error&) {
@@ -116,7 +117,7 @@ bool Workspace::commit() {
         }
     }
     for (auto& [alias, area] : areas_) area->keep_written();
-    return !batch.empty();
+    return wrote;
 }
 
 bool Workspace::take_back() {
