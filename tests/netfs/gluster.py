@@ -9,8 +9,9 @@
 
 Starts a glusterd of its own (working directory, pid file, log and socket in a temp dir
 tavemail-gluster-* under $TAVEMAIL_TEST_TMP or /tmp), makes a volume of one brick with the
-client-side caches off and starts it, and mounts it twice: two FUSE client processes, each
-standing for one client machine, with direct I/O and no attribute, entry or negative caching.
+client-side caches off and client.strict-locks on and starts it, and mounts it twice: two FUSE
+client processes, each standing for one client machine, with direct I/O and no attribute,
+entry or negative caching (the set-up that tavemail-setup(8) asks for).
 glusterd, the brick and the clients talk over loopback only, in a network namespace of this
 process where the kernel gives one (so that a glusterd of the machine on port 24007 is not in
 the way), else in the machine's own.
@@ -385,6 +386,7 @@ class TwoClients:
         for cache in CACHES:
             run(cli + ["volume", "set", self.volume, "performance." + cache, "off"],
                 "volume set")
+        run(cli + ["volume", "set", self.volume, "client.strict-locks", "on"], "volume set")
         run(cli + ["volume", "start", self.volume], "volume start")
         points = []
         for n in (1, 2):
