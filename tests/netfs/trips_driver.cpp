@@ -153,7 +153,8 @@ class Driver {
                             std::to_string(serial) + "\rline two" + kPgDn);
             } else if (main_menu(s)) {
                 if (static_cast<int>(numbers.size()) != n)
-                    unexpected("send ended after " + std::to_string(numbers.size()) + " numbers", s);
+                    unexpected("send ended after " + std::to_string(numbers.size()) + " numbers",
+                               s);
                 return numbers;
             } else if (!acknowledge(s)) {
                 unexpected("send", s);
@@ -222,7 +223,8 @@ class Driver {
 
 void prepare(const fs::path& dir, const std::vector<std::string>& users) {
     testing_support::OfficeOptions office;
-    for (const std::string& key : users) office.users.push_back({.key = key, .name = "User " + key});
+    for (const std::string& key : users)
+        office.users.push_back({.key = key, .name = "User " + key});
     fs::create_directories(dir);
     testing_support::build_office(dir, office);
 }
