@@ -68,7 +68,11 @@ void show_message_number(App& app, const std::string& number) {
 
 bool mark_new_mail(App& app) {
     xbase::WorkArea& user = app.ws.select(store::kUsers.alias);
-    return store::change_record(user, [&] { user.replace(u::NEWMAIL, "Y"); });
+    // Looked at after the message is stored: a mark already there is cleared only by its
+    // reader opening the new mail, which then lists this message too.
+    return store::change_unless(
+        user, [&] { return rtrim(user.str(u::NEWMAIL)) == "Y"; },
+        [&] { user.replace(u::NEWMAIL, "Y"); });
 }
 
 }  // namespace app

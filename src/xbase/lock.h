@@ -166,5 +166,10 @@ struct ModeOpen {
 };
 ModeOpen open_in_mode(const std::filesystem::path& path, OpenMode mode, const LockPolicy& policy,
                       const std::string& file);
+// A file that is one copy's own (its work table and index), opened under exactly `path` (made
+// when missing) with the exclusive open mode, asked for once: `busy` when another handle has the
+// file open, which then stays as it was. Nothing of the file is read or changed here.
+ModeOpen claim_own_file(const std::filesystem::path& path, const LockPolicy& policy,
+                        const std::string& file);
 
 }  // namespace xbase

@@ -199,6 +199,17 @@ void Store::release_lock() {
     last_look_ns_ = base::monotonic_ns();
 }
 
+void Store::trust_built(std::string page0) {
+    struct stat st {};
+    status(st);
+    raw_header_ = std::move(page0);
+    stamp_ = stamp_of(st, header_.version);
+    size_ = st.st_size;
+    stamp_valid_ = true;
+    check_offset(header_.root, "root page");
+    last_look_ns_ = base::monotonic_ns();
+}
+
 bool Store::exclusive_and_known() const {
     return mode_ == OpenMode::Exclusive && stamp_valid_;
 }

@@ -166,6 +166,9 @@ class Store {
     void rewrite_from(const std::filesystem::path& built);
     // With the lock of an Op held: the counter, size and time as the file has them now.
     NtxFile::Snapshot snapshot() const;
+    // For a file this handle holds exclusively and has just built: `page0` (its header page as
+    // read) and the file's size and time are what it is, with no lock taken or path looked up.
+    void trust_built(std::string page0);
     // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
     void forget() {
         stamp_valid_ = false;

@@ -94,7 +94,9 @@ class WorkArea {
     // workspace resolved: Workspace::index_path); Keep makes it only where there is none, by
     // an exclusive link, so of many copies that find the index missing one creates it and the
     // others attach that file. Then it is attached. A durable area's new index is on the disk,
-    // name and all, before it is attached.
+    // name and all, before it is attached. An area that is not durable and holds its table
+    // exclusively (a copy's work table) builds a Replace index into the file at `path` itself,
+    // cut to nothing first (claim_own_file), where no other handle has that file open.
     enum class Existing { Replace, Keep };
     void build_index(const fs::path& path, std::string_view expression,
                      Existing existing = Existing::Replace);
@@ -151,6 +153,9 @@ class WorkArea {
     bool lock();
     void unlock();
     bool locked() const;
+    // The current record read afresh at the next look, without its lock (what the client of a
+    // network file system cached of it dropped first).
+    void reread();
 
     // Appends a blank record, which becomes current and is already locked by this area.
     void append_blank();
@@ -188,6 +193,9 @@ class WorkArea {
     // marks are copied. Returns the count written.
     std::uint32_t copy_sorted(const fs::path& target, std::string_view sort_field,
                               const Selection& sel);
+    // The selected records as copy_sorted writes them, in its order, for a caller that writes
+    // them itself (Workspace::open_rewritten).
+    std::vector<std::string> sorted_records(std::string_view sort_field, const Selection& sel);
     // Exclusive tables only: removes deleted records and rebuilds every attached index.
     std::uint32_t pack();
     void flush() { dbf_->flush(); }
@@ -275,7 +283,9 @@ class WorkArea {
     // From the table, written beside and then into the index's own file; with only_if_marked,
     // only while the index still carries the mark (returns whether it was rewritten).
     bool rebuild(Index& ix, bool only_if_marked);
-    void attach_checked(const fs::path& path, std::string_view expected);
+    // `opened`: the index already open (a handle of attach_index otherwise).
+    void attach_checked(const fs::path& path, std::string_view expected,
+                        std::unique_ptr<NtxFile> opened = nullptr);
     // Rebuilds the unusable index at `path` in place from a scan of the table.
     void rebuild_unusable(const fs::path& path, const KeyExpression& key);
     // What an index file is built with.
