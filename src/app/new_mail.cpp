@@ -54,10 +54,7 @@ void write_mail_record(App& app, const std::string& number, const MailExtras& ex
     f.text(m::SUBJECT, extras.SUBJECT);
     if (!extras.FDESC6.empty()) f.text(m::audit(6), extras.FDESC6);
     f.text(m::audit(11), CREATED(app));
-    {
-        mail.append_record(f.list());
-        store::LockRelease release(mail);
-    }
+    mail.append_record(f.list(), xbase::WorkArea::NewRecord::Released);
     app.ws.select(store::kUsers.alias);
 }
 

@@ -3,8 +3,8 @@
 //   1. take_message_number: the next number is reserved under the counter's record lock
 //      (store::reserve_message_number). When the lock cannot be had the send is given up:
 //      the refusal window says so and nothing is written; no number is used.
-//   2. write_mail_record: a blank EMAIL record is appended (the engine hands it over locked),
-//      every field is written, FDESC11 gets the creation stamp, and the lock is released.
+//   2. write_mail_record: the EMAIL record is appended whole, every field in it and FDESC11
+//      with the creation stamp, its keys put in, and its lock released with the append lock.
 //   3. mark_new_mail: the addressee's NEWMAIL "Y": the user record read afresh, and when it
 //      does not carry the mark already, written under its lock; a refused lock leaves it
 //      unchanged, silently.

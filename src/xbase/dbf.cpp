@@ -285,8 +285,9 @@ DbfFile::~DbfFile() {
     } catch (...) {
         // A destructor cannot report; the records themselves are already written.
     }
-    head_ = HeadMap();  // the mapping holds the file as the descriptor does
-    ::close(fd_);       // releases the open-mode lock and every byte-range lock of this handle
+    head_ = HeadMap();    // the mapping holds the file as the descriptor does
+    appending_.forget();  // the close lets go of it
+    ::close(fd_);         // releases the open-mode lock and every byte-range lock of this handle
 }
 
 const Field* DbfFile::field(std::string_view name) const {
@@ -408,8 +409,36 @@ char DbfFile::read_flag(std::uint32_t recno) {
 }
 
 std::uint32_t DbfFile::append(std::string_view record) {
+    RangeLock appending = append_lock();
+    return append_under(record, appending);
+}
+
+std::uint32_t DbfFile::append_held(std::string_view record) {
+    release_appended();
+    RangeLock appending = append_lock();
+    const std::uint32_t recno = append_under(record, appending);
+    appending_ = std::move(appending);
+    appended_ = recno;
+    return recno;
+}
+
+void DbfFile::release_appended() {
+    if (!appending_.held()) return;
+    // Locks of one open file description merge and split by range: one unlock from the append
+    // byte to the new record's lets go of both, when this handle holds nothing between them.
+    if (!file_locked_ && locked_.size() == 1 && locked_.count(appended_) != 0) {
+        locked_.clear();
+        appending_.forget();
+        release(kLockBase, std::int64_t{appended_} + 1);
+        return;
+    }
+    appending_.release();
+    unlock_record(appended_);
+}
+
+std::uint32_t DbfFile::append_under(std::string_view record, const RangeLock& appending) {
+    (void)appending;  // held by the caller for the whole append
     check_record(record);
-    const RangeLock appending = append_lock();
 
     const std::uint32_t n = record_count();
     if (n == std::numeric_limits<std::uint32_t>::max())
@@ -547,6 +576,7 @@ void DbfFile::unlock_record(std::uint32_t recno) {
 }
 
 void DbfFile::unlock_all() {
+    release_appended();
     if (!file_locked_)
         for (std::uint32_t r : locked_) release(kLockBase + r, 1);
     locked_.clear();

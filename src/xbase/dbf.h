@@ -201,6 +201,12 @@ class DbfFile {
     // lock (or the new record's lock) could not be had within the lock policy.
     std::uint32_t append(std::string_view record);
 
+    // The same, with the append lock still held when it returns, for a caller that lets the
+    // new record go as soon as its index keys are in: release_appended() then lets go of the
+    // append lock and the new record's lock together, in one call where it can.
+    std::uint32_t append_held(std::string_view record);
+    void release_appended();
+
     // Appends the records given back to back in `records` (a whole number of records) under
     // one append lock, in one write, with one header update; the new records are locked while
     // they are written and released after, so none stays locked. Returns the number of the
@@ -219,7 +225,7 @@ class DbfFile {
     // holds succeeds. unlock of a record not held is a no-op.
     bool lock_record(std::uint32_t recno);
     void unlock_record(std::uint32_t recno);
-    void unlock_all();
+    void unlock_all();  // the append lock kept by append_held too
     bool holds_lock(std::uint32_t recno) const { return locked_.count(recno) != 0; }
     bool lock_file();
     void unlock_file();
@@ -286,6 +292,10 @@ class DbfFile {
     RangeLock held(std::int64_t start, std::int64_t length);
     // The append lock, taken by the lock policy (Error(Lock) when refused).
     RangeLock append_lock();
+    // The append itself, with `appending` (the append lock) held.
+    std::uint32_t append_under(std::string_view record, const RangeLock& appending);
+    RangeLock appending_;         // the append lock kept by append_held
+    std::uint32_t appended_ = 0;  // the record append_held appended
 
     fs::path path_;
     OpenMode mode_ = OpenMode::Shared;

@@ -135,7 +135,8 @@ class RangeLock {
     RangeLock& operator=(const RangeLock&) = delete;
 
     bool held() const { return held_; }
-    void release();  // nothing when nothing is held
+    void release();                   // nothing when nothing is held
+    void forget() { held_ = false; }  // released by its owner some other way
 
   private:
     int fd_ = -1;

@@ -293,13 +293,23 @@ void WorkArea::append_blank() {
     append_record({});
 }
 
-void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& fields) {
+void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& fields,
+                             NewRecord after) {
     found_ = false;
     bof_ = false;
     std::string rec = dbf_->blank_record();
     for (const auto& [name, v] : fields) dbf_->set(rec, field(name), v);
     std::vector<NtxFile::Updating> updates = updating(all_indexes());
-    const std::uint32_t n = append_taken_back(updates, [&] { return dbf_->append(rec); });
+    const bool release = after == NewRecord::Released;
+    const std::uint32_t n = append_taken_back(
+        updates, [&] { return release ? dbf_->append_held(rec) : dbf_->append(rec); });
+    // Declared after the index brackets, so it lets go first: the keys are in, or given up.
+    struct Released {
+        DbfFile* dbf;
+        ~Released() {
+            if (dbf) dbf->release_appended();
+        }
+    } released{release ? dbf_.get() : nullptr};
     remember_appended(n, 1);
     recno_ = n;
     buffer_ = rec;

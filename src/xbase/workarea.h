@@ -162,7 +162,11 @@ class WorkArea {
     // Appends a record with these fields set (the others blank) in one write, so no other copy
     // ever sees it blank or half-filled; it becomes current and is locked by this area, and
     // every index gets its final key. Later entries for the same field win.
-    void append_record(const std::vector<std::pair<std::string, Value>>& fields);
+    // With NewRecord::Released the record is left unlocked once its keys are in: the append
+    // lock is then held until then as well, and both go in one call (DbfFile::append_held).
+    enum class NewRecord { Locked, Released };
+    void append_record(const std::vector<std::pair<std::string, Value>>& fields,
+                       NewRecord after = NewRecord::Locked);
     // Appends whole records (each record_length() bytes, deletion flag first) in one write
     // under one append lock, and their keys to every index in one update of each; the last
     // becomes current, none stays locked. Returns the number of the first (0 for none).
