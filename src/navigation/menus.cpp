@@ -5,8 +5,8 @@
 
 #include "app/functions.h"
 #include "app/not_done.h"
-#include "app/server_fault.h"
 #include "app/sec_level.h"
+#include "app/server_fault.h"
 #include "app/text_util.h"
 #include "navigation/elogoff.h"
 #include "navigation/eok.h"
@@ -181,7 +181,8 @@ int run_menu(App& app, const MenuDef& def) {
 // The current text of a texts line (EDEFAULT record n), trimmed.
 std::string text_line(App& app, std::uint32_t n) {
     xbase::WorkArea& texts = app.ws.select(store::kTexts.alias);
-    if (n > texts.record_count()) return "";
+    // The lines are never taken away while the table is open: a count seen once will do.
+    if (!texts.dbf().has_record(n)) return "";
     texts.go_to(n);
     return alltrim(texts.str(store::texts::ONE));
 }

@@ -113,10 +113,6 @@ std::uint32_t DbfFile::pack() {
     }
     tmp.keep();
     fd_ = tmp.take_fd().release();
-    if (struct stat packed {}; ::fstat(fd_, &packed) == 0) {
-        device_ = packed.st_dev;
-        inode_ = packed.st_ino;
-    }
     head_ = HeadMap(fd_, policy_.head_map_kind());
     head_.set_limit(end + 1);
     old_head = HeadMap();
@@ -126,6 +122,7 @@ std::uint32_t DbfFile::pack() {
         ::close(old);  // no thread to be had: closed here
     }
     known_count_ = kept;
+    own_size_ = -1;
     modified_ = false;
     unsynced_ = false;
     // The new name is durable before the pack is reported done.

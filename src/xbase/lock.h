@@ -140,7 +140,8 @@ class RangeLock {
     RangeLock& operator=(const RangeLock&) = delete;
 
     bool held() const { return held_; }
-    void release();  // nothing when nothing is held
+    void release();                   // nothing when nothing is held
+    void forget() { held_ = false; }  // released by its owner some other way
 
   private:
     int fd_ = -1;
@@ -171,5 +172,10 @@ struct ModeOpen {
 };
 ModeOpen open_in_mode(const std::filesystem::path& path, OpenMode mode, const LockPolicy& policy,
                       const std::string& file);
+// A file that is one copy's own (its work table and index), opened under exactly `path` (made
+// when missing) with the exclusive open mode, asked for once: `busy` when another handle has the
+// file open, which then stays as it was. Nothing of the file is read or changed here.
+ModeOpen claim_own_file(const std::filesystem::path& path, const LockPolicy& policy,
+                        const std::string& file);
 
 }  // namespace xbase

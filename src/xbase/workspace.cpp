@@ -63,6 +63,25 @@ WorkArea& Workspace::open(std::string_view table, std::string_view alias) {
     return ref;
 }
 
+WorkArea& Workspace::open_rewritten(std::string_view table, std::string_view alias,
+                                    const std::vector<FieldSpec>& fields,
+                                    const std::vector<std::string>& records) {
+    std::string key = base::upper(alias);
+    close(key);
+    const fs::path path = table_path(table);
+    std::unique_ptr<DbfFile> dbf = DbfFile::rewrite_own(path, fields, records, policy_);
+    if (!dbf) {
+        DbfFile::create_beside(path, fields, records);
+        dbf = DbfFile::open(path, OpenMode::Exclusive, policy_, settings_.repairs,
+                            settings_.on_repair);
+    }
+    auto area = std::make_unique<WorkArea>(key, std::move(dbf), settings_);
+    WorkArea& ref = *area;
+    areas_[key] = std::move(area);
+    current_ = key;
+    return ref;
+}
+
 WorkArea* Workspace::find(std::string_view alias) {
     auto it = areas_.find(base::upper(alias));
     return it == areas_.end() ? nullptr : it->second.get();

@@ -35,6 +35,14 @@ class Workspace {
     // Opens `table` under `alias` (upper-cased) and makes it current. An alias already in use
     // is closed first. Errors as DbfFile::open.
     WorkArea& open(std::string_view table, std::string_view alias);
+    // A copy's own table (its work table) made anew: `records` of the structure `fields` are
+    // its whole content, and it is opened exclusively under `alias` (upper-cased) and made
+    // current, an alias in use closed first. Rewritten in place (DbfFile::rewrite_own), where
+    // no other handle has the file open; else written beside it and put in place (another copy
+    // signed on under the same name holds the old file). Errors as open.
+    WorkArea& open_rewritten(std::string_view table, std::string_view alias,
+                             const std::vector<FieldSpec>& fields,
+                             const std::vector<std::string>& records);
     WorkArea& select(std::string_view alias);  // Error(Field) when no such alias is open
     WorkArea* find(std::string_view alias);
     WorkArea& current();  // Error(Field) when none is selected
