@@ -12,7 +12,10 @@ selection of each copy), the profile's interval is read around each batch: ANN's
 sends to CAT, and BOB's selections again (his list unchanged, the tables changed by the other
 client meanwhile). Each batch's operations per send or selection are printed by fop. The test
 fails when the sends or the selections cost more on average than SEND_TARGET and
-SELECT_TARGET; with --report it only prints.
+SELECT_TARGET, not counting the FSYNCs: those put what the copy acknowledges on the server's
+disk before it says so, a cost of its own that the figures the targets were set against (taken
+before every acknowledgement was synced) did not have. The total is printed too. With
+--report it only prints.
 """
 import os
 import re
@@ -140,17 +143,23 @@ def main():
                 c.p.kill()
                 c.p.wait()
         gluster("stop")
-    send = sum(totals["send"][0].values()) / totals["send"][1]
-    selection = sum(totals["selection"][0].values()) / totals["selection"][1]
-    print("per send:      " + shown(*totals["send"]) + "; at most %d" % SEND_TARGET)
-    print("per selection: " + shown(*totals["selection"]) + "; at most %d" % SELECT_TARGET)
+    def unsynced(kind):
+        calls, n = totals[kind]
+        return sum(c for fop, c in calls.items() if fop != "FSYNC") / n
+
+    send, selection = unsynced("send"), unsynced("selection")
+    print("per send:      " + shown(*totals["send"]) +
+          "; without FSYNC %.1f, at most %d" % (send, SEND_TARGET))
+    print("per selection: " + shown(*totals["selection"]) +
+          "; without FSYNC %.1f, at most %d" % (selection, SELECT_TARGET))
     if REPORT:
         return
     if send > SEND_TARGET:
-        fail("a send costs %.1f file operations of the server, more than %d" % (send, SEND_TARGET))
+        fail("a send costs %.1f file operations of the server besides its syncs, more than %d" %
+             (send, SEND_TARGET))
     if selection > SELECT_TARGET:
-        fail("a selection costs %.1f file operations of the server, more than %d" %
-             (selection, SELECT_TARGET))
+        fail("a selection costs %.1f file operations of the server besides its syncs, more "
+             "than %d" % (selection, SELECT_TARGET))
     print("ok")
 
 
