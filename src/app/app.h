@@ -153,6 +153,7 @@ class App {
     int server_wait_s = 60;
     int rejoin_grace_ms = xbase::RunLock::kRejoinGraceMs;
     bool recovering = false;           // the show hook neither commits nor probes meanwhile
+    bool run_tables_open = false;      // the start opened every shared table for the menus
     term::Clock::Ms joined_at{0};      // when the copy last took its part in the run
     term::Clock::Ms last_probe{0};     // when it last asked whether the server knows its locks
     std::uint64_t probed_changes = 0;  // writes.changes() at the last probe

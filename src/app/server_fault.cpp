@@ -4,11 +4,14 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.h"
 #include "screen/failure.h"
 #include "screen/messages.h"
 #include "screen/server_failure.h"
 #include "store/layout.h"
+#include "store/locking.h"
 #include "store/tables.h"
+#include "store/users.h"
 
 namespace app {
 
@@ -29,18 +32,35 @@ class Recovering {
     bool before_;
 };
 
-// The shared tables open now, in their order.
-std::vector<store::TableDef> open_tables(App& app) {
+// The shared tables to open again, in their order: all of them once the run has opened them
+// for its menus (a function that failed may have had some closed, as a pack has), else those
+// open now.
+std::vector<store::TableDef> tables_to_reopen(App& app) {
     std::vector<store::TableDef> open;
     for (const store::TableDef& t : store::kSharedTables)
-        if (app.ws.find(t.alias) != nullptr) open.push_back(t);
+        if (app.run_tables_open || app.ws.find(t.alias) != nullptr) open.push_back(t);
     return open;
 }
 
+// A copy signed on that another copy took for gone while the server had forgotten its
+// presence (a start marks such users not online) is online: it says so again.
+void still_online(App& app) {
+    if (app.session.TFLAG != "goahead" || app.ws.find(store::kUsers.alias) == nullptr) return;
+    const xbase::Workspace::Saved saved = app.ws.save();
+    if (store::find_user(app.ws, app.session.LUSERNAME)) {
+        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
+        if (base::trim(users.str(store::user::WONLINE)) == "N")
+            store::change_record(users, [&] { users.replace(store::user::WONLINE, "Y"); });
+    }
+    app.ws.restore(saved);
+}
+
+// The line stays on the screen as the program ends.
 [[noreturn]] void end_unreachable(App& app, int os_error) {
     app.end_line = screen::unreachable_line(os_error);
     app.con.set_colour(app.colours.ERROR_COLO);
-    screen::message_window(app.ctx, app.end_line);
+    screen::open_message_window(app.ctx, app.end_line);
+    app.con.inkey(app.ui.BAILSPEED);
     throw screen::ProgramEnd(screen::ProgramEnd::Reason::Unreachable);
 }
 
@@ -49,6 +69,7 @@ bool try_again(App& app, const std::vector<store::TableDef>& tables, int& os_err
     try {
         if (app.run.is_open()) app.run.rejoin(0);
         for (const store::TableDef& t : tables) store::open_shared_table(app.ws, t);
+        still_online(app);
         return true;
     } catch (const xbase::Error& e) {
         // A copy putting the directory right, or a pack of another copy, holds the tables for
@@ -69,7 +90,7 @@ bool is_server_failure(const App& app, const xbase::Error& error) {
 
 void recover_from_server(App& app, const xbase::Error& cause) {
     const Recovering recovering(app);
-    const std::vector<store::TableDef> tables = open_tables(app);
+    const std::vector<store::TableDef> tables = tables_to_reopen(app);
     const xbase::Workspace::Saved area = app.ws.save();
     const std::string colour = app.con.colour();
     app.ws.abandon_all();

@@ -10,13 +10,16 @@
 //      failure left half done puts it right, as after a kill;
 //   2. takes its part in the run again on new descriptors (xbase::RunLock::rejoin: the run
 //      byte, the token, the presence) and opens the shared tables that were open again, each
-//      with its open mode, trying once a second for up to the copy's wait
-//      (App::server_wait_s); while it tries, the standard message window says
-//      " waiting for the file server ... ";
+//      with its open mode (all of them once the run has opened them for its menus), trying
+//      once a second for up to the copy's wait (App::server_wait_s); while it tries, the
+//      standard message window says " waiting for the file server ... ". A signed-on copy
+//      that finds its user marked not online meanwhile (another copy's start took it for
+//      gone while the server had forgotten its presence) marks it online again;
 //   3. answered in time: puts back the screen and the current work area and returns, and the
 //      caller goes on (a menu function is then not done, and says so: not_done.h);
-//      not answered: shows " the mail directory is not reachable: <cause> " and ends the
-//      program (ProgramEnd Unreachable; the line is kept in App::end_line for the shell).
+//      not answered: shows " the mail directory is not reachable: <cause> ", leaves it on
+//      the screen, and ends the program (ProgramEnd Unreachable; the line is kept in
+//      App::end_line for the shell).
 // A failure that is not the server's, met on the way, is thrown on.
 //
 // The copy learns of a server that forgot its locks without a failed call by its probe

@@ -18,6 +18,7 @@
 #include "screen/boxes.h"
 #include "screen/clock.h"
 #include "screen/esc.h"
+#include "screen/messages.h"
 #include "store/layout.h"
 #include "store/locking.h"
 #include "term/menu.h"
@@ -260,9 +261,12 @@ void allow_logons(App& app) {
 }
 
 // The way out; should the file server fail on it, the copy is back at the menu once the
-// server answers, with the clock going again, and the user may leave again.
+// server answers, with the "Processing" box gone and the clock going again, and the user may
+// leave again.
 void leave_or_stay(App& app) {
-    if (!survive_server(app, [&] { leave_program(app, "w/n,w/n"); })) screen::CLK_ON(app.ctx);
+    if (survive_server(app, [&] { leave_program(app, "w/n,w/n"); })) return;
+    screen::EFP(app.ctx);
+    screen::CLK_ON(app.ctx);
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ void START_EMAI(App& app) {
     int line = 0;
     try {
         store::open_shared_tables(app.ws, kOpenedAtStart, [&](const store::TableDef&) { ++line; });
+        app.run_tables_open = true;
     } catch (const xbase::Error& e) {
         if (is_server_failure(app, e)) throw;
         throw screen::engine_failure(e, "START_EMAI", line);

@@ -13,8 +13,20 @@
 
 namespace xbase {
 
+namespace {
+
+// A look-up that failed because the name is not there, or may not be looked at: the answer
+// is "none". Any other failure (a file server that does not answer) is not an answer at all.
+bool absent(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM;
+}
+
+}  // namespace
+
 bool list_names(const fs::path& dir, const std::function<void(std::string_view)>& each) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d && !absent(errno))
+        throw Error(ErrorKind::Open, dir.filename().string(), "cannot list the directory", errno);
     if (!d) return false;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name(e->d_name);
@@ -28,6 +40,8 @@ std::optional<fs::path> find_file(const fs::path& path) {
     std::error_code ec;
     if (path.filename().empty()) return std::nullopt;
     if (fs::exists(fs::symlink_status(path, ec))) return path;
+    if (ec && !absent(ec.value()))
+        throw Error(ErrorKind::Open, path.filename().string(), "cannot look up", ec.value());
     const fs::path dir = path.parent_path();
     const std::string want = path.filename().string();
     // Several spellings may exist; the smallest name in byte order is taken so that the

@@ -13,7 +13,9 @@ namespace xbase {
 namespace fs = std::filesystem;
 
 // The existing file in path's directory whose name equals path's file name ignoring ASCII
-// letter case; an exact match wins over other spellings. nullopt when there is none.
+// letter case; an exact match wins over other spellings. nullopt when there is none (or the
+// directory may not be read); Error(Open) with the errno when the look-up itself failed (a
+// file server that does not answer), which says nothing of whether the file is there.
 std::optional<fs::path> find_file(const fs::path& path);
 bool file_exists(const fs::path& path);
 // Erases the file found by find_file; a missing file is ignored.
@@ -31,7 +33,7 @@ fs::path resolve_for_create(const fs::path& path);
 void erase_found(const std::optional<fs::path>& found);
 void rename_found(const fs::path& from, const std::optional<fs::path>& found, const fs::path& to);
 // Every name the directory lists (but "." and ".."), in the order it lists them; false when
-// the directory cannot be read.
+// there is no such directory or it may not be read, Error(Open) when listing it failed.
 bool list_names(const fs::path& dir, const std::function<void(std::string_view)>& each);
 
 }  // namespace xbase

@@ -5,8 +5,9 @@
 // with ENOTCONN until the test lets it answer again. While it does not answer the copy waits,
 // saying so in its message window, and tries again once a second of virtual time; when it
 // answers in time, the function that was under way is not done and says so, and the copy goes
-// on at its menu; when it does not, the copy ends with one line naming the cause. A lock that
-// stays refused ends the function with one line naming the file, not the copy.
+// on at its menu, its user online; when it does not, the copy ends with one line naming the
+// cause. A lock that stays refused ends the function with one line naming the file, not the
+// copy.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,6 +38,23 @@ using testing_support::Program;
 const std::string kMainMenu = "  MAIN EMAIL MENU  ", kNumber = "This is message number ";
 const std::string kWaiting = " waiting for the file server ... ";
 constexpr int kWaitS = 20;
+
+std::string online(const fs::path& dir) {
+    xbase::Workspace ws(dir);
+    xbase::WorkArea& users = ws.open("EMAILUSR.DBF", "EMAILUSR");
+    users.go_to(1);
+    return users.str("WONLINE");
+}
+
+// What another copy's start does to a user whose presence it finds free.
+void mark_gone(const fs::path& dir) {
+    xbase::Workspace ws(dir);
+    xbase::WorkArea& users = ws.open("EMAILUSR.DBF", "EMAILUSR");
+    users.go_to(1);
+    ASSERT_TRUE(users.lock());
+    users.replace("WONLINE", "N");
+    users.unlock();
+}
 
 int stored_mail(const fs::path& dir) {
     xbase::Workspace ws(dir);
@@ -74,10 +92,14 @@ TEST_F(ServerWait, TheCopyWaitsForTheServerAndGoesOnWhereItWas) {
     copy_.advance(std::chrono::seconds(kWaitS / 2));
     EXPECT_TRUE(copy_.shows(kWaiting)) << copy_.screen();
 
+    // Meanwhile a copy that starts takes BOSS for gone: the server has forgotten his
+    // presence.
+    mark_gone(office_.path());
     disk_.clear();  // the server answers again
     copy_.advance(std::chrono::seconds(1));
     copy_.at(" file server failed: this mail was NOT sent ", "\r");
     EXPECT_FALSE(copy_.shows(kWaiting));
+    EXPECT_EQ(online(office_.path()), "Y");
     // Nothing of the message was acknowledged, and none of it stays: it failed at its first
     // write, the counter's.
     EXPECT_EQ(stored_mail(office_.path()), 0);
