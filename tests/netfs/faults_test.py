@@ -113,6 +113,8 @@ class Round:
             return "system-error box" + during
         if status == 3:
             return "unrecognised screen" + during
+        if status == 6:
+            return "program ended by itself" + during
         return "exit %s%s" % (status, during)
 
     def failures(self):

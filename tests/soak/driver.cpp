@@ -33,9 +33,12 @@
 //   refused <text>              the function was not done (file server failed, a lock busy)
 //   unreachable <text>          the copy ended with " the mail directory is not reachable: "
 //   system-error <text>         the copy showed the system-error box
+//   ended                       the program ended by itself in the middle of an operation
 // Exit status 0 when the script ran or the copy ended with the not-reachable line, 3 when the
-// copy did something the driver does not recognise, 5 when it showed the system-error box (the
-// screen is written to stderr for both), 2 for a wrong command line.
+// copy did something the driver does not recognise, 5 when it showed the system-error box, 6
+// when the program ended by itself in the middle of an operation (a failure's box that waits
+// for a key may have taken one the driver typed ahead) (the screen is written to stderr for
+// 3, 5 and 6), 2 for a wrong command line.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,6 +95,11 @@ class Unexpected : public std::runtime_error {
 };
 // The copy showed the system-error box: a failure, told apart from an unknown screen.
 class SystemError : public Unexpected {
+  public:
+    using Unexpected::Unexpected;
+};
+// The program ended by itself in the middle of an operation.
+class EndedByItself : public Unexpected {
   public:
     using Unexpected::Unexpected;
 };
@@ -339,6 +347,11 @@ class Driver {
                 copy_->type("\r");
                 continue;
             }
+            if (in_operation_ && !may_end_ && copy_->ended()) {
+                journal("ended");
+                throw EndedByItself(user_ + " op " + std::to_string(op_) +
+                                    ": the program ended by itself\n" + s);
+            }
             if (refused_ && in_operation_ && menu_level(s) >= 0 && !has(s, " Bailing Out ")) {
                 refused_ = false;
                 throw Abandoned{};
@@ -443,6 +456,7 @@ class Driver {
     // -- sign-on and sign-off
 
     void sign_on() {
+        const MayEnd may_end(*this);
         copy_.emplace(dir_, "WS" + user_);
         for (int i = 0; i < kMaxSteps; ++i) {
             const std::string s = look();
@@ -476,6 +490,7 @@ class Driver {
     void sign_off() {
         const std::string s = look();
         if (menu_level(s) != 0) unexpected("sign-off away from the main menu", s);
+        const MayEnd may_end(*this);
         refused_ = false;
         copy_->keys({term::key::Esc});
         // A sign-off the file server failed leaves the copy in the main menu: Esc again.
@@ -801,6 +816,16 @@ class Driver {
     int replying_ = 0;
     bool refused_ = false;       // a function said it was not done
     bool in_operation_ = false;  // an operation of the script runs (not sign-on or sign-off)
+    bool may_end_ = false;       // signing on or off: the program may end
+    // Marks a sign-on or sign-off for its life.
+    struct MayEnd {
+        explicit MayEnd(Driver& d) : d_(d), before_(d.may_end_) { d_.may_end_ = true; }
+        ~MayEnd() { d_.may_end_ = before_; }
+        MayEnd(const MayEnd&) = delete;
+        MayEnd& operator=(const MayEnd&) = delete;
+        Driver& d_;
+        bool before_;
+    };
     std::vector<std::string> users_;
     std::set<long> journaled_;
     std::optional<Copy> copy_;
@@ -824,6 +849,9 @@ int main(int argc, char** argv) {
     } catch (const SystemError& e) {
         std::cerr << "soak_driver: " << e.what() << "\n";
         return 5;
+    } catch (const EndedByItself& e) {
+        std::cerr << "soak_driver: " << e.what() << "\n";
+        return 6;
     } catch (const Unexpected& e) {
         std::cerr << "soak_driver: " << e.what() << "\n";
         return 3;
