@@ -11,7 +11,10 @@ fault, a fault round and a quiet round. In the fault round the 8 copies work, U1
 through mount 1 and U2, U4, U6, U8 through mount 2, and once each has begun its second
 operation the fault strikes:
   restart   the brick process killed with SIGKILL, the server away for RESTART_DOWN seconds,
-            then started again;
+            then started again. U1 and U2 (one on each client) sit idle at the main menu
+            through it, holding their tables open (the server forgets their locks and open
+            modes), and so does U3, which packs once the server is back: with U1 and U2 signed
+            on, the pack must be refused;
   lost      client 2's FUSE process killed with SIGKILL; its copies can reach nothing more
             (they wait for the server, then end); once they have, it is mounted again;
   network   all TCP traffic of client 2 dropped for CUT_SECONDS seconds (nftables in the
@@ -54,6 +57,8 @@ STARTED_OPS = 2      # the fault strikes once every copy has begun this many ope
 RESTART_DOWN = 3     # seconds the server stays away when restarted
 CUT_SECONDS = 6      # seconds the network to client 2 stays cut (under the ping timeout)
 SERVER_WAIT = 20     # seconds a copy waits for the file server ($TAVEMAIL_SERVER_WAIT)
+IDLE = ("U1", "U2")  # held idle at the main menu through the server restart
+PACKER = "U3"        # held through it too, then packs beside the idle ones
 TEST_LIMIT = 360     # seconds for the whole test, teardown not counted
 START_LIMIT = 120    # seconds for every copy of a fault round to begin its operations
 ACKNOWLEDGED = ("sent", "forwarded", "deleted", "note")
@@ -66,7 +71,8 @@ class Round:
     def __init__(self, test, name, ops, seed):
         self.test, self.name, self.ops, self.seed = test, name, ops, seed
         self.starts = {u: len(soak.journal_lines(test.journals[u])) for u in test.users}
-        env = dict(os.environ, TAVEMAIL_SERVER_WAIT=str(SERVER_WAIT))
+        env = dict(os.environ, TAVEMAIL_SERVER_WAIT=str(SERVER_WAIT),
+                   TAVEMAIL_SOAK_HOLD=test.holds)
         self.procs = soak.start_copies(test.args.driver, test.directories, test.journals,
                                        test.users, ops, seed, env)
         self.results = {}
@@ -79,6 +85,18 @@ class Round:
 
     def begun(self, user):
         return sum(1 for line in self.lines(user) if line.startswith("begin "))
+
+    def wait_for(self, user, words, what):
+        """Waits until the copy journals a line that is one of `words` in this round (True), or
+        ends (False)."""
+        deadline = time.monotonic() + START_LIMIT
+        while time.monotonic() < deadline:
+            if any(l in words for l in self.lines(user)):
+                return True
+            if self.procs[user].poll() is not None:
+                return False
+            time.sleep(0.01)  # polling the journal, not timing anything
+        gluster.fail("%s did not %s within %d s" % (user, what, START_LIMIT))
 
     def wait_started(self):
         """Waits until every copy has begun STARTED_OPS operations (or has ended)."""
@@ -147,6 +165,8 @@ class FaultTest:
         self.places = [os.path.join(p, "soak-mail") for p in points]
         self.users = ["U%d" % (i + 1) for i in range(COPIES)]
         self.journals = {u: os.path.join(work, u + ".journal") for u in self.users}
+        self.holds = os.path.join(work, "holds")
+        os.mkdir(self.holds)
         self.directories = {u: self.places[i % 2] for i, u in enumerate(self.users)}
         self.failures = []
         self.faults_seen = set()
@@ -219,9 +239,32 @@ class FaultTest:
 
     # -- the faults
 
+    def hold(self, user, then=""):
+        with open(os.path.join(self.holds, user + ".hold"), "w") as f:
+            f.write(then)
+
+    def release(self, user):
+        os.remove(os.path.join(self.holds, user + ".hold"))
+
     def restart(self, r):
+        for u in IDLE:
+            self.hold(u)
+        self.hold(PACKER, "pack")
+        held = [u for u in IDLE + (PACKER,) if r.wait_for(u, ("held",), "sit at the menu")]
         took = self.clients.restart_server(down=RESTART_DOWN)
-        return "server away %.1f s" % took
+        self.release(PACKER)
+        told = PACKER in held and r.wait_for(PACKER, ("packed", "not packed"), "pack")
+        idle = [u for u in IDLE if u in held and r.procs[u].poll() is None]
+        for u in IDLE:
+            self.release(u)
+        pack = "no pack (%s ended)" % PACKER
+        if told:
+            pack = "packed" if "packed" in r.lines(PACKER) else "not packed"
+        if pack == "packed" and idle:
+            self.failures.append("restart round: %s's pack went through while %s sat signed on"
+                                 % (PACKER, " and ".join(idle)))
+        return "server away %.1f s; the pack after it beside %d idle copies: %s" % (
+            took, len(idle), pack)
 
     def lose(self, r):
         self.clients.lose_client(2)

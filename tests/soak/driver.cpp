@@ -20,6 +20,12 @@
 // the driver goes back to the main menu and on with the next operation. A line " the mail
 // directory is not reachable: ..." ends the copy.
 //
+// Holding a copy: with $TAVEMAIL_SOAK_HOLD naming a directory, a file USER.hold there holds
+// USER's copy at the main menu before its next operation, as a user who has stepped away: its
+// clock goes on one second for every real second (so that what a copy does while it sits
+// idle, it does), until the file is gone. A file that names an operation ("pack") makes that
+// the next one.
+//
 // Journal: one line per action the copy acknowledged, appended with one write(2) each, so a
 // line is there exactly when the copy had shown the acknowledgement before any kill:
 //   sent <number> <addressee|*> <tag> <body lines joined by '|'>   "This is message number"
@@ -32,6 +38,8 @@
 //                               the file server included
 //   refused <text>              the function was not done (file server failed, a lock busy)
 //   unreachable <text>          the copy ended with " the mail directory is not reachable: "
+//   held, released              the copy sat at the main menu held, and went on
+//   packed, not packed          what a pack said: " packing done ", or "  not packed  "
 //   system-error <text>         the copy showed the system-error box
 //   ended                       the program ended by itself in the middle of an operation
 // Exit status 0 when the script ran or the copy ended with the not-reachable line, 3 when the
@@ -48,6 +56,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -88,6 +97,8 @@ const char* const kUnreachableText = " the mail directory is not reachable: ";
 const char* const kSystemErrorText = "A system error has occurred - please consult your programmer";
 // How much longer than the copy's own bounded wait the driver keeps the copy's clock going.
 constexpr std::chrono::seconds kServerWaitMargin{30};
+// The longest a copy is held (see the head of this file).
+constexpr std::chrono::seconds kHoldLimit{180};
 
 class Unexpected : public std::runtime_error {
   public:
@@ -167,6 +178,12 @@ std::chrono::seconds server_wait() {
         if (*end == '\0' && n >= 0) return std::chrono::seconds(n);
     }
     return std::chrono::seconds(60);
+}
+
+// The file that holds `user`'s copy, or "" when copies are not held ($TAVEMAIL_SOAK_HOLD).
+fs::path hold_file(const std::string& user) {
+    const char* dir = std::getenv("TAVEMAIL_SOAK_HOLD");
+    return dir && *dir ? fs::path(dir) / (user + ".hold") : fs::path();
 }
 
 // ---- prepare
@@ -271,6 +288,9 @@ class Driver {
                 if (pick < k.weight) break;
                 pick -= k.weight;
             }
+            if (const std::string wanted = held(); !wanted.empty())
+                for (const Kind& k : kinds)
+                    if (wanted == k.name) kind = &k;
             journal(std::string("begin ") + kind->name);
             timed(kind->name, [&] {
                 in_operation_ = true;
@@ -373,6 +393,32 @@ class Driver {
             return s;
         }
         throw Unexpected("quick notes without end");
+    }
+    // Holds the copy at the main menu while its hold file is there, its clock in step with real
+    // time; returns the operation the file names ("" for none).
+    std::string held() {
+        const fs::path file = hold_file(user_);
+        std::error_code e;
+        if (file.empty() || !fs::exists(file, e)) return {};
+        std::string wanted;
+        {
+            std::ifstream in(file);
+            in >> wanted;
+        }
+        journal("held");
+        const auto began = std::chrono::steady_clock::now();
+        auto next = began;
+        while (fs::exists(file, e)) {
+            if (std::chrono::steady_clock::now() - began > kHoldLimit)
+                unexpected("held longer than the limit", look());
+            next += std::chrono::seconds(1);
+            std::this_thread::sleep_until(next);  // the user is away in real time
+            copy_->advance(std::chrono::seconds(1));
+            const std::string s = look();  // what the idle copy shows of its own
+            if (menu_level(s) != 0) unexpected("held away from the main menu", s);
+        }
+        journal("released");
+        return wanted;
     }
     // Keeps the copy's clock in step with real time while it waits for the file server, until
     // the waiting line goes (the copy goes on, or tells what it could not do), within the
@@ -788,6 +834,7 @@ class Driver {
 
     void pack() {
         choose(7, 1);
+        pack_told_ = false;
         for (int i = 0; i < kMaxSteps; ++i) {
             const std::string s = look();
             if (has(s, "Pack databases ? <Y> or <N> : ")) {
@@ -797,6 +844,8 @@ class Driver {
                 return back_to_main(s);
             } else if (has(s, " packing done ") || has(s, "not packed") ||
                        has(s, "were not packed") || has(s, "was not packed")) {
+                if (!pack_told_) journal(has(s, " packing done ") ? "packed" : "not packed");
+                pack_told_ = true;
                 copy_->type("\r");
             } else if (!common(s)) {
                 unexpected("pack", s);
@@ -817,6 +866,7 @@ class Driver {
     bool refused_ = false;       // a function said it was not done
     bool in_operation_ = false;  // an operation of the script runs (not sign-on or sign-off)
     bool may_end_ = false;       // signing on or off: the program may end
+    bool pack_told_ = false;     // the pack's outcome is journaled
     // Marks a sign-on or sign-off for its life.
     struct MayEnd {
         explicit MayEnd(Driver& d) : d_(d), before_(d.may_end_) { d_.may_end_ = true; }
