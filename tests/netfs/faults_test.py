@@ -62,7 +62,6 @@ PACKER = "U3"        # held through it too, then packs beside the idle ones
 TEST_LIMIT = 360     # seconds for the whole test, teardown not counted
 START_LIMIT = 120    # seconds for every copy of a fault round to begin its operations
 ACKNOWLEDGED = ("sent", "forwarded", "deleted", "note")
-UNREACHABLE = " the mail directory is not reachable: "
 
 
 class Round:
