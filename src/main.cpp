@@ -1,6 +1,8 @@
 // tavemail: the mail program for one user at a text terminal, run in the mail directory.
-// It takes no arguments and reads no environment variables of its own; everything it needs
-// is in the tables of the current directory. Exit status 0 after an orderly end, 1 after a
+// It takes no arguments; everything it needs is in the tables of the current directory, but
+// for one environment variable: TAVEMAIL_SERVER_WAIT, the seconds a copy waits for a file
+// server that does not answer before it ends (default 60; app/server_fault.h). A copy that
+// ends so says why on standard error once the terminal is given back. Exit status 0 after an orderly end, 1 after a
 // run-time failure (reported on screen and in error.txt) or when no terminal could be had,
 // 2 for a command line with arguments. Ended by SIGHUP, SIGTERM or SIGINT it signs off, closes
 // the tables, gives the terminal back and then ends by that signal.
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -95,6 +98,16 @@ std::optional<std::string> permission_refusal() {
     return refusal(".", W_OK | X_OK, std::filesystem::current_path().string(), who);
 }
 
+// TAVEMAIL_SERVER_WAIT as whole seconds from 1 to a day; anything else keeps the default.
+int server_wait_s() {
+    const char* text = std::getenv("TAVEMAIL_SERVER_WAIT");
+    if (text == nullptr || *text == '\0') return 60;
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    if (*end != '\0' || seconds < 1 || seconds > 86'400) return 60;
+    return static_cast<int>(seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +123,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 1;
+    std::string end_line;
     try {
         term::RealClock clock;
         term::NcursesTerminal terminal(clock);
@@ -117,8 +131,14 @@ int main(int argc, char** argv) {
         std::unique_ptr<term::PrinterPort> printer = term::open_system_printer();
         term::ShellCommandProcessor shell(console);
         screen::SystemHostName host;
-        app::App app({console, std::filesystem::current_path(), printer.get(), &shell, &host});
+        app::App app({.console = console,
+                      .directory = std::filesystem::current_path(),
+                      .printer = printer.get(),
+                      .command = &shell,
+                      .host = &host,
+                      .server_wait_s = server_wait_s()});
         status = app::TAVEMAIL(app);
+        end_line = app.end_line;
     } catch (const term::TerminalError& e) {
         std::cerr << "tavemail: " << e.what() << "\n";
         return 1;
@@ -130,6 +150,12 @@ int main(int argc, char** argv) {
             std::raise(e.signal());
         }
         return 1;
+    }
+    if (!end_line.empty()) {
+        const auto first = end_line.find_first_not_of(' ');
+        const auto last = end_line.find_last_not_of(' ');
+        if (first != std::string::npos)
+            std::cerr << "tavemail: " << end_line.substr(first, last - first + 1) << "\n";
     }
     return status;
 }

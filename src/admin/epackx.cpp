@@ -16,6 +16,7 @@
 #include "admin/maint_stats.h"
 #include "admin/maint_status.h"
 #include "app/functions.h"
+#include "app/server_fault.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/messages.h"
@@ -120,6 +121,7 @@ void EPACKX(App& app) {
 
     if (ask_y_or_n(app, "Pack databases ? <Y> or <N> : ")) {
         work_status(app, app.colours.PROCESSING, "   Packing    ");
+        before_tables_alone(app);
         app.con.set_colour(app.colours.AUTHOR_COL);
         std::vector<std::string> in_use;
         {

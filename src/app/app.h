@@ -9,7 +9,8 @@
 // - `ctx` refers to this App's own console, colours, ui and env for the App's whole life.
 // - Today's date and the time of day come from the console's clock (a virtual one in tests).
 // - Before the console shows the screen, every table written since is synced (Workspace::
-//   commit), so that what the user sees acknowledged is on the disk.
+//   commit), so that what the user sees acknowledged is on the disk; on a network file system
+//   the copy then also makes sure the server still knows its locks (server_fault.h).
 // - The program ends by throwing screen::ProgramEnd, which TAVEMAIL catches; nothing calls
 //   exit().
 #pragma once
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/write_watch.h"
 #include "screen/colours.h"
 #include "screen/context.h"
 #include "screen/host_name.h"
@@ -42,6 +44,14 @@ struct Platform {
     const screen::HostName* host = nullptr;
     // What the copy's writes and syncs of the tables go through; null: the system's calls.
     base::FileOps* file_ops = nullptr;
+    // The directory's kind of file system; Detect: as its files say (a test makes a local
+    // directory count as a network one here).
+    xbase::FileSystem file_system = xbase::FileSystem::Detect;
+    // How long the copy waits for a file server that does not answer before it ends
+    // (server_fault.h), in seconds, and the grace it gives the other copies to take their
+    // locks again after a restart of the server (xbase/run_lock.h), in milliseconds.
+    int server_wait_s = 60;
+    int rejoin_grace_ms = xbase::RunLock::kRejoinGraceMs;
 };
 
 // Who is signed on, and the outcome of the sign-on and of the last level check.
@@ -119,6 +129,8 @@ class App {
     screen::Ui ui;
     screen::Environment env;
     screen::ScreenContext ctx{con, colours, ui, env};
+    // What the workspace's writes go through: the platform's file operations, counted.
+    WriteWatch writes;
     xbase::Workspace ws;
     // The copy's locks for its whole run on the directory: its part in the run and the
     // presence of its signed-on user (xbase/run_lock.h); holds nothing until the start.
@@ -136,6 +148,18 @@ class App {
     // What a write the disk refused now leaves not done, as the user is told it (not_done.h);
     // null outside the menus' steps.
     const char* not_done = nullptr;
+
+    // Going on after the file server failed (server_fault.h).
+    int server_wait_s = 60;
+    int rejoin_grace_ms = xbase::RunLock::kRejoinGraceMs;
+    bool recovering = false;           // the show hook neither commits nor probes meanwhile
+    term::Clock::Ms joined_at{0};      // when the copy last took its part in the run
+    term::Clock::Ms last_probe{0};     // when it last asked whether the server knows its locks
+    std::uint64_t probed_changes = 0;  // writes.changes() at the last probe
+    std::string end_line;              // the line the copy ended on, for the shell; "" for none
+
+    // The console's show hook: the commit and the probe above.
+    void before_show();
 
     xbase::Date today() const;     // the console clock's date
     std::string time_now() const;  // "hh:mm:ss" of the console clock

@@ -54,10 +54,7 @@ void write_mail_record(App& app, const std::string& number, const MailExtras& ex
     f.text(m::SUBJECT, extras.SUBJECT);
     if (!extras.FDESC6.empty()) f.text(m::audit(6), extras.FDESC6);
     f.text(m::audit(11), CREATED(app));
-    {
-        mail.append_record(f.list());
-        store::LockRelease release(mail);
-    }
+    mail.append_record(f.list(), xbase::WorkArea::NewRecord::Released);
     app.ws.select(store::kUsers.alias);
 }
 
@@ -68,7 +65,11 @@ void show_message_number(App& app, const std::string& number) {
 
 bool mark_new_mail(App& app) {
     xbase::WorkArea& user = app.ws.select(store::kUsers.alias);
-    return store::change_record(user, [&] { user.replace(u::NEWMAIL, "Y"); });
+    // Looked at after the message is stored: a mark already there is cleared only by its
+    // reader opening the new mail, which then lists this message too.
+    return store::change_unless(
+        user, [&] { return rtrim(user.str(u::NEWMAIL)) == "Y"; },
+        [&] { user.replace(u::NEWMAIL, "Y"); });
 }
 
 }  // namespace app

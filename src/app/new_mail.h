@@ -3,10 +3,11 @@
 //   1. take_message_number: the next number is reserved under the counter's record lock
 //      (store::reserve_message_number). When the lock cannot be had the send is given up:
 //      the refusal window says so and nothing is written; no number is used.
-//   2. write_mail_record: a blank EMAIL record is appended (the engine hands it over locked),
-//      every field is written, FDESC11 gets the creation stamp, and the lock is released.
-//   3. mark_new_mail: the addressee's NEWMAIL "Y" under a lock of the user record; a refused
-//      lock leaves it unchanged, silently.
+//   2. write_mail_record: the EMAIL record is appended whole, every field in it and FDESC11
+//      with the creation stamp, its keys put in, and its lock released with the append lock.
+//   3. mark_new_mail: the addressee's NEWMAIL "Y": the user record read afresh, and when it
+//      does not carry the mark already, written under its lock; a refused lock leaves it
+//      unchanged, silently.
 //   4. show_message_number: "     This is message number " + the number text exactly as
 //      stored in MSGNUM (leading blanks included), in the standard message window. It comes
 //      after the unlocks, so no lock is ever held while the window waits for the user, and

@@ -15,6 +15,14 @@
 // The taking back leaves nothing to sync, so the message's own show cannot fail again; should
 // it, the message is given up rather than shown again.
 //
+// The same way out serves two more failures that are not the program's:
+//   - a lock that stayed refused for the policy's time (Error(Lock): another copy holds it,
+//     perhaps one whose machine lost the file server, which keeps its locks until it lets
+//     them go): taken back, and " <FILE> busy: <not done> ", nothing logged;
+//   - a failure of the file server (server_fault.h): nothing taken back (the server may have
+//     forgotten the locks under which it was written), the tables opened again after the
+//     server answers, and " file server failed: <not done> ".
+//
 // What was not done is the text of the innermost NotDone in force when the failure came (one
 // that the failure's unwinding ended still counts), else the guard's own.
 #pragma once

@@ -25,6 +25,11 @@ int retried(Call call) {
 
 }  // namespace
 
+int FileOps::open(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
+}
+
 Transfer FileOps::pwrite(int fd, const char* buf, size_t n, off_t off) {
     return pwrite_full(fd, buf, n, off);
 }

@@ -1,7 +1,9 @@
 // The one seam through which the program changes files: every write, cut, reservation and
 // sync of a table or an index, and every rename or link that puts a file in place, is a call
-// of a FileOps. The program runs on the system's (FileOps::system()); a test plugs in one that
-// fails the N-th call, or that remembers what the disk would hold after a power cut.
+// of a FileOps; so is the open of an existing table or index for a handle (a test makes a file
+// server that does not answer fail it). The program runs on the system's (FileOps::system()); a
+// test plugs in one that fails the N-th call, or that remembers what the disk would hold after a
+// power cut.
 //
 // What reaches the disk, and when: a write is in the page cache only, and the kernel writes it
 // back in whatever order it likes; sync() puts a file's data, and the size that data needs, on
@@ -27,6 +29,9 @@ namespace base {
 class FileOps {
   public:
     virtual ~FileOps() = default;
+
+    // Opens an existing file (open(2) with O_CLOEXEC added): the descriptor, or -errno.
+    virtual int open(const std::filesystem::path& path, int flags);
 
     // Writes n bytes at off (base::pwrite_full).
     virtual Transfer pwrite(int fd, const char* buf, size_t n, off_t off);

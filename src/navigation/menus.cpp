@@ -6,6 +6,7 @@
 #include "app/functions.h"
 #include "app/not_done.h"
 #include "app/sec_level.h"
+#include "app/server_fault.h"
 #include "app/text_util.h"
 #include "navigation/elogoff.h"
 #include "navigation/eok.h"
@@ -15,6 +16,7 @@
 #include "navigation/read_quick.h"
 #include "navigation/signon.h"
 #include "screen/boxes.h"
+#include "screen/clock.h"
 #include "screen/esc.h"
 #include "store/layout.h"
 #include "store/locking.h"
@@ -179,7 +181,8 @@ int run_menu(App& app, const MenuDef& def) {
 // The current text of a texts line (EDEFAULT record n), trimmed.
 std::string text_line(App& app, std::uint32_t n) {
     xbase::WorkArea& texts = app.ws.select(store::kTexts.alias);
-    if (n > texts.record_count()) return "";
+    // The lines are never taken away while the table is open: a count seen once will do.
+    if (!texts.dbf().has_record(n)) return "";
     texts.go_to(n);
     return alltrim(texts.str(store::texts::ONE));
 }
@@ -256,23 +259,35 @@ void allow_logons(App& app) {
     store::change_record(setup, [&] { setup.replace(store::setup::OK, "OK"); });
 }
 
+// The way out; should the file server fail on it, the copy is back at the menu once the
+// server answers, with the clock going again, and the user may leave again.
+void leave_or_stay(App& app) {
+    if (!survive_server(app, [&] { leave_program(app, "w/n,w/n"); })) screen::CLK_ON(app.ctx);
+}
+
 }  // namespace
 
+// A pass of a menu draws it and reads the choice; should the file server fail under it, the
+// pass starts again once the server answers (server_fault.h).
 void main_menu_loop(App& app) {
     for (;;) {
-        app.procedure = "START_EMAI";
-        ASSIGN_FUN(app);
-        check_sign_on(app);
-        app.g.DUMMY1 = ' ';
-        draw_main_screen(app);
-        const int choice = run_menu(app, kMenus[0]);
+        int choice = 0;
+        if (!survive_server(app, [&] {
+                app.procedure = "START_EMAI";
+                ASSIGN_FUN(app);
+                check_sign_on(app);
+                app.g.DUMMY1 = ' ';
+                draw_main_screen(app);
+                choice = run_menu(app, kMenus[0]);
+            }))
+            continue;
         if (choice >= 1 && choice <= 4) {
             run_function(app, kMenus[0].prompts[static_cast<size_t>(choice - 1)]);
         } else if (choice == 5) {
             EMENUX1(app);
-            screen::CLEAR_PART(app.ctx);
+            survive_server(app, [&] { screen::CLEAR_PART(app.ctx); });
         } else {
-            leave_program(app, "w/n,w/n");
+            leave_or_stay(app);
         }
     }
 }
@@ -282,14 +297,18 @@ void EMENUX(App& app, int level) {
     const MenuDef& def = kMenus[level];
     const std::string name = "EMENUX" + std::to_string(level);
     for (;;) {
-        app.procedure = name;
-        screen::CLEAR_PART(app.ctx);
-        check_sign_on(app);
-        if (level == 7) show_sign_in_state(app);
-        IN_USE(app);
-        app.con.set_colour(app.colours.AUTHOR_COL);
-        app.con.say(23, 2, app.ui.BLINE);
-        const int choice = run_menu(app, def);
+        int choice = 0;
+        if (!survive_server(app, [&] {
+                app.procedure = name;
+                screen::CLEAR_PART(app.ctx);
+                check_sign_on(app);
+                if (level == 7) show_sign_in_state(app);
+                IN_USE(app);
+                app.con.set_colour(app.colours.AUTHOR_COL);
+                app.con.say(23, 2, app.ui.BLINE);
+                choice = run_menu(app, def);
+            }))
+            continue;
         if (level == 7) {
             if (choice >= 1 && choice <= 5) {
                 run_function(app, def.prompts[static_cast<size_t>(choice - 1)]);

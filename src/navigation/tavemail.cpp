@@ -1,5 +1,6 @@
 #include "navigation/tavemail.h"
 
+#include "app/server_fault.h"
 #include "app/text_util.h"
 #include "navigation/exits.h"
 #include "navigation/fkeys.h"
@@ -26,12 +27,14 @@ namespace {
 constexpr store::TableDef kOpenedAtStart[] = {store::kMail, store::kCounter, store::kUsers,
                                               store::kArchive};
 
-// Runs `step` and turns an engine error into the failure of procedure `name`, line `line`.
+// Runs `step` and turns an engine error into the failure of procedure `name`, line `line`;
+// a failure of the file server goes on as it is, to be waited out (server_fault.h).
 template <typename Step>
-decltype(auto) reported_as(const char* name, int line, Step step) {
+decltype(auto) reported_as(App& app, const char* name, int line, Step step) {
     try {
         return step();
     } catch (const xbase::Error& e) {
+        if (is_server_failure(app, e)) throw;
         throw screen::engine_failure(e, name, line);
     }
 }
@@ -52,7 +55,7 @@ void run_wide_settings(App& app) {
 
 // The sign-in switch: anything but "OK" in some letter case keeps everybody out.
 void refuse_when_down(App& app) {
-    xbase::WorkArea& setup = reported_as("TAVEMAIL", 4, [&]() -> xbase::WorkArea& {
+    xbase::WorkArea& setup = reported_as(app, "TAVEMAIL", 4, [&]() -> xbase::WorkArea& {
         xbase::WorkArea& a = store::open_shared_table(app.ws, store::kSetup);
         a.go_top();
         return a;
@@ -70,10 +73,12 @@ void refuse_when_down(App& app) {
 // first to start after a run that did not end cleanly puts the tables right before any other
 // copy may use them: it holds the others back until it has.
 void join_run(App& app) {
-    reported_as("TAVEMAIL", 4, [&] {
+    reported_as(app, "TAVEMAIL", 4, [&] {
         app.run =
             xbase::RunLock::open(app.ws.table_path(store::kRunTable.file), app.ws.lock_policy());
-        const xbase::RunLock::Joined joined = app.run.join();
+        const xbase::RunLock::Joined joined =
+            app.run.join(xbase::RunLock::kJoinWaitMs, app.rejoin_grace_ms);
+        app.joined_at = app.last_probe = app.con.clock().now();
         if (!joined.first) return;
         if (joined.unclean) {
             screen::FP(app.ctx);
@@ -91,7 +96,7 @@ void start(App& app) {
     screen::SET_COLOR(app.colours, app.con);
     refuse_when_down(app);
     join_run(app);
-    reported_as("TAVEMAIL", 5, [&]() -> xbase::WorkArea& {
+    reported_as(app, "TAVEMAIL", 5, [&]() -> xbase::WorkArea& {
         return store::open_shared_table(app.ws, store::kTexts);
     });
     SIGNON_SCR(app);
@@ -107,6 +112,13 @@ int exit_status(screen::ProgramEnd::Reason reason) {
     return reason == R::Normal || reason == R::Quit ? 0 : 1;
 }
 
+// The start up to the menus; should the file server fail before the menus take over (they
+// wait it out themselves), the start begins again once it answers.
+void start_surviving(App& app) {
+    while (!survive_server(app, [&] { start(app); })) {
+    }
+}
+
 }  // namespace
 
 void START_EMAI(App& app) {
@@ -116,12 +128,14 @@ void START_EMAI(App& app) {
     try {
         store::open_shared_tables(app.ws, kOpenedAtStart, [&](const store::TableDef&) { ++line; });
     } catch (const xbase::Error& e) {
+        if (is_server_failure(app, e)) throw;
         throw screen::engine_failure(e, "START_EMAI", line);
     }
     // The users whose copies are gone without signing off (stopped, or their machine) are
     // online no more.
-    reported_as("START_EMAI", line + 1, [&] {
-        store::sign_off_ghosts(app.ws, app.ws.table_path(store::kRunTable.file), repair_note(app));
+    reported_as(app, "START_EMAI", line + 1, [&] {
+        store::sign_off_ghosts(app.ws, app.ws.table_path(store::kRunTable.file), repair_note(app),
+                               app.rejoin_grace_ms);
     });
     screen::EFP(app.ctx);
     SIGNON(app);
@@ -137,7 +151,7 @@ int TAVEMAIL(App& app) {
     int status = 1;
     try {
         try {
-            start(app);
+            start_surviving(app);
         } catch (const xbase::Error& e) {
             screen::handle_failure(app.ctx, screen::engine_failure(e, app.procedure, 0));
         } catch (const screen::Failure& f) {
@@ -149,6 +163,8 @@ int TAVEMAIL(App& app) {
         // What the copy was writing when it failed may be half on the disk: the next first copy
         // checks the tables.
         if (status != 0) app.run.note_unsettled();
+        // A server that does not answer gets no more writes: the tables are given up.
+        if (end.reason() == screen::ProgramEnd::Reason::Unreachable) app.ws.abandon_all();
     } catch (const term::TerminalClosed&) {
         close_down(app);
         app.run.leave();

@@ -78,6 +78,7 @@ class ProgramEnd : public std::exception {
         Quit,        // "Q" at the printer prompt
         PrintBreak,  // "B" at the printer prompt: the print and its callers are abandoned
         Multiple,    // a second failure while a handler was running
+        Unreachable, // the file server did not answer within the copy's wait
     };
     explicit ProgramEnd(Reason reason = Reason::Normal) : reason_(reason) {}
     Reason reason() const { return reason_; }

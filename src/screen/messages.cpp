@@ -1,24 +1,48 @@
 #include "screen/messages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "screen/boxes.h"
 
 namespace screen {
 
-void ERR_MESSG(ScreenContext& ctx, int top, int left, int bottom, int right, int text_col,
-               const std::string& message) {
+namespace {
+
+term::SavedRegion paint_message(ScreenContext& ctx, int top, int left, int bottom, int right,
+                                int text_col, const std::string& message) {
     term::SavedRegion under = ctx.con.save(top - 1, left - 1, bottom + 1, right + 1);
     SHADOW(ctx, top, left, bottom, right);
     ctx.con.clear_rect(top, left, bottom, right);
     ctx.con.frame_double(top, left, bottom, right);
     ctx.con.say(top + 1, text_col, message);
+    return under;
+}
+
+// The standard window's left column: 5, or further left for a text that would not fit the
+// screen there (its right border at column 79 at most).
+int standard_left(const std::string& message) {
+    return std::max(0, std::min(5, 76 - static_cast<int>(message.size())));
+}
+
+}  // namespace
+
+void ERR_MESSG(ScreenContext& ctx, int top, int left, int bottom, int right, int text_col,
+               const std::string& message) {
+    const term::SavedRegion under = paint_message(ctx, top, left, bottom, right, text_col, message);
     ctx.con.inkey(ctx.ui.BAILSPEED);
     ctx.con.restore(under);
 }
 
 void message_window(ScreenContext& ctx, const std::string& message) {
-    ERR_MESSG(ctx, 12, 5, 14, static_cast<int>(message.size()) + 8, 7, message);
+    const int left = standard_left(message);
+    ERR_MESSG(ctx, 12, left, 14, left + static_cast<int>(message.size()) + 3, left + 2, message);
+}
+
+term::SavedRegion open_message_window(ScreenContext& ctx, const std::string& message) {
+    const int left = standard_left(message);
+    return paint_message(ctx, 12, left, 14, left + static_cast<int>(message.size()) + 3, left + 2,
+                         message);
 }
 
 void SAY_MSG(ScreenContext& ctx) {

@@ -18,13 +18,16 @@ bool choose_addressee(App& app, ComposeScreen& screen, std::string_view prompt, 
         screen.bail_out();
         return false;
     }
-    IS_MAIL(app, pick_list, app.g.LACTNUM);
+    const bool listed = IS_MAIL(app, pick_list, app.g.LACTNUM);
     if (app.g.QFLAG == "Q") {
         screen.bail_out();
         app.g.QFLAG = 'X';
         return false;
     }
-    if (!store::find_user(app.ws, app.g.LACTNUM)) {
+    // The list has just moved the users to the one it found by the typed key name, or to the
+    // one picked: no second search for it.
+    if (!(listed ? store::find_user_here(app.ws, app.g.LACTNUM)
+                 : store::find_user(app.ws, app.g.LACTNUM))) {
         screen.bail_out();
         return false;
     }

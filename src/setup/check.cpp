@@ -363,10 +363,8 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
                           ": copies on other machines see each other's changes only when no "
                           "client caches the files; this check cannot see the client caches or "
                           "the server's settings (see NETWORK FILE SYSTEMS in tavemail-setup(8))");
-        else if (nfs->faults.empty())
-            r.ok(dir.string(), "on " + nfs->name +
-                                   ": no client cache, direct I/O, no attribute, entry or "
-                                   "negative caching");
+        for (const std::string& setting : nfs->settings)
+            r.ok(dir.string(), "on " + nfs->name + ": " + setting);
     }
     if (r.problems == 0) {
         out << "all tables and indexes are sound\n";

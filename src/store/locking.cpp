@@ -9,6 +9,14 @@ bool change_record(xbase::WorkArea& area, const std::function<void()>& change) {
     return true;
 }
 
+bool change_unless(xbase::WorkArea& area, const std::function<bool()>& done,
+                   const std::function<void()>& change) {
+    if (area.eof()) return false;
+    area.reread();
+    if (done()) return true;
+    return change_record(area, change);
+}
+
 Change change_answered(xbase::WorkArea& area, const std::function<void()>& change,
                        const Wanted& wanted) {
     if (area.eof()) return Change::Gone;

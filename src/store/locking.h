@@ -21,6 +21,14 @@ namespace store {
 // record. The lock is released also when `change` throws.
 bool change_record(xbase::WorkArea& area, const std::function<void()>& change);
 
+// The same for a change that leaves the record as it is when `done` holds of it: the record
+// is read afresh without the lock first, and when `done` says the change is there already,
+// nothing is locked or written (true). A setting that only ever goes one way between two
+// changes of the kind (a mark set, then cleared by its reader) is as well made by this look as
+// by a look under the lock, which would find the same and write nothing.
+bool change_unless(xbase::WorkArea& area, const std::function<bool()>& done,
+                   const std::function<void()>& change);
+
 // What became of a change asked for.
 enum class Change {
     Made,     // the lock was granted and the fields were written

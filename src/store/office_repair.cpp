@@ -1,5 +1,8 @@
 #include "store/office_repair.h"
 
+#include <chrono>
+#include <thread>
+
 #include "base/ascii.h"
 #include "store/locking.h"
 #include "store/numbering.h"
@@ -132,9 +135,16 @@ std::vector<std::string> ghosts(xbase::Workspace& ws, const std::filesystem::pat
 }
 
 int sign_off_ghosts(xbase::Workspace& ws, const std::filesystem::path& run_table,
-                    const xbase::RepairNote& note) {
-    const std::vector<Ghost> found = find_ghosts(ws, run_table);
+                    const xbase::RepairNote& note, int grace_ms) {
+    std::vector<Ghost> found = find_ghosts(ws, run_table);
     if (found.empty()) return 0;
+    if (ws.lock_policy().file_system == xbase::FileSystem::Network) {
+        // A file server that restarted forgot every presence; the copies that run take theirs
+        // again within the grace (xbase/run_lock.h), so only a name still free then is a ghost.
+        std::this_thread::sleep_for(std::chrono::milliseconds(grace_ms));
+        found = find_ghosts(ws, run_table);
+        if (found.empty()) return 0;
+    }
     const xbase::Workspace::Saved saved = ws.save();
     xbase::WorkArea& users = ws.select(kUsers.alias);
     int signed_off = 0;

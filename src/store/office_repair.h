@@ -13,6 +13,7 @@
 #include <string>
 
 #include "store/layout.h"
+#include "xbase/run_lock.h"
 #include "xbase/workspace.h"
 
 namespace store {
@@ -42,9 +43,11 @@ int rebuild_disagreeing(xbase::WorkArea& area, const std::string& when,
 // (xbase/run_lock.h, tested on `run_table`): their copies are gone. Key names.
 std::vector<std::string> ghosts(xbase::Workspace& ws, const std::filesystem::path& run_table);
 // Marks each of them not online, under its record lock, where it is still marked online and
-// its presence still free then. Returns how many.
+// its presence still free then. Returns how many. On a network file system a name counts only
+// when its presence is still free after `grace_ms` (a server that restarted forgot every
+// presence until the copies take theirs again: xbase/run_lock.h).
 int sign_off_ghosts(xbase::Workspace& ws, const std::filesystem::path& run_table,
-                    const xbase::RepairNote& note);
+                    const xbase::RepairNote& note, int grace_ms = xbase::RunLock::kRejoinGraceMs);
 
 // What the first copy after an unclean stop puts right before anyone uses the tables: the
 // mail, user, counter and archive tables opened as the program opens them, in a workspace of

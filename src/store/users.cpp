@@ -33,6 +33,18 @@ bool find_user(xbase::Workspace& ws, std::string_view key_name) {
     return users.seek_exact(key);
 }
 
+bool find_user_here(xbase::Workspace& ws, std::string_view key_name) {
+    xbase::WorkArea& users = ws.select(kUsers.alias);
+    const std::string_view key = base::trim_right(key_name);
+    // The first visible record of the key, as find_user's search would find it again: a seek
+    // of the key lands on the first visible record whose key begins with it, so one whose whole
+    // key name is this one is that record.
+    if (users.order() == 1 && !users.eof() && !key.empty() &&
+        base::trim_right(users.text(user::USERNAME)) == key)
+        return true;
+    return find_user(ws, key_name);
+}
+
 bool key_name_allowed(std::string_view key) {
     if (key.empty()) return false;
     for (char c : key) {

@@ -22,6 +22,10 @@ namespace store {
 // `key_name` (trailing blanks ignored on both sides); false, the table at its end, when there
 // is none visible or the key name is blank.
 bool find_user(xbase::Workspace& ws, std::string_view key_name);
+// The same, without a new search when EMAILUSR, in index order 1, is on that user's record
+// already, just moved there by the caller (a pick list's seek or pick): the record as read by
+// that move.
+bool find_user_here(xbase::Workspace& ws, std::string_view key_name);
 
 // Whether a key name may be stored: letters, digits and _ - . only, at least one character.
 // Key names become parts of file names and of the network notice command. `key` is the key

@@ -106,7 +106,6 @@ xbase::WorkArea& write_work_table(xbase::Workspace& ws, xbase::WorkArea& email,
     const Who who{me, today};
     xbase::Selection sel;
     sel.for_cond = [&](const xbase::WorkArea& a) { return rule.take(a, who); };
-    const auto table = ws.table_path(name);
     if (rule.by_addressee) {
         // Seeking the key name blank-padded to its width finds the first entry of exactly
         // this addressee; the copy goes on while the addressee stays the same. A failed seek
@@ -117,10 +116,11 @@ xbase::WorkArea& write_work_table(xbase::Workspace& ws, xbase::WorkArea& email,
         sel.rest = true;
         sel.while_cond = [&](const xbase::WorkArea& a) { return addressed_to(a, who); };
     }
-    email.copy_sorted(table, mail::ACTNUM, sel);
+    const std::vector<std::string> records = email.sorted_records(mail::ACTNUM, sel);
 
-    xbase::WorkArea& work = ws.open(name, kWorkAlias);
-    // The copy's own selection, made again at its next use: nothing of it needs the disk.
+    // The copy's own table, made again at its next use: nothing of it needs the disk, and
+    // nobody but this copy reads it, so it is rewritten where it lies.
+    xbase::WorkArea& work = ws.open_rewritten(name, kWorkAlias, email.dbf().specs(), records);
     work.set_durable(false);
     work.build_index(ws.index_path(name), kWorkKey);
     work.set_order(1);

@@ -18,10 +18,12 @@
 //
 // Contents: a fresh copy of one selection of EMAIL for the signed-on user ("me", the trimmed
 // key name, compared exactly: a longer key that merely begins with it never matches), sorted
-// on ACTNUM, written beside the old table file and renamed over it, opened under alias TMP and
-// indexed on kWorkKey into TMPX.ntx. A selection by addressee reads only the addressee's own
-// entries of the mail index (seek the key name, then on while ACTNUM is me), so one user's
-// work table costs the same however much mail the others have. Selections by sender have no
+// on ACTNUM, written into TMPX.dbf in place of what it held and opened exclusively under alias
+// TMP, and indexed on kWorkKey into TMPX.ntx, rebuilt in place too (Workspace::open_rewritten,
+// WorkArea::build_index); where another copy signed on under the same name holds the old files,
+// the new ones are written beside and put in place instead. A selection by addressee reads only the
+// addressee's own entries of the mail index (seek the key name, then on while ACTNUM is me), so one
+// user's work table costs the same however much mail the others have. Selections by sender have no
 // index to use and read the whole table. Records the workspace hides (deleted ones, while the
 // run hides them) are not copied.
 #pragma once

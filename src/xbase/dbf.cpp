@@ -216,6 +216,61 @@ void DbfFile::create_new(const fs::path& path, const std::vector<FieldSpec>& spe
     write_new_file(path, file_parts(header, records), label, Durable::No);
 }
 
+std::unique_ptr<DbfFile> DbfFile::rewrite_own(const fs::path& path,
+                                              const std::vector<FieldSpec>& specs,
+                                              const std::vector<std::string>& records,
+                                              LockPolicy policy, Date today) {
+    const std::string label = path.filename().string();
+    const std::string header = new_header(specs, records, today, label);
+    ModeOpen claimed = claim_own_file(path, policy, label);
+    if (claimed.busy) return nullptr;
+    if (!claimed.fd.valid())
+        throw Error(ErrorKind::Open, label, "cannot open table", claimed.error);
+    std::unique_ptr<DbfFile> t(new DbfFile);
+    t->fd_ = claimed.fd.release();  // closed with the handle from here on
+    t->path_ = path;
+    t->mode_ = OpenMode::Exclusive;
+    t->policy_ = policy;
+    t->policy_.file_system = claimed.file_system;
+    t->fresh_.network = claimed.file_system == FileSystem::Network;
+    t->written();
+    cut_at(t->ops(), t->fd_, 0, label);
+    write_parts(t->ops(), t->fd_, file_parts(header, records), label);
+    // The structure from the header just written: nothing is read back.
+    const off_t size =
+        static_cast<off_t>(header.size()) +
+        static_cast<off_t>(records.size()) * static_cast<off_t>(base::get_u16(header, 10)) + 1;
+    dbf::Layout layout = dbf::decode_header(header, static_cast<std::uint64_t>(size), label);
+    t->fields_ = std::move(layout.fields);
+    t->by_name_.build(t->fields_);
+    t->header_length_ = layout.header_length;
+    t->record_length_ = layout.record_length;
+    t->own_size_ = size;
+    t->known_count_ = static_cast<std::uint32_t>(records.size());
+    t->head_ = HeadMap(t->fd_, t->policy_.head_map_kind());
+    t->head_.set_limit(size);
+    return t;
+}
+
+void DbfFile::create_beside(const fs::path& target, const std::vector<FieldSpec>& specs,
+                            const std::vector<std::string>& records) {
+    // The new file is its maker's alone until it is put in place: made whole in one go, and
+    // reported under the target's own name (the passing name means nothing to anyone).
+    const std::string label = target.filename().string();
+    base::SiblingFile tmp = base::SiblingFile::create_unnamed(target);
+    if (!tmp.created()) throw Error(ErrorKind::Open, label, "cannot create table", tmp.error());
+    create_in(tmp.fd(), label, specs, records);
+    if (const int e = tmp.put_in_place(target); e != 0)
+        throw Error(ErrorKind::Io, label, "cannot write table", e);
+}
+
+std::vector<FieldSpec> DbfFile::specs() const {
+    std::vector<FieldSpec> specs;
+    specs.reserve(fields_.size());
+    for (const Field& f : fields_) specs.push_back({f.name, f.type, f.length, f.decimals});
+    return specs;
+}
+
 void DbfFile::create_in(int fd, const std::string& label, const std::vector<FieldSpec>& specs,
                         const std::vector<std::string>& records, Date today, base::FileOps& ops) {
     const std::string header = new_header(specs, records, today, label);
@@ -226,12 +281,13 @@ DbfFile::~DbfFile() {
     finish_release();
     if (fd_ < 0) return;
     try {
-        flush();
+        if (!abandoned_) flush();
     } catch (...) {
         // A destructor cannot report; the records themselves are already written.
     }
-    head_ = HeadMap();  // the mapping holds the file as the descriptor does
-    ::close(fd_);       // releases the open-mode lock and every byte-range lock of this handle
+    head_ = HeadMap();    // the mapping holds the file as the descriptor does
+    appending_.forget();  // the close lets go of it
+    ::close(fd_);         // releases the open-mode lock and every byte-range lock of this handle
 }
 
 const Field* DbfFile::field(std::string_view name) const {
@@ -240,7 +296,13 @@ const Field* DbfFile::field(std::string_view name) const {
 }
 
 std::uint32_t DbfFile::record_count() {
-    const std::uint64_t size = file_size(fresh_, fd_, name());
+    // A table opened exclusively changes its size only by this handle's own writes.
+    return count_of_size(own_size_ >= 0 ? static_cast<std::uint64_t>(own_size_)
+                                        : file_size(fresh_, fd_, name()));
+}
+
+std::uint32_t DbfFile::count_of_size(std::uint64_t size) {
+    if (mode_ == OpenMode::Exclusive) own_size_ = static_cast<off_t>(size);
     const auto hl = static_cast<std::uint64_t>(header_length_);
     if (size < hl) throw Error(ErrorKind::Format, name(), "file shrank below its header");
     head_.set_limit(static_cast<off_t>(size));
@@ -350,10 +412,38 @@ char DbfFile::read_flag(std::uint32_t recno) {
 }
 
 std::uint32_t DbfFile::append(std::string_view record) {
-    check_record(record);
-    const RangeLock appending = append_lock();
+    RangeLock appending = append_lock();
+    return append_under(record, appending);
+}
 
-    const std::uint32_t n = record_count();
+std::uint32_t DbfFile::append_held(std::string_view record) {
+    release_appended();
+    RangeLock appending = append_lock();
+    const std::uint32_t recno = append_under(record, appending);
+    appending_ = std::move(appending);
+    appended_ = recno;
+    return recno;
+}
+
+void DbfFile::release_appended() {
+    if (!appending_.held()) return;
+    // Locks of one open file description merge and split by range: one unlock from the append
+    // byte to the new record's lets go of both, when this handle holds nothing between them.
+    if (!file_locked_ && locked_.size() == 1 && locked_.count(appended_) != 0) {
+        locked_.clear();
+        appending_.forget();
+        release(kLockBase, std::int64_t{appended_} + 1);
+        return;
+    }
+    appending_.release();
+    unlock_record(appended_);
+}
+
+std::uint32_t DbfFile::append_under(std::string_view record, const RangeLock& appending) {
+    (void)appending;  // held by the caller for the whole append
+    check_record(record);
+
+    const std::uint32_t n = count_to_append();
     if (n == std::numeric_limits<std::uint32_t>::max())
         throw Error(ErrorKind::Io, name(), "table is full");
     const std::uint32_t recno = n + 1;
@@ -368,6 +458,7 @@ std::uint32_t DbfFile::append(std::string_view record) {
         bytes += dbf::kEofMark;
         written();
         write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
+        grown_to(at + static_cast<off_t>(bytes.size()));
         write_header(recno);
     } catch (...) {
         take_back(at);
@@ -388,7 +479,7 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     const auto k = static_cast<std::uint32_t>(records.size() / rl);
     const RangeLock appending = append_lock();
 
-    const std::uint32_t n = record_count();
+    const std::uint32_t n = count_to_append();
     if (n > std::numeric_limits<std::uint32_t>::max() - k)
         throw Error(ErrorKind::Io, name(), "table is full");
     // As in append: the new records are locked before they are written, so that no other
@@ -405,6 +496,7 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     try {
         written();
         write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
+        grown_to(at + static_cast<off_t>(bytes.size()));
         write_header(n + k);
     } catch (...) {
         take_back(at);
@@ -421,6 +513,7 @@ void DbfFile::take_back(off_t end) {
     // step needs new space; a failure of either leaves the first error to be reported.
     head_.set_limit(std::min(head_.limit(), end));
     written();
+    own_size_ = -1;  // as the cut and the mark left it, which a failure may not have
     (void)ops().truncate(fd_, end);
     const char eof = dbf::kEofMark;
     (void)ops().pwrite(fd_, &eof, 1, end);
@@ -434,6 +527,31 @@ void DbfFile::write_header(std::uint32_t count) {
     base::put_u32(h, 4, count);
     written();
     if (!head_.write(h.data() + 1, 7, 1)) write_at(ops(), fd_, h.data() + 1, 7, 1, name());
+}
+
+void DbfFile::grown_to(off_t size) {
+    if (own_size_ >= 0) own_size_ = std::max(own_size_, size);
+}
+
+void DbfFile::drop_cached(std::uint32_t recno) {
+    fresh_.after_lock(fd_, header_length_ + static_cast<off_t>(recno - 1) * record_length_,
+                      record_length_);
+}
+
+std::uint32_t DbfFile::read_run(std::uint32_t first, std::uint32_t count, std::string& buf) {
+    if (first == 0 || count == 0 || !has_record(first)) {
+        buf.clear();
+        return 0;
+    }
+    // As many as are known to exist without asking for the size again.
+    const std::uint32_t known = std::max(known_count_, first);
+    const std::uint32_t k = std::min(count, known - first + 1);
+    buf.resize(static_cast<size_t>(k) * static_cast<size_t>(record_length_));
+    const off_t at = header_length_ + static_cast<off_t>(first - 1) * record_length_;
+    const size_t got = read_at(fd_, buf.data(), buf.size(), at, name());
+    const size_t whole = got / static_cast<size_t>(record_length_);
+    buf.resize(whole * static_cast<size_t>(record_length_));
+    return static_cast<std::uint32_t>(whole);
 }
 
 bool DbfFile::lock_record(std::uint32_t recno) {
@@ -461,6 +579,7 @@ void DbfFile::unlock_record(std::uint32_t recno) {
 }
 
 void DbfFile::unlock_all() {
+    release_appended();
     if (!file_locked_)
         for (std::uint32_t r : locked_) release(kLockBase + r, 1);
     locked_.clear();
@@ -512,6 +631,17 @@ RangeLock DbfFile::append_lock() {
     if (!lock_range(fd_, kLockBase, 1, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "append lock not granted");
     return held(kLockBase, 1);
+}
+
+std::uint32_t DbfFile::count_to_append() {
+    if (policy_.file_system != FileSystem::Network || own_size_ >= 0) return record_count();
+    // One status call tells the size and whether any name still leads to the file: a table
+    // renamed over this one (a pack) leaves it without links.
+    struct stat st {};
+    if (!fresh_.status(fd_, st)) throw Error(ErrorKind::Io, name(), "fstat failed", errno);
+    if (st.st_nlink == 0)
+        throw Error(ErrorKind::Io, name(), "the table was replaced under its name", ESTALE);
+    return count_of_size(static_cast<std::uint64_t>(st.st_size));
 }
 
 void DbfFile::sync() {

@@ -28,7 +28,8 @@
 // server for the size, and pushes its writes out before releasing a lock (file_system.h). The one
 // thing remembered is the largest record count seen: records never disappear while a handle is open
 // (pack needs every other handle closed), so a record number at or below it exists without another
-// look at the file size.
+// look at the file size. A handle that opened the table exclusively also remembers the size its
+// own writes left: nobody else can change it.
 //
 // The end of a table torn by a power cut (records that are none, a partial last record, a header
 // count ahead of the file: dbf_tail.h) is cut back to the last whole record when the table is
@@ -114,6 +115,20 @@ class DbfFile {
     // other handle can have open yet needs neither locks nor a header update afterwards.
     static void create_new(const fs::path& path, const std::vector<FieldSpec>& fields,
                            const std::vector<std::string>& records, Date today = Date());
+    // The table `path` as a copy's own file (its work table): opened exclusively (made when
+    // missing, claim_own_file), cut to nothing and written anew holding `records`, as
+    // create_new writes them, and returned open exclusively without a look at what it holds;
+    // nothing is synced. The file is rewritten in place, so a reader could see it half-written:
+    // only for a file that nobody but its copy reads. nullptr, with the file as it was, when
+    // another handle has it open.
+    static std::unique_ptr<DbfFile> rewrite_own(const fs::path& path,
+                                                const std::vector<FieldSpec>& fields,
+                                                const std::vector<std::string>& records,
+                                                LockPolicy policy = {}, Date today = Date());
+    // A new table holding `records` written beside `target` (without a name where the file
+    // system allows) and put in place over it whole (base/sibling_file.h); not synced.
+    static void create_beside(const fs::path& target, const std::vector<FieldSpec>& fields,
+                              const std::vector<std::string>& records);
     // The same, into `fd`, an empty file the caller has just made for it (a file written
     // beside its target: base/sibling_file.h); errors name `label`. The descriptor stays open.
     static void create_in(int fd, const std::string& label, const std::vector<FieldSpec>& fields,
@@ -128,6 +143,8 @@ class DbfFile {
     std::string name() const { return path_.filename().string(); }
     OpenMode mode() const { return mode_; }
     const std::vector<Field>& fields() const { return fields_; }
+    // The structure as create() takes it.
+    std::vector<FieldSpec> specs() const;
     // The field of that name in any letter case (trailing blanks ignored); nullptr if none.
     const Field* field(std::string_view name) const;
     int record_length() const { return record_length_; }
@@ -150,6 +167,12 @@ class DbfFile {
     // Reads `count` consecutive records starting at `first` in one system call; buf holds
     // them back to back. Fewer are returned when the table ends earlier; returns how many.
     std::uint32_t read_block(std::uint32_t first, std::uint32_t count, std::string& buf);
+    // The same for records of a run that a pass is about to look at, without asking for the
+    // size: only as many as are known to exist (has_record), at least `first` when it does.
+    std::uint32_t read_run(std::uint32_t first, std::uint32_t count, std::string& buf);
+    // Drops what the client cached of record recno (a network file system), so that the next
+    // read of it asks the server: for a look at a record without its lock that must be fresh.
+    void drop_cached(std::uint32_t recno);
     // The same for a pass over the table, without the copy where it can: the records back to
     // back (a whole number of them, fewer where the table or the header's count ends within
     // the range), valid until the next call with `block`. On a local file system the records that
@@ -178,6 +201,12 @@ class DbfFile {
     // lock (or the new record's lock) could not be had within the lock policy.
     std::uint32_t append(std::string_view record);
 
+    // The same, with the append lock still held when it returns, for a caller that lets the
+    // new record go as soon as its index keys are in: release_appended() then lets go of the
+    // append lock and the new record's lock together, in one call where it can.
+    std::uint32_t append_held(std::string_view record);
+    void release_appended();
+
     // Appends the records given back to back in `records` (a whole number of records) under
     // one append lock, in one write, with one header update; the new records are locked while
     // they are written and released after, so none stays locked. Returns the number of the
@@ -196,7 +225,7 @@ class DbfFile {
     // holds succeeds. unlock of a record not held is a no-op.
     bool lock_record(std::uint32_t recno);
     void unlock_record(std::uint32_t recno);
-    void unlock_all();
+    void unlock_all();  // the append lock kept by append_held too
     bool holds_lock(std::uint32_t recno) const { return locked_.count(recno) != 0; }
     bool lock_file();
     void unlock_file();
@@ -237,6 +266,11 @@ class DbfFile {
 
     int fd() const { return fd_; }
 
+    // Gives the handle up without another word to its file: the destructor then writes
+    // nothing (no header count) and only closes. For a handle whose locks a file server may
+    // have forgotten, where a write could meet a file that other copies now own.
+    void abandon() { abandoned_ = true; }
+
   private:
     DbfFile() = default;
     base::FileOps& ops() const { return policy_.file_ops(); }
@@ -263,6 +297,17 @@ class DbfFile {
     RangeLock held(std::int64_t start, std::int64_t length);
     // The append lock, taken by the lock policy (Error(Lock) when refused).
     RangeLock append_lock();
+    // Under the append lock: the record count, from the file's size. On a network file system
+    // it also makes sure that a name still leads to this handle's file: there a server that
+    // forgot the open-mode locks (it restarted) may have let a pack rename a new table over
+    // it, and a record appended to the old one would be lost. Error(Io) with ESTALE when none
+    // does.
+    std::uint32_t count_to_append();
+    std::uint32_t count_of_size(std::uint64_t size);
+    // The append itself, with `appending` (the append lock) held.
+    std::uint32_t append_under(std::string_view record, const RangeLock& appending);
+    RangeLock appending_;         // the append lock kept by append_held
+    std::uint32_t appended_ = 0;  // the record append_held appended
 
     fs::path path_;
     OpenMode mode_ = OpenMode::Shared;
@@ -280,10 +325,15 @@ class DbfFile {
     bool unsynced_ = false;       // written since the last sync
     std::set<std::uint32_t> locked_;
     std::uint32_t known_count_ = 0;  // the largest record count seen (see has_record)
+    // Opened exclusively: the file's size as this handle's own writes left it, once asked
+    // (-1: to be asked of the file); no other handle can change it.
+    off_t own_size_ = -1;
+    void grown_to(off_t size);  // after a write that may have made the file longer
     bool file_locked_ = false;
     bool modified_ = false;  // records rewritten since the header was last written
     std::thread releasing_;  // closes the file that the last pack replaced (see pack)
     std::function<Date()> today_;
+    bool abandoned_ = false;
 };
 
 }  // namespace xbase

@@ -122,6 +122,7 @@ std::uint32_t DbfFile::pack() {
         ::close(old);  // no thread to be had: closed here
     }
     known_count_ = kept;
+    own_size_ = -1;
     modified_ = false;
     unsynced_ = false;
     // The new name is durable before the pack is reported done.

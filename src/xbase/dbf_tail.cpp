@@ -155,6 +155,7 @@ void DbfFile::mend_tail(off_t size, bool repair, const RepairNote& note) {
     write_header(whole);
     sync();
     known_count_ = whole;
+    own_size_ = -1;
     header_behind_ = false;
     if (note)
         note(name() + ": " + tail.cause() + "; cut back to its last whole record (" +

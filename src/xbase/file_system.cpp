@@ -94,12 +94,14 @@ bool Freshness::status(int fd, struct stat& st) const {
     if (!network) return ::fstat(fd, &st) == 0;
     struct statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
-                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx) != 0)
+                STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME,
+                &sx) != 0)
         return ::fstat(fd, &st) == 0;  // a server that cannot be asked: what the client knows
     st = {};
     st.st_dev = static_cast<dev_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     st.st_ino = static_cast<ino_t>(sx.stx_ino);
     st.st_mode = sx.stx_mode;
+    st.st_nlink = static_cast<nlink_t>(sx.stx_nlink);
     st.st_size = static_cast<off_t>(sx.stx_size);
     st.st_mtim.tv_sec = static_cast<time_t>(sx.stx_mtime.tv_sec);
     st.st_mtim.tv_nsec = static_cast<long>(sx.stx_mtime.tv_nsec);

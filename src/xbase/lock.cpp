@@ -216,17 +216,38 @@ void RangeLock::release() {
         unlock_range(fd_, start_, length_);
 }
 
+ModeOpen claim_own_file(const std::filesystem::path& path, const LockPolicy& policy,
+                        const std::string& file) {
+    ModeOpen got;
+    base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        got.error = errno;
+        return got;
+    }
+    got.file_system = decide_file_system(policy, fd.get());
+    LockPolicy once = policy;
+    once.attempts = 1;
+    once.interval_us = 0;
+    if (!lock_open_mode(fd.get(), OpenMode::Exclusive, once, got.file_system, file)) {
+        got.busy = true;
+        return got;
+    }
+    got.fd = std::move(fd);
+    return got;
+}
+
 ModeOpen open_in_mode(const std::filesystem::path& path, OpenMode mode, const LockPolicy& policy,
                       const std::string& file) {
     // A file replaced more often than this while its lock is waited for counts as busy.
     constexpr int kReplacements = 16;
     ModeOpen got;
     for (int i = 0; i < kReplacements; ++i) {
-        base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-        if (!fd.valid()) {
-            got.error = errno;
+        const int opened = policy.file_ops().open(path, O_RDWR);
+        if (opened < 0) {
+            got.error = -opened;
             return got;
         }
+        base::UniqueFd fd(opened);
         got.file_system = decide_file_system(policy, fd.get());
         if (!lock_open_mode(fd.get(), mode, policy, got.file_system, file)) {
             got.busy = true;

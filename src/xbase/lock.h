@@ -21,7 +21,11 @@
 //   presence             1 byte per signed-on name at 4'001'000'000 + a hash of the name
 //                        below 2^24 (run_lock.h), of the run table, shared by every copy
 //                        signed on under that name, tested exclusively by one try
-// The run and presence bytes are this program's own too, on a descriptor that is no table
+//   token                1 byte per running copy at 4'020'000'000 + a slot of its own below
+//                        2^24 (run_lock.h), of the run table, exclusive, on a network file
+//                        system only: tried from a second descriptor of the copy's own, it
+//                        tells whether the server still knows the copy's locks
+// The run, presence and token bytes are this program's own too, on a descriptor that is no table
 // handle; like the mode byte they lie below 2^32.
 // The mode byte lies beyond the append, record, table and index locks, so it never meets them,
 // and it means the same on every client of a network file system. On a local file system a
@@ -48,6 +52,7 @@ inline constexpr std::int64_t kModeLockOffset = 4'000'000'000;
 inline constexpr std::int64_t kRunLockOffset = kModeLockOffset + 2;
 inline constexpr std::int64_t kPresenceOffset = 4'001'000'000;
 inline constexpr std::int64_t kPresenceSlots = std::int64_t{1} << 24;
+inline constexpr std::int64_t kTokenOffset = 4'020'000'000;
 
 enum class OpenMode { Shared, Exclusive };
 
@@ -135,7 +140,8 @@ class RangeLock {
     RangeLock& operator=(const RangeLock&) = delete;
 
     bool held() const { return held_; }
-    void release();  // nothing when nothing is held
+    void release();                   // nothing when nothing is held
+    void forget() { held_ = false; }  // released by its owner some other way
 
   private:
     int fd_ = -1;
@@ -166,5 +172,10 @@ struct ModeOpen {
 };
 ModeOpen open_in_mode(const std::filesystem::path& path, OpenMode mode, const LockPolicy& policy,
                       const std::string& file);
+// A file that is one copy's own (its work table and index), opened under exactly `path` (made
+// when missing) with the exclusive open mode, asked for once: `busy` when another handle has the
+// file open, which then stays as it was. Nothing of the file is read or changed here.
+ModeOpen claim_own_file(const std::filesystem::path& path, const LockPolicy& policy,
+                        const std::string& file);
 
 }  // namespace xbase

@@ -54,6 +54,24 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, Loc
     return f;
 }
 
+std::unique_ptr<NtxFile> NtxFile::adopt_built(base::UniqueFd fd, const fs::path& path,
+                                              LockPolicy policy, FileSystem file_system) {
+    const std::string file = path.string();
+    std::unique_ptr<NtxFile> f(new NtxFile());
+    std::string b(ntx::kPageSize, '\0');
+    b.resize(read_at(fd.get(), b.data(), b.size(), 0, file));
+    const ntx::Header h = ntx::decode_header(b, file);
+    f->impl_ = std::make_unique<Impl>(file, std::move(fd), h, policy, file_system);
+    f->impl_->set_open_mode(OpenMode::Exclusive);
+    f->impl_->trust_built(std::move(b));
+    f->path_ = path;
+    f->expression_ = h.expression;
+    f->key_size_ = h.key_size;
+    f->decimals_ = h.decimals;
+    f->unique_ = h.unique;
+    return f;
+}
+
 NtxFile::~NtxFile() = default;
 
 void NtxFile::sync() {

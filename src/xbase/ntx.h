@@ -78,6 +78,12 @@ class NtxFile {
                                   const EntryStream& entries,
                                   base::FileOps& ops = base::FileOps::system());
 
+    // The index just built into `fd` (build_stream_into), a file this handle holds with the
+    // exclusive open mode (claim_own_file) at `path`: opened exclusively on that descriptor,
+    // its header read once and trusted, as no other handle can have the file open.
+    static std::unique_ptr<NtxFile> adopt_built(base::UniqueFd fd, const fs::path& path,
+                                                LockPolicy policy, FileSystem file_system);
+
     ~NtxFile();
     NtxFile(const NtxFile&) = delete;
     NtxFile& operator=(const NtxFile&) = delete;

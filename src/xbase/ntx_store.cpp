@@ -31,8 +31,10 @@ constexpr off_t kPage = ntx::kPageSize;
 // leaves that a run of inserts into a large index comes back to.
 constexpr size_t kCacheLimit = 3072;
 constexpr int kDepthLimit = 64;
-// How soon after its last look at the file a handle trusts the version counter alone.
+// How soon after its last look at the file a handle trusts the version counter alone, on a local
+// file system and on a network one (see unchanged_since_last_look).
 constexpr std::int64_t kTrustNs = 2'000'000;
+constexpr std::int64_t kNetworkTrustNs = 250'000'000;
 
 }  // namespace
 
@@ -131,8 +133,9 @@ NtxFile::Snapshot Store::snapshot() const {
 void Store::own_stamp() {
     // Without a time the next operation after a pause could not tell this handle's write from
     // 65,536 others, and would read every page again. A server's clock is not this machine's:
-    // there the time is asked for. Locally the clock read now bounds it (see Stamp::matches).
-    if (fresh_.network) {
+    // there the time is asked for. Locally the clock read now bounds it (see Stamp::matches); so
+    // does it for a file opened exclusively, whose stamp only a forget() makes it look at again.
+    if (fresh_.network && mode_ != OpenMode::Exclusive) {
         struct stat st {};
         status(st);
         stamp_ = {header_.version, st.st_size, st.st_mtim, false};
@@ -161,16 +164,25 @@ bool Store::unchanged_since_last_look(std::uint16_t version) const {
     // Every change to the index, by any program, takes the exclusive index lock and moves the
     // 16-bit counter; for the counter to come back to the same value, 65,536 changes (each at
     // least a lock, a write and an unlock: three system calls) would have to fit between this
-    // handle's last release of the lock and now. Within kTrustNs that cannot happen, so the
-    // counter alone tells whether the file changed. Beyond it, or on a network file system
-    // (where sizes and times must be asked of the server anyway), the full stamp decides.
-    return !fresh_.network && stamp_valid_ && version == stamp_.version &&
-           base::monotonic_ns() - last_look_ns_ < kTrustNs;
+    // handle's last look at the counter and now. Within kTrustNs that cannot happen, so the
+    // counter alone tells whether the file changed. On a network file system each of those
+    // calls is a request to the server and its answer: 196,608 round trips, which take more
+    // than a second even at 5 us each (a round trip over loopback takes tens), so there the
+    // counter alone tells within kNetworkTrustNs. Beyond it the full stamp decides.
+    const std::int64_t trust = fresh_.network ? kNetworkTrustNs : kTrustNs;
+    return stamp_valid_ && version == stamp_.version &&
+           base::monotonic_ns() - last_look_ns_ < trust;
 }
 
 bool Store::cache_current() {
-    // Only the mapped header is looked at: read_version() is then a memory copy.
-    if (in_update_ || header_.updating || !head_.mapped()) return false;
+    if (in_update_ || header_.updating) return false;
+    if (exclusive_and_known()) return true;
+    // The counter is looked at in the mapped header (a memory copy), or on a network file
+    // system asked of the server (one read, the client's cached page of it dropped first).
+    if (fresh_.network)
+        fresh_.after_lock(fd_.get(), 0, kPage);
+    else if (!head_.mapped())
+        return false;
     if (!unchanged_since_last_look(read_version())) return false;
     // The counter was the one last seen at this look too: the next one is measured from it.
     last_look_ns_ = base::monotonic_ns();
@@ -182,8 +194,24 @@ void Store::release_lock() {
         fresh_.before_unlock(fd_.get());
         unpushed_ = false;
     }
-    unlock_range(fd_.get(), kLockBase, 1);
+    if (lock_held_) unlock_range(fd_.get(), kLockBase, 1);
+    lock_held_ = false;
     last_look_ns_ = base::monotonic_ns();
+}
+
+void Store::trust_built(std::string page0) {
+    struct stat st {};
+    status(st);
+    raw_header_ = std::move(page0);
+    stamp_ = stamp_of(st, header_.version);
+    size_ = st.st_size;
+    stamp_valid_ = true;
+    check_offset(header_.root, "root page");
+    last_look_ns_ = base::monotonic_ns();
+}
+
+bool Store::exclusive_and_known() const {
+    return mode_ == OpenMode::Exclusive && stamp_valid_;
 }
 
 void Store::check_offset(std::uint32_t offset, const char* what) const {
@@ -290,6 +318,7 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
     if (!lock_range(fd.get(), kLockBase, 1, type, policy_, file_))
         throw Error(ErrorKind::Lock, file_, "the rebuilt index could not be locked");
     release_lock();
+    lock_held_ = true;  // on the new descriptor
     head_ = HeadMap();  // before the old descriptor goes: the mapping holds its file too
     fd_ = std::move(fd);
     map_header();
@@ -434,14 +463,23 @@ void Store::set_root(std::uint32_t offset) {
 }
 
 void Store::take_lock(LockType type) {
-    if (!turns_.lock(fd_.get(), kLockBase, type, policy_, file_))
-        throw Error(ErrorKind::Lock, file_,
-                    type == LockType::Shared ? "index lock (shared) not granted"
-                                             : "index lock (exclusive) not granted");
     if (type == LockType::Exclusive) {
         written_.clear();
         written_many_ = false;
     }
+    if (exclusive_and_known()) {
+        // The file is this handle's alone, and nothing of it has been forgotten: what it read
+        // and wrote is the file.
+        dirty_ = false;
+        locked_version_ = header_.version;
+        check_offset(header_.root, "root page");
+        return;
+    }
+    if (!turns_.lock(fd_.get(), kLockBase, type, policy_, file_))
+        throw Error(ErrorKind::Lock, file_,
+                    type == LockType::Shared ? "index lock (shared) not granted"
+                                             : "index lock (exclusive) not granted");
+    lock_held_ = true;
     try {
         dirty_ = false;
         fresh_.after_lock(fd_.get());
@@ -542,6 +580,7 @@ void Store::mark_damaged() {
     forget();
     try {
         if (!lock_range(fd_.get(), kLockBase, 1, LockType::Exclusive, policy_, file_)) return;
+        lock_held_ = true;
         // The mark with the counter moved on, so that every handle reads the header again.
         std::string b;
         pread_all(b, 0, kPage);

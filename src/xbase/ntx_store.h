@@ -20,7 +20,10 @@
 // Op that wrote pages increments the counter and writes the header fields when it ends, also
 // when it ends by an exception, so other copies never trust stale pages. On a network file
 // system the Op drops the client's cached pages of the file after taking the lock, asks the
-// server for the size and time, and pushes its writes out before releasing it. A page that
+// server for the counter, and for the size and time unless the counter was seen so recently
+// that it cannot have gone round, and pushes its writes out before releasing it. A handle that
+// opened the file exclusively has it to itself: once it has read the header, its Ops take no
+// lock and ask nothing of the file (until a forget()). A page that
 // fails its checks ends the Op with Error(Corrupt); with mark_damage on, the Op then sets the
 // "being updated" mark, so that the index is rebuilt at its next use instead of giving a wrong
 // answer.
@@ -93,12 +96,14 @@ class Store {
 
     // Runs `body`, a read of the index (it may be run twice: it starts afresh each time), from
     // the cached pages alone when they are known to be the file's as it stands, without the
-    // lock: the counter in the mapped header is the one this handle last saw, so recently that
-    // it cannot have gone round. Nothing is read from the file then, so no other copy's change
-    // can be seen half-made: the answer is the index as it was at that look, before any change
-    // not yet committed. (An update bracket moves the counter before its first byte, so a
-    // table change and its keys are never seen apart.) When the cache cannot answer (a page
-    // not cached, or an error), or the counter moved, the read runs under a shared Op.
+    // lock: the counter in the mapped header (on a network file system: asked of the server in
+    // one read) is the one this handle last saw, so recently that it cannot have gone round,
+    // or the handle has the file to itself (exclusive_and_known). Nothing else is read from the
+    // file then, so no other copy's change can be seen half-made: the answer is the index as it was
+    // at that look, before any change not yet committed. (An update bracket moves the counter
+    // before its first byte, so a table change and its keys are never seen apart.) When the cache
+    // cannot answer (a page not cached, or an error), or the counter moved, the read runs under a
+    // shared Op.
     template <class Body>
     auto read(Body&& body) -> decltype(body()) {
         if (cache_current()) {
@@ -161,6 +166,9 @@ class Store {
     void rewrite_from(const std::filesystem::path& built);
     // With the lock of an Op held: the counter, size and time as the file has them now.
     NtxFile::Snapshot snapshot() const;
+    // For a file this handle holds exclusively and has just built: `page0` (its header page as
+    // read) and the file's size and time are what it is, with no lock taken or path looked up.
+    void trust_built(std::string page0);
     // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
     void forget() {
         stamp_valid_ = false;
@@ -240,6 +248,10 @@ class Store {
     bool put_in_header(std::string_view buf, off_t at);
     void status(struct stat& st) const;  // of the descriptor, afresh on a network file system
     void release_lock();                 // pushes what was written, then unlocks
+    // Opened exclusively, with the header and the stamp read since the last forget(): no other
+    // handle can have the file open, so what this one read and wrote is the file, and its Ops
+    // take no lock and ask nothing of the file.
+    bool exclusive_and_known() const;
 
     std::string file_;
     base::UniqueFd fd_;
@@ -261,6 +273,7 @@ class Store {
     bool journal_in_step_ = false;
     std::uint32_t journal_seq_ = 0;
     std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
+    bool lock_held_ = false;            // the index lock is taken (not implied by the mode)
     // Pages written since the exclusive lock was taken, for the journal entry.
     std::vector<std::uint32_t> written_;
     bool written_many_ = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 
 #include "base/ascii.h"
 #include "base/monotonic.h"
@@ -17,14 +18,15 @@ namespace xbase {
 
 namespace {
 
-base::UniqueFd open_table(const fs::path& table, int flags, std::string& file) {
+base::UniqueFd open_table(const fs::path& table, int flags, std::string& file,
+                          base::FileOps& ops = base::FileOps::system()) {
     file = table.filename().string();
     const auto found = find_file(table);
     if (!found) throw Error(ErrorKind::Open, file, "cannot open table", ENOENT);
     file = found->filename().string();
-    base::UniqueFd fd(::open(found->c_str(), flags | O_CLOEXEC));
-    if (!fd.valid()) throw Error(ErrorKind::Open, file, "cannot open table", errno);
-    return fd;
+    const int fd = ops.open(*found, flags);
+    if (fd < 0) throw Error(ErrorKind::Open, file, "cannot open table", -fd);
+    return base::UniqueFd(fd);
 }
 
 // Whether another open file description holds a lock on the byte at `at` of `table`.
@@ -66,9 +68,12 @@ RunLock::RunLock(RunLock&& other) noexcept
       exclusive_(other.exclusive_),
       mark_(other.mark_),
       unsettled_(other.unsettled_),
-      presence_(other.presence_) {
+      presence_(other.presence_),
+      token_(other.token_),
+      probe_fd_(std::move(other.probe_fd_)),
+      table_(std::move(other.table_)) {
     other.joined_ = other.exclusive_ = false;
-    other.presence_ = -1;
+    other.presence_ = other.token_ = -1;
 }
 
 RunLock& RunLock::operator=(RunLock&& other) noexcept {
@@ -82,18 +87,26 @@ RunLock& RunLock::operator=(RunLock&& other) noexcept {
         mark_ = other.mark_;
         unsettled_ = other.unsettled_;
         presence_ = other.presence_;
+        token_ = other.token_;
+        probe_fd_ = std::move(other.probe_fd_);
+        table_ = std::move(other.table_);
         other.joined_ = other.exclusive_ = false;
-        other.presence_ = -1;
+        other.presence_ = other.token_ = -1;
     }
     return *this;
 }
 
 RunLock RunLock::open(const fs::path& table, const LockPolicy& policy) {
     RunLock r;
-    r.fd_ = open_table(table, O_RDWR, r.file_);
+    r.fd_ = open_table(table, O_RDWR, r.file_, policy.file_ops());
     r.policy_ = policy;
     r.policy_.file_system = decide_file_system(policy, r.fd_.get());
     r.fresh_.network = r.policy_.file_system == FileSystem::Network;
+    r.table_ = table.parent_path() / r.file_;
+    if (r.fresh_.network) {
+        std::string file;
+        r.probe_fd_ = open_table(r.table_, O_RDWR, file, policy.file_ops());
+    }
     return r;
 }
 
@@ -110,16 +123,27 @@ void RunLock::write_mark(char value) {
     mark_ = value;
 }
 
-RunLock::Joined RunLock::join(int wait_ms) {
+RunLock::Joined RunLock::join(int wait_ms, int grace_ms) {
     const std::int64_t until = base::monotonic_ns() + std::int64_t{wait_ms} * 1'000'000;
+    bool graced = !fresh_.network;
     int pause = 50;
     for (;;) {
         if (const Joined j = join_alone(); j.first) {
+            if (j.unclean && !graced) {
+                // Perhaps the server restarted and the copies that run take the byte again.
+                unlock_range(fd_.get(), kRunLockOffset, 1);
+                joined_ = exclusive_ = false;
+                graced = true;
+                pause_us(grace_ms * 1000);
+                continue;
+            }
             if (mark_ != dbf::kInUse) write_mark(dbf::kInUse);
+            take_token();
             return j;
         }
         if (try_lock_range(fd_.get(), kRunLockOffset, 1, LockType::Shared, file_)) {
             joined_ = true;
+            take_token();
             return {};
         }
         if (base::monotonic_ns() >= until)
@@ -127,6 +151,56 @@ RunLock::Joined RunLock::join(int wait_ms) {
                         "another copy of the program is still putting the directory right");
         pause_us(pause);
         pause = std::min(pause * 2, 5'000);
+    }
+}
+
+void RunLock::take_token() {
+    if (!fresh_.network || token_ >= 0) return;
+    std::random_device random;
+    for (int tries = 0; tries < 64; ++tries) {
+        const std::int64_t at =
+            kTokenOffset +
+            static_cast<std::int64_t>(random() % static_cast<unsigned>(kPresenceSlots));
+        if (try_lock_range(fd_.get(), at, 1, LockType::Exclusive, file_)) {
+            token_ = at;
+            return;
+        }
+    }
+    throw Error(ErrorKind::Lock, file_, "no free token slot");
+}
+
+bool RunLock::locks_held() {
+    if (token_ < 0 || !probe_fd_.valid()) return true;
+    if (!try_lock_range(probe_fd_.get(), token_, 1, LockType::Exclusive, file_)) return true;
+    unlock_range(probe_fd_.get(), token_, 1);
+    return false;
+}
+
+void RunLock::rejoin(int wait_ms) {
+    const std::int64_t presence = presence_;
+    // The old descriptors go first: whatever the server still knows of them goes with them.
+    fd_.reset();
+    probe_fd_.reset();
+    joined_ = exclusive_ = false;
+    presence_ = token_ = -1;
+    std::string file;
+    fd_ = open_table(table_, O_RDWR, file_, policy_.file_ops());
+    if (fresh_.network) probe_fd_ = open_table(table_, O_RDWR, file, policy_.file_ops());
+    const std::int64_t until = base::monotonic_ns() + std::int64_t{wait_ms} * 1'000'000;
+    int pause = 50;
+    while (!try_lock_range(fd_.get(), kRunLockOffset, 1, LockType::Shared, file_)) {
+        if (base::monotonic_ns() >= until)
+            throw Error(ErrorKind::Lock, file_,
+                        "another copy of the program is still putting the directory right");
+        pause_us(pause);
+        pause = std::min(pause * 2, 5'000);
+    }
+    joined_ = true;
+    take_token();
+    if (presence >= 0) {
+        if (!lock_range(fd_.get(), presence, 1, LockType::Shared, policy_, file_))
+            throw Error(ErrorKind::Lock, file_, "presence not granted again");
+        presence_ = presence;
     }
 }
 
@@ -175,9 +249,10 @@ void RunLock::leave() noexcept {
     } catch (...) {
         // The mark stays set: the next first copy checks the directory once more.
     }
-    fd_.reset();  // lets go of the run byte and the presence with the descriptor
+    fd_.reset();  // lets go of the run byte, the presence and the token with the descriptor
+    probe_fd_.reset();
     joined_ = exclusive_ = false;
-    presence_ = -1;
+    presence_ = token_ = -1;
 }
 
 bool RunLock::hold_presence(std::string_view name) {

@@ -31,6 +31,21 @@
 // is tested on a descriptor of the tester's own with an exclusive lock of one try, let go at
 // once: refused means held. Two names whose hashes meet share a byte: a copy signed on under
 // the one then keeps the other looking present.
+//
+// Token (network file systems only): a file server that restarts, or that loses a client's
+// connection, forgets every lock the client held, and the client may open the files again
+// without them. Every joined copy therefore holds 1 byte at kTokenOffset + a slot of its own
+// (chosen at random among those nobody holds) exclusively on its run descriptor. Only that
+// copy ever holds it, so a try for it on a second descriptor of the copy's own (the probe,
+// which never keeps a lock) is refused exactly while the server still knows the copy's
+// locks; granted means they are gone, all of them with it. A copy that finds its locks gone
+// (or whose calls fail with the server) takes its part in the run again on new descriptors
+// (rejoin) before it trusts any lock or open mode again.
+//
+// Also on a network file system, a copy that finds itself first with the mark set waits
+// kRejoinGraceMs (join's grace) and tries once more before it puts the directory right alone: after
+// a restart of the server the run byte is free although copies run, and they take it again within
+// that time (each probes while it waits for a key, at least every kProbePeriodMs).
 #pragma once
 
 #include <cstdint>
@@ -70,7 +85,7 @@ class RunLock {
         bool first = false;
         bool unclean = false;  // the first copy found the mark set
     };
-    Joined join(int wait_ms = kJoinWaitMs);
+    Joined join(int wait_ms = kJoinWaitMs, int grace_ms = kRejoinGraceMs);
     // Joins only when no other copy runs: the byte exclusively in one try, the mark read (and
     // left as it is); first is false, and nothing held, when another copy holds the byte. For
     // a tool that puts the directory right and leaves without share(): its leave() clears the
@@ -101,9 +116,24 @@ class RunLock {
     static bool marked(const fs::path& table);
 
     static constexpr int kJoinWaitMs = 300'000;
+    static constexpr int kRejoinGraceMs = 5'000;
+    static constexpr int kProbePeriodMs = 2'000;
+
+    // Whether the server still knows this copy's locks (the token, as above): true when it
+    // does, or when there is nothing to ask (not joined, or a local file system). Error(Io)
+    // when the call fails.
+    bool locks_held();
+    bool probes() const { return token_ >= 0; }
+    // After the file server failed under the copy: lets go of the descriptors (and whatever
+    // the server still knows of them), opens the run table again and takes the run byte
+    // shared (waiting up to `wait_ms` while a copy holds it exclusively; Error(Lock) after
+    // that), the token and the presence held before. Errors as open() and join().
+    void rejoin(int wait_ms = kJoinWaitMs);
 
   private:
     void read_mark();
+    void take_token();
+    bool take_shared(std::int64_t until_ns);
     void write_mark(char value);
 
     base::UniqueFd fd_;
@@ -115,6 +145,9 @@ class RunLock {
     char mark_ = 0;           // the mark as last read or written
     bool unsettled_ = false;
     std::int64_t presence_ = -1;  // the presence byte held, or -1
+    std::int64_t token_ = -1;     // the token byte held, or -1
+    base::UniqueFd probe_fd_;     // the probe's descriptor (network file systems)
+    fs::path table_;              // the run table as found
 };
 
 }  // namespace xbase

@@ -9,16 +9,7 @@
 
 namespace xbase {
 
-namespace {
-
-std::vector<FieldSpec> specs_of(const std::vector<Field>& fields) {
-    std::vector<FieldSpec> specs;
-    specs.reserve(fields.size());
-    for (const Field& f : fields) specs.push_back({f.name, f.type, f.length, f.decimals});
-    return specs;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 WorkArea::WorkArea(std::string alias, std::unique_ptr<DbfFile> dbf, const AreaSettings& settings)
     : alias_(std::move(alias)), dbf_(std::move(dbf)), settings_(settings) {
@@ -288,6 +279,12 @@ void WorkArea::unlock() {
     dbf_->unlock_all();
 }
 
+void WorkArea::reread() {
+    if (eof_) return;
+    dbf_->drop_cached(recno_);
+    unread_ = true;
+}
+
 bool WorkArea::locked() const {
     return !eof_ && (dbf_->mode() == OpenMode::Exclusive || dbf_->holds_lock(recno_));
 }
@@ -296,13 +293,23 @@ void WorkArea::append_blank() {
     append_record({});
 }
 
-void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& fields) {
+void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& fields,
+                             NewRecord after) {
     found_ = false;
     bof_ = false;
     std::string rec = dbf_->blank_record();
     for (const auto& [name, v] : fields) dbf_->set(rec, field(name), v);
     std::vector<NtxFile::Updating> updates = updating(all_indexes());
-    const std::uint32_t n = append_taken_back(updates, [&] { return dbf_->append(rec); });
+    const bool release = after == NewRecord::Released;
+    const std::uint32_t n = append_taken_back(
+        updates, [&] { return release ? dbf_->append_held(rec) : dbf_->append(rec); });
+    // Declared after the index brackets, so it lets go first: the keys are in, or given up.
+    struct Released {
+        DbfFile* dbf;
+        ~Released() {
+            if (dbf) dbf->release_appended();
+        }
+    } released{release ? dbf_.get() : nullptr};
     remember_appended(n, 1);
     recno_ = n;
     buffer_ = rec;
@@ -504,7 +511,10 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
         return;
     }
     // In index order the entries that follow are read a run at a time, each run under one
-    // index lock, instead of one locked descent per record.
+    // index lock, instead of one locked descent per record; and the records of a stretch of the
+    // run whose numbers follow each other in one read, when the first of them is visited
+    // (each is then the record as the file held it a moment before its visit, as a block of a
+    // whole-table pass is).
     found_ = false;
     bof_ = false;
     NtxFile& ix = index(order_);
@@ -513,6 +523,9 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
     // The runs grow up to the index's limit: a short scan reads little past its end.
     size_t run_length = std::min<size_t>(16, ix.run_limit());
     std::optional<NtxEntry> here = entry_of_current();
+    std::string ahead;  // records read ahead, back to back, from record ahead_first on
+    std::uint32_t ahead_first = 0, ahead_count = 0;
+    const auto rl = static_cast<size_t>(dbf_->record_length());
     while (!eof_) {
         if (sel.while_cond && !sel.while_cond(*this)) return;
         if (!sel.for_cond || sel.for_cond(*this)) take();
@@ -528,7 +541,19 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
             }
             here = run[at++];
             load(here->recno);
-            if (eof_ || visible()) break;
+            if (eof_) break;
+            const std::uint32_t r = recno_;
+            if (r < ahead_first || r - ahead_first >= ahead_count) {
+                std::uint32_t k = 1;
+                while (at - 1 + k < run.size() && run[at - 1 + k].recno == r + k) ++k;
+                ahead_count = k > 1 ? dbf_->read_run(r, k, ahead) : 0;
+                ahead_first = r;
+            }
+            if (r >= ahead_first && r - ahead_first < ahead_count) {
+                buffer_.assign(ahead, static_cast<size_t>(r - ahead_first) * rl, rl);
+                unread_ = false;
+            }
+            if (visible()) break;
         }
     }
 }
@@ -539,8 +564,8 @@ std::uint32_t WorkArea::count(const Selection& sel) {
     return n;
 }
 
-std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sort_field,
-                                    const Selection& sel) {
+std::vector<std::string> WorkArea::sorted_records(std::string_view sort_field,
+                                                  const Selection& sel) {
     const Field& key_field = field(sort_field);
     std::vector<std::string> records;
     scan(sel, [&] { records.emplace_back(current()); });
@@ -548,15 +573,13 @@ std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sor
                      [&](const std::string& a, const std::string& b) {
                          return field_bytes(key_field, a) < field_bytes(key_field, b);
                      });
+    return records;
+}
 
-    // The new file is this handle's alone until it is put in place: made whole in one go, and
-    // reported under the work table's own name (the passing name means nothing to anyone).
-    const std::string label = target.filename().string();
-    base::SiblingFile tmp = base::SiblingFile::create_unnamed(target);
-    if (!tmp.created()) throw Error(ErrorKind::Open, label, "cannot create table", tmp.error());
-    DbfFile::create_in(tmp.fd(), label, specs_of(dbf_->fields()), records);
-    if (const int e = tmp.put_in_place(target); e != 0)
-        throw Error(ErrorKind::Io, label, "cannot write table", e);
+std::uint32_t WorkArea::copy_sorted(const fs::path& target, std::string_view sort_field,
+                                    const Selection& sel) {
+    const std::vector<std::string> records = sorted_records(sort_field, sel);
+    DbfFile::create_beside(target, dbf_->specs(), records);
     return static_cast<std::uint32_t>(records.size());
 }
 

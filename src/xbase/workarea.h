@@ -94,7 +94,9 @@ class WorkArea {
     // workspace resolved: Workspace::index_path); Keep makes it only where there is none, by
     // an exclusive link, so of many copies that find the index missing one creates it and the
     // others attach that file. Then it is attached. A durable area's new index is on the disk,
-    // name and all, before it is attached.
+    // name and all, before it is attached. An area that is not durable and holds its table
+    // exclusively (a copy's work table) builds a Replace index into the file at `path` itself,
+    // cut to nothing first (claim_own_file), where no other handle has that file open.
     enum class Existing { Replace, Keep };
     void build_index(const fs::path& path, std::string_view expression,
                      Existing existing = Existing::Replace);
@@ -151,13 +153,20 @@ class WorkArea {
     bool lock();
     void unlock();
     bool locked() const;
+    // The current record read afresh at the next look, without its lock (what the client of a
+    // network file system cached of it dropped first).
+    void reread();
 
     // Appends a blank record, which becomes current and is already locked by this area.
     void append_blank();
     // Appends a record with these fields set (the others blank) in one write, so no other copy
     // ever sees it blank or half-filled; it becomes current and is locked by this area, and
     // every index gets its final key. Later entries for the same field win.
-    void append_record(const std::vector<std::pair<std::string, Value>>& fields);
+    // With NewRecord::Released the record is left unlocked once its keys are in: the append
+    // lock is then held until then as well, and both go in one call (DbfFile::append_held).
+    enum class NewRecord { Locked, Released };
+    void append_record(const std::vector<std::pair<std::string, Value>>& fields,
+                       NewRecord after = NewRecord::Locked);
     // Appends whole records (each record_length() bytes, deletion flag first) in one write
     // under one append lock, and their keys to every index in one update of each; the last
     // becomes current, none stays locked. Returns the number of the first (0 for none).
@@ -188,9 +197,15 @@ class WorkArea {
     // marks are copied. Returns the count written.
     std::uint32_t copy_sorted(const fs::path& target, std::string_view sort_field,
                               const Selection& sel);
+    // The selected records as copy_sorted writes them, in its order, for a caller that writes
+    // them itself (Workspace::open_rewritten).
+    std::vector<std::string> sorted_records(std::string_view sort_field, const Selection& sel);
     // Exclusive tables only: removes deleted records and rebuilds every attached index.
     std::uint32_t pack();
     void flush() { dbf_->flush(); }
+    // Gives the table up without writing to it again (DbfFile::abandon): for closing an area
+    // whose locks the file server may have forgotten.
+    void abandon() { dbf_->abandon(); }
     // Puts what was written to the table and its indexes since their last sync on stable
     // storage, the table first. Error(Io) when a sync fails.
     void sync();
@@ -275,7 +290,9 @@ class WorkArea {
     // From the table, written beside and then into the index's own file; with only_if_marked,
     // only while the index still carries the mark (returns whether it was rewritten).
     bool rebuild(Index& ix, bool only_if_marked);
-    void attach_checked(const fs::path& path, std::string_view expected);
+    // `opened`: the index already open (a handle of attach_index otherwise).
+    void attach_checked(const fs::path& path, std::string_view expected,
+                        std::unique_ptr<NtxFile> opened = nullptr);
     // Rebuilds the unusable index at `path` in place from a scan of the table.
     void rebuild_unusable(const fs::path& path, const KeyExpression& key);
     // What an index file is built with.

@@ -97,8 +97,9 @@ void WorkArea::attach_index(const fs::path& path, std::string_view expected) {
     attach_checked(path, expected);
 }
 
-void WorkArea::attach_checked(const fs::path& path, std::string_view expected) {
-    auto file = NtxFile::open(path, dbf_->mode(), dbf_->lock_policy());
+void WorkArea::attach_checked(const fs::path& path, std::string_view expected,
+                              std::unique_ptr<NtxFile> opened) {
+    auto file = opened ? std::move(opened) : NtxFile::open(path, dbf_->mode(), dbf_->lock_policy());
     KeyExpression key = KeyExpression::compile(file->expression(), dbf_->fields(), alias_);
     if (key.width() != file->key_size()) {
         throw Error(ErrorKind::Format, path.filename().string(),
@@ -217,6 +218,21 @@ bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
 void WorkArea::build_index(const fs::path& path, std::string_view expression, Existing existing) {
     KeyExpression key = KeyExpression::compile(expression, dbf_->fields(), alias_);
     const IndexLayout layout{key.text(), key.width(), key.decimals(), false};
+    if (existing == Existing::Replace && !durable_ && dbf_->mode() == OpenMode::Exclusive) {
+        const std::string label = path.filename().string();
+        ModeOpen own = claim_own_file(path, dbf_->lock_policy(), label);
+        if (own.fd.valid()) {
+            cut_at(ops(), own.fd.get(), 0, label);
+            build_from_scan(path, key, layout, own.fd.get());
+            attach_checked(path, {},
+                           NtxFile::adopt_built(std::move(own.fd), path, dbf_->lock_policy(),
+                                                own.file_system));
+            return;
+        }
+        if (!own.busy)
+            throw Error(ErrorKind::Open, label,
+                        std::string("cannot create index: ") + std::strerror(own.error), own.error);
+    }
     if (existing == Existing::Replace) {
         // Built without a name where the file system allows, and put in place whole.
         base::SiblingFile built = base::SiblingFile::create_unnamed(path);

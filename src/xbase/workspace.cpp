@@ -63,6 +63,25 @@ WorkArea& Workspace::open(std::string_view table, std::string_view alias) {
     return ref;
 }
 
+WorkArea& Workspace::open_rewritten(std::string_view table, std::string_view alias,
+                                    const std::vector<FieldSpec>& fields,
+                                    const std::vector<std::string>& records) {
+    std::string key = base::upper(alias);
+    close(key);
+    const fs::path path = table_path(table);
+    std::unique_ptr<DbfFile> dbf = DbfFile::rewrite_own(path, fields, records, policy_);
+    if (!dbf) {
+        DbfFile::create_beside(path, fields, records);
+        dbf = DbfFile::open(path, OpenMode::Exclusive, policy_, settings_.repairs,
+                            settings_.on_repair);
+    }
+    auto area = std::make_unique<WorkArea>(key, std::move(dbf), settings_);
+    WorkArea& ref = *area;
+    areas_[key] = std::move(area);
+    current_ = key;
+    return ref;
+}
+
 WorkArea* Workspace::find(std::string_view alias) {
     auto it = areas_.find(base::upper(alias));
     return it == areas_.end() ? nullptr : it->second.get();
@@ -96,11 +115,18 @@ void Workspace::flush_all() {
     commit();
 }
 
-void Workspace::commit() {
+void Workspace::abandon_all() {
+    for (auto& [alias, area] : areas_) area->abandon();
+    close_all();
+    names_ = DirectoryNames(directory_, policy_.file_system);
+}
+
+bool Workspace::commit() {
     SyncBatch batch;
     for (auto& [alias, area] : areas_)
         if (area->durable()) area->sync_in(batch);
-    if (!batch.empty()) {
+    const bool wrote = !batch.empty();
+    if (wrote) {
         try {
             batch.run(policy_.file_ops());
         } catch (const Error&) {
@@ -110,6 +136,7 @@ void Workspace::commit() {
         }
     }
     for (auto& [alias, area] : areas_) area->keep_written();
+    return wrote;
 }
 
 bool Workspace::take_back() {

@@ -35,12 +35,25 @@ class Workspace {
     // Opens `table` under `alias` (upper-cased) and makes it current. An alias already in use
     // is closed first. Errors as DbfFile::open.
     WorkArea& open(std::string_view table, std::string_view alias);
+    // A copy's own table (its work table) made anew: `records` of the structure `fields` are
+    // its whole content, and it is opened exclusively under `alias` (upper-cased) and made
+    // current, an alias in use closed first. Rewritten in place (DbfFile::rewrite_own), where
+    // no other handle has the file open; else written beside it and put in place (another copy
+    // signed on under the same name holds the old file). Errors as open.
+    WorkArea& open_rewritten(std::string_view table, std::string_view alias,
+                             const std::vector<FieldSpec>& fields,
+                             const std::vector<std::string>& records);
     WorkArea& select(std::string_view alias);  // Error(Field) when no such alias is open
     WorkArea* find(std::string_view alias);
     WorkArea& current();  // Error(Field) when none is selected
     bool has_current() const { return !current_.empty(); }
     void close(std::string_view alias);
     void close_all();
+    // Closes every area without writing to any file again (WorkArea::abandon) and forgets
+    // the directory's names: after a file server failed under the copy, whose locks it may
+    // have forgotten and whose files a pack may have replaced meanwhile. What the areas wrote
+    // since the last commit stays as it is, as a stopped copy would leave it.
+    void abandon_all();
 
     void set_exclusive(bool on) { exclusive_ = on; }
     bool exclusive() const { return exclusive_; }
@@ -59,8 +72,9 @@ class Workspace {
     // Puts every write made through the durable work areas since their last sync on stable
     // storage, all files at once (FileOps::sync_all), before a change is reported as made.
     // Error(Io) when a sync fails: the change is then not known to be on the disk. When every
-    // sync succeeded, what the areas wrote is kept (WorkArea::keep_written).
-    void commit();
+    // sync succeeded, what the areas wrote is kept (WorkArea::keep_written). Returns whether
+    // anything was written since the last commit.
+    bool commit();
     // Whether the work areas remember what they wrote since the last commit (AreaSettings::
     // take_back). Off unless asked for.
     void set_take_back(bool on) { settings_.take_back = on; }

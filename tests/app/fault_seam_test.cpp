@@ -57,8 +57,9 @@ const char* const kMenus[8] = {
     "  MAIN EMAIL MENU  ", "LEVEL 1  EMAIL MENU", "LEVEL 2  EMAIL MENU", "LEVEL 3  EMAIL MENU",
     "LEVEL 4  EMAIL MENU", "LEVEL 5  EMAIL MENU", "LEVEL 6  EMAIL MENU", "  SUPER USER MENU  ",
 };
-const char* const kCauses[] = {
-    " disk full: ", " disk error: ", " disk quota exceeded: ", " file too large: "};
+const char* const kCauses[] = {" disk full: ", " disk error: ", " disk quota exceeded: ",
+                               " file too large: ", " file server failed: "};
+const std::string kServerFailed = " file server failed: ";
 
 // ---- the tables of a directory, as another copy reads them ----------------------------------
 
@@ -509,10 +510,18 @@ struct Shown {
 
 class Station {
   public:
-    Station(const Operation& op, bool faulty) : op_(op) {
+    // `network`: the copy takes the directory for one on a file server, whose failures the
+    // disk's stand for.
+    Station(const Operation& op, bool faulty, bool network = false) : op_(op) {
         office_.emplace(kOffice);
         op.prepare(*office_);
-        copy_.emplace(office_->path(), "WS01", faulty ? &disk : nullptr);
+        if (network) {
+            copy_.emplace(office_->path(),
+                          testing_support::CopyOptions{.file_ops = &disk,
+                                                       .file_system = xbase::FileSystem::Network});
+        } else {
+            copy_.emplace(office_->path(), "WS01", faulty ? &disk : nullptr);
+        }
         copy_->sign_on("BOSS");
         for (int p : op.path) choose(menu_at(), p);
     }
@@ -711,6 +720,58 @@ class FaultSeam : public ::testing::TestWithParam<Operation> {
         if (!problems.empty()) ++unsound_;
     }
 
+    // One run on a copy that takes the directory for a network one, with `fault` standing for
+    // the file server failing under it (a call refused with ENOTCONN or EBADFD, or every lock
+    // forgotten without a word): the copy is told of the operation as not done unless it
+    // confirmed it, is back at its menu holding no lock, nothing it confirmed is lost and no
+    // number is stored twice (what it had written when the server failed may stay, as after a
+    // kill); where that left the operation undone it then works again, and once the copy has
+    // ended the files are sound.
+    void with_server_fault(const Fault& fault, const std::string& label) {
+        SCOPED_TRACE(label);
+        const Operation& op = GetParam();
+        Station st(op, true, true);
+        st.disk.set_fault(fault);
+        const Shown first = st.perform();
+        ASSERT_TRUE(first.trouble.empty()) << st.disk.fired_at() << "\n" << first.trouble;
+        if (!st.disk.fired()) return;
+        ++tried_;
+        const std::string at = st.disk.fired_at();
+        if (first.failure.empty()) {
+            swallowed_ += " [" + at + "]";
+            // The copy's own work table matters to nobody: no confirmation waits on its locks.
+            const bool own = at.find("!!!!") != std::string::npos;
+            EXPECT_TRUE(!fault.forget_locks || own) << at << ": forgotten locks not noticed";
+            EXPECT_TRUE(op.numbered || first.ack_syncs >= 0) << at << ": neither done nor said";
+        } else {
+            EXPECT_EQ(first.failure.rfind(kServerFailed, 0), 0u) << at << ": " << first.failure;
+        }
+        EXPECT_EQ(held_locks(st.office()), "") << at << ": locks held after the failure";
+        st.disk.clear();
+        const std::vector<int> confirmed = numbers_of(first);
+        std::vector<int> stored = new_numbers(st.dir());
+        EXPECT_TRUE(std::includes(stored.begin(), stored.end(), confirmed.begin(), confirmed.end()))
+            << at << ": a confirmed message is lost";
+        EXPECT_EQ(std::adjacent_find(stored.begin(), stored.end()), stored.end())
+            << at << ": a number twice";
+        // Nothing is taken back (the locks it was written under may be gone): what the copy
+        // wrote before the server failed may have done the operation already.
+        const bool redo = op.numbered || (op.state && op.state(st.dir()) == "untouched");
+        if (!first.failure.empty() && redo) {
+            const Shown again = st.perform();
+            ASSERT_TRUE(again.trouble.empty()) << at << ": again:\n" << again.trouble;
+            EXPECT_TRUE(again.failure.empty()) << at << ": again: " << again.failure;
+            EXPECT_TRUE(op.numbered || again.ack_syncs >= 0) << at << ": again not confirmed";
+            if (op.numbered) {
+                EXPECT_FALSE(numbers_of(again).empty()) << at;
+            }
+        }
+        st.finish();
+        const std::string problems = check_of(st.dir());
+        EXPECT_EQ(problems, "") << at;
+        if (!problems.empty()) ++unsound_;
+    }
+
     void report(const std::string& what) {
         std::cout << "FIGURES " << GetParam().name << " | " << what << " | tried " << tried_
                   << " | unsound " << unsound_;
@@ -759,6 +820,22 @@ TEST_P(FaultSeam, EachSyncFails) {
         with_fault({.kind = CallKind::Sync, .nth = n, .error = EIO},
                    "sync " + std::to_string(n) + " of " + std::to_string(clean.syncs));
     report("syncs " + std::to_string(clean.syncs));
+}
+
+TEST_P(FaultSeam, TheFileServerFails) {
+    const Operation& op = GetParam();
+    const Counted clean = count_calls(op);
+    ASSERT_TRUE(clean.shown.trouble.empty()) << clean.shown.trouble;
+    for (int n : sample(clean.writes)) {
+        with_server_fault({.kind = CallKind::Write, .nth = n, .error = ENOTCONN},
+                          "write " + std::to_string(n) + " of " + std::to_string(clean.writes));
+        with_server_fault({.kind = CallKind::Write, .nth = n, .forget_locks = true},
+                          "locks forgotten at write " + std::to_string(n));
+    }
+    for (int n : sample(clean.syncs))
+        with_server_fault({.kind = CallKind::Sync, .nth = n, .error = EBADFD},
+                          "sync " + std::to_string(n) + " of " + std::to_string(clean.syncs));
+    report("writes " + std::to_string(clean.writes) + ", syncs " + std::to_string(clean.syncs));
 }
 
 // ---- power cuts -------------------------------------------------------------------------------

@@ -1,14 +1,21 @@
 #!/usr/bin/python3
 """`tavemail-setup check` on a GlusterFS client: what it says of the locks and the client's
-set-up, with the volume as it should be and with one of its client caches turned on.
+set-up, with the volume as it should be and with one of its client caches turned on and
+client.strict-locks turned off.
 
     check_test.py TAVEMAIL-SETUP MOUNT1 MOUNT2      (run by gluster.py, which gives the CLI)
 
 The directory is made through MOUNT1. Through either mount, check must find byte-range locks
-working, flock() carried as a byte-range lock, and the client without caches: sound. With
-performance.write-behind turned on for the volume (the clients load it into their running
-graph), check through MOUNT2 must call the directory unsound and name the cache; turned off
-again, sound again.
+working, flock() carried as a byte-range lock, the client without caches and with
+client.strict-locks on, and say the client's ping timeout: sound. With client.strict-locks
+turned off and performance.write-behind on for the volume, check through MOUNT2 must call the
+directory unsound and name both; both put back, sound again. A changed network.ping-timeout
+is said as the client runs with it, before any new graph.
+
+A client shows the options of the volume graph it runs, and a changed option alone reaches a
+running client without a new graph: it is the cache, a translator more or less, that makes the
+clients load a new graph. So strict-locks is changed first, and the graph the test waits for
+has it.
 """
 import os
 import subprocess
@@ -21,6 +28,10 @@ SETUP, MOUNT1, MOUNT2 = sys.argv[1:]
 CLI = os.environ["TAVEMAIL_GLUSTER_CLI"].split("\n")
 VOLUME = os.environ["TAVEMAIL_GLUSTER_VOLUME"]
 LIMIT = 60  # seconds for the clients to load a changed volume graph
+NO_CACHE = "ok, on GlusterFS (FUSE): no client cache"
+STRICT_LOCKS = "ok, on GlusterFS (FUSE): client.strict-locks on"
+NO_STRICT_LOCKS = "the client's volume graph has client.strict-locks off"
+PING_TIMEOUT = "ok, on GlusterFS (FUSE): network.ping-timeout 42 s"
 
 
 def check(condition, message):
@@ -34,10 +45,15 @@ def setup_check(mount):
     return r.returncode, r.stdout + r.stderr
 
 
-def set_cache(value):
-    r = subprocess.run(CLI + ["volume", "set", VOLUME, "performance.write-behind", value],
-                       capture_output=True, text=True, timeout=60)
-    check(r.returncode == 0, "volume set: " + r.stdout + r.stderr)
+def volume_set(option, value):
+    r = subprocess.run(CLI + ["volume", "set", VOLUME, option, value], capture_output=True,
+                       text=True, timeout=60)
+    check(r.returncode == 0, "volume set %s %s: %s%s" % (option, value, r.stdout, r.stderr))
+
+
+def set_volume(write_behind, strict_locks):
+    volume_set("client.strict-locks", strict_locks)
+    volume_set("performance.write-behind", write_behind)
 
 
 def graph_has_write_behind(mount):
@@ -46,6 +62,24 @@ def graph_has_write_behind(mount):
         return any(e.endswith("-write-behind") for e in os.listdir(active))
     except OSError:
         return False
+
+
+def client_runs_with_ping_timeout(mount, seconds):
+    private = os.path.join(mount, ".meta", "graphs", "active", VOLUME + "-client-0", "private")
+    try:
+        with open(private) as f:
+            return "ping_timeout = %d\n" % seconds in f.read()
+    except OSError:
+        return False
+
+
+def wait_for_ping_timeout(mount, seconds):
+    deadline = time.monotonic() + LIMIT
+    while not client_runs_with_ping_timeout(mount, seconds):
+        check(time.monotonic() < deadline,
+              "the client of %s does not run with ping-timeout %d within %d s" %
+              (mount, seconds, LIMIT))
+        time.sleep(0.1)  # polling the client's state, not timing anything
 
 
 def wait_for_graph(mount, loaded):
@@ -68,22 +102,36 @@ def main():
         check("byte-range locks work; flock() is carried as a byte-range lock" in report,
               "check through %s does not find flock() carried as a byte-range lock:\n%s" %
               (mount, report))
-        check("ok, on GlusterFS (FUSE): no client cache" in report,
-              "check through %s does not see the client's set-up:\n%s" % (mount, report))
+        for said in (NO_CACHE, STRICT_LOCKS, PING_TIMEOUT):
+            check(said in report, "check through %s does not say %r:\n%s" % (mount, said, report))
 
-    set_cache("on")
+    volume_set("network.ping-timeout", "30")
+    try:
+        wait_for_ping_timeout(MOUNT2, 30)
+        status, report = setup_check(MOUNT2)
+        check(status == 0 and "ok, on GlusterFS (FUSE): network.ping-timeout 30 s" in report,
+              "check does not say the ping timeout the client runs with:\n" + report)
+    finally:
+        volume_set("network.ping-timeout", "42")
+    wait_for_ping_timeout(MOUNT2, 42)
+
+    set_volume(write_behind="on", strict_locks="off")
     try:
         wait_for_graph(MOUNT2, True)
         status, report = setup_check(MOUNT2)
-        check(status == 1, "check with write-behind on is clean:\n" + report)
-        check("client cache performance.write-behind is on" in report,
-              "check does not name write-behind:\n" + report)
+        check(status == 1, "check with write-behind on, strict-locks off is clean:\n" + report)
+        for said in ("client cache performance.write-behind is on", NO_STRICT_LOCKS):
+            check(said in report, "check does not say %r:\n%s" % (said, report))
+        check(STRICT_LOCKS not in report, "check calls strict-locks on:\n" + report)
     finally:
-        set_cache("off")
+        set_volume(write_behind="off", strict_locks="on")
     wait_for_graph(MOUNT2, False)
     status, report = setup_check(MOUNT2)
-    check(status == 0, "check with write-behind off again is not clean:\n" + report)
-    print("check through both clients sound; write-behind on named and unsound; off again sound")
+    check(status == 0, "check with the volume put back is not clean:\n" + report)
+    check(STRICT_LOCKS in report and NO_STRICT_LOCKS not in report,
+          "check with strict-locks on again does not say so:\n" + report)
+    print("check through both clients sound; a changed ping timeout said at once; write-behind "
+          "on and strict-locks off named and unsound; put back sound")
     return 0
 
 

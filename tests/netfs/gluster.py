@@ -9,16 +9,18 @@
 
 Starts a glusterd of its own (working directory, pid file, log and socket in a temp dir
 tavemail-gluster-* under $TAVEMAIL_TEST_TMP or /tmp), makes a volume of one brick with the
-client-side caches off and starts it, and mounts it twice: two FUSE client processes, each
-standing for one client machine, with direct I/O and no attribute, entry or negative caching.
+client-side caches off and the settings below and starts it, and mounts it twice: two FUSE
+client processes, each standing for one client machine, with direct I/O and no attribute,
+entry or negative caching (the set-up that tavemail-setup(8) asks for).
 glusterd, the brick and the clients talk over loopback only, in a network namespace of this
 process where the kernel gives one (so that a glusterd of the machine on port 24007 is not in
 the way), else in the machine's own.
 
-The volume carries the settings the program recommends for GlusterFS (RECOMMENDED):
+The volume carries the settings tavemail-setup(8) recommends for GlusterFS (RECOMMENDED):
 client.strict-locks on (a client refuses to reopen a file that held locks after a reconnect
-rather than reopen it without them), and short timeouts for a client or server that stops
-answering (10 s instead of 42), so that the server lets go of a cut-off client's locks sooner.
+rather than reopen it without them), and server.tcp-user-timeout 10 (the server lets go of a
+cut-off client's locks after about 10 s instead of 42); network.ping-timeout stays at its
+default.
 
 Faults, for the tests of a server or client that fails (methods of TwoClients, each bounded
 in time): restart_server() kills the brick process with SIGKILL and starts it again;
@@ -53,10 +55,8 @@ PORT = 24007  # the brick and the clients fetch their volume files from glusterd
 SBIN = "/usr/sbin:/usr/bin:/sbin:/bin"
 CACHES = ("write-behind", "open-behind", "quick-read", "stat-prefetch", "io-cache",
           "read-ahead", "readdir-ahead", "nl-cache")
-# What the program recommends for a volume its copies share (tavemail-setup(8)).
-RECOMMENDED = (("client.strict-locks", "on"), ("network.ping-timeout", "10"),
-               ("server.tcp-user-timeout", "10"), ("server.keepalive-time", "5"),
-               ("server.keepalive-interval", "1"), ("server.keepalive-count", "5"))
+# What tavemail-setup(8) recommends for a volume the copies share, besides the caches off.
+RECOMMENDED = (("client.strict-locks", "on"), ("server.tcp-user-timeout", "10"))
 CUT_TABLE = "tavemail_cut"  # the nftables table of cut_network()
 STEP_LIMIT = 60    # seconds for one gluster command, one mount, one wait
 TEST_LIMIT = 560   # seconds for the whole test, teardown not counted

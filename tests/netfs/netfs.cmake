@@ -38,3 +38,16 @@ if(TMUX AND SYSTEM_PYTHON AND TARGET tavemail AND TARGET tavemail-setup)
     set_tests_properties(netfs.two_clients PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
         RESOURCE_LOCK glusterfs ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
 endif()
+# netfs.trips (tests/netfs/trips_test.py): the file server's operations per send and per
+# read-new-mail selection of two copies (tests/netfs/trips_driver.cpp), counted by the volume's
+# profile, against the most each may cost.
+if(SYSTEM_PYTHON AND TARGET tavemail_app)
+    add_executable(trips_driver ${CMAKE_CURRENT_LIST_DIR}/trips_driver.cpp)
+    target_link_libraries(trips_driver PRIVATE tavemail_app)
+    target_include_directories(trips_driver PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    add_test(NAME netfs.trips
+        COMMAND ${netfs_gluster} ${CMAKE_CURRENT_LIST_DIR}/trips_test.py
+                $<TARGET_FILE:trips_driver>)
+    set_tests_properties(netfs.trips PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+        RESOURCE_LOCK glusterfs ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endif()

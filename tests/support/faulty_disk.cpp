@@ -1,10 +1,12 @@
 #include "support/faulty_disk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -34,6 +36,31 @@ std::string file_name_of(int fd) {
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
     if (n <= 0) return "fd " + std::to_string(fd);
     return fs::path(std::string(target, static_cast<size_t>(n))).filename().string();
+}
+
+std::optional<fs::path> path_of(int fd) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) return std::nullopt;
+    return fs::path(std::string(target, static_cast<size_t>(n)));
+}
+
+// Lets go of every open-file-description lock that a descriptor of this process holds on a
+// file in the directory of `fd`'s file.
+void forget_locks_beside(int fd) {
+    const std::optional<fs::path> file = path_of(fd);
+    if (!file) return;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/fd", ec)) {
+        const int other = std::atoi(e.path().filename().c_str());
+        const std::optional<fs::path> p = path_of(other);
+        if (!p || p->parent_path() != file->parent_path()) continue;
+        struct flock all {};
+        all.l_type = F_UNLCK;
+        all.l_whence = SEEK_SET;
+        ::fcntl(other, F_OFD_SETLK, &all);
+    }
 }
 
 // The whole content of the open file, read through its descriptor.
@@ -127,13 +154,19 @@ FaultyDisk::Verdict FaultyDisk::verdict(CallKind kind, bool grows, const std::st
                                         int fd) {
     const int n = ++counts_[static_cast<int>(kind)];
     if (kind == CallKind::Write && grows) growing_.push_back(n);
+    if (fault_ && fault_->server_down && fired_) return {fault_->error, false};
     if (!fault_ || fault_->kind != kind) return {};
     if (!fired_) {
         if (n != fault_->nth) return {};
         fired_ = true;
         fired_at_ = what + " #" + std::to_string(n) + (fd >= 0 ? " of " + file_name_of(fd) : "");
+        if (fault_->forget_locks) {
+            forget_locks_beside(fd);
+            return {};
+        }
         return {fault_->error, fault_->short_write};
     }
+    if (fault_->forget_locks) return {};
     if (fault_->after == Fault::After::Recover) return {};
     // A full disk refuses what needs new blocks; a failing one refuses everything.
     if (needs_space(fault_->error) && !(kind == CallKind::Write && grows)) return {};
@@ -141,6 +174,13 @@ FaultyDisk::Verdict FaultyDisk::verdict(CallKind kind, bool grows, const std::st
 }
 
 // ---- the seam -----------------------------------------------------------------------------
+
+int FaultyDisk::open(const fs::path& path, int flags) {
+    std::lock_guard lock(mutex_);
+    const Verdict v = verdict(CallKind::Open, false, "open of " + path.filename().string(), -1);
+    if (v.error != 0) return -v.error;
+    return base::FileOps::open(path, flags);
+}
 
 base::Transfer FaultyDisk::pwrite(int fd, const char* buf, size_t n, off_t off) {
     std::lock_guard lock(mutex_);

@@ -2,7 +2,7 @@
 // through CopyOptions::file_ops). It does every call for real, and besides:
 //
 // - counts the calls by kind: writes (pwrite, pwritev, truncate, reserve), syncs (sync,
-//   sync_directory) and names (rename, link);
+//   sync_directory), names (rename, link) and opens (of a table or an index for a handle);
 // - fails the N-th call of a kind with an errno, or makes the N-th write short (part of it
 //   written, then the errno); after that either every later call of the kind fails too until
 //   clear() (a full disk: for ENOSPC, EDQUOT and EFBIG only the writes that need new space,
@@ -35,7 +35,7 @@
 
 namespace testing_support {
 
-enum class CallKind { Write, Sync, Name };
+enum class CallKind { Write, Sync, Name, Open };
 
 struct Fault {
     CallKind kind = CallKind::Write;
@@ -45,6 +45,13 @@ struct Fault {
     // After the failure: Keep fails the later calls of the kind too (see the top) until
     // clear(); Recover lets them succeed.
     enum class After { Recover, Keep } after = After::Recover;
+    // Instead of failing, the call is done, but first every lock that a descriptor of this
+    // process holds on a file of the call's directory is let go: a file server that restarted
+    // and forgot them without any call failing (error and after are not used).
+    bool forget_locks = false;
+    // From the failure on, every call of every kind fails with the error until clear(): a
+    // file server that does not answer at all.
+    bool server_down = false;
 };
 
 // What a power cut leaves, in the two ways a file system may order what reaches the disk.
@@ -88,6 +95,7 @@ class FaultyDisk : public base::FileOps {
                std::optional<int> after_syncs = std::nullopt) const;
 
     // ---- the seam
+    int open(const std::filesystem::path& path, int flags) override;
     base::Transfer pwrite(int fd, const char* buf, size_t n, off_t off) override;
     base::Transfer pwritev(int fd, std::vector<iovec>& parts, off_t at) override;
     int truncate(int fd, off_t size) override;
@@ -135,7 +143,7 @@ class FaultyDisk : public base::FileOps {
     std::string content_at(const std::vector<Event>& events, Inode inode) const;
 
     mutable std::mutex mutex_;
-    int counts_[3] = {0, 0, 0};
+    int counts_[4] = {0, 0, 0, 0};
     std::vector<int> growing_;
     std::optional<Fault> fault_;
     bool fired_ = false;

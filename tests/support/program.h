@@ -16,6 +16,11 @@ namespace testing_support {
 
 class Program : public Copy {
   public:
+    static CopyOptions at_start(CopyOptions options) {
+        options.today = kMonday.today;
+        options.time = {9, 30, 0};
+        return options;
+    }
     explicit Program(const std::filesystem::path& dir, std::string host = "WS01",
                      base::FileOps* file_ops = nullptr)
         : Copy(dir,
@@ -26,6 +31,9 @@ class Program : public Copy {
                app::TAVEMAIL) {}
     explicit Program(const Office& office, std::string host = "WS01")
         : Program(office.path(), std::move(host)) {}
+    // With the options' file system, file operations and waits (its day and time as above).
+    Program(const std::filesystem::path& dir, CopyOptions options)
+        : Copy(dir, at_start(std::move(options)), app::TAVEMAIL) {}
 
     // The opening screen: a key at the envelope's pause and Return at the banner.
     void pass_opening() {

@@ -31,6 +31,11 @@ struct CopyOptions {
     // What the copy's writes and syncs of the tables go through (a test's faulty disk,
     // support/faulty_disk.h); null: the system's calls.
     base::FileOps* file_ops = nullptr;
+    // The directory's file system as the copy takes it (a local one taken for a network one);
+    // the copy's wait for a file server that does not answer, and its grace for the others.
+    xbase::FileSystem file_system = xbase::FileSystem::Detect;
+    int server_wait_s = 60;
+    int rejoin_grace_ms = 0;
 };
 
 // Monday 03/09/26 at 10:15:30, the day the tests of sending and of the user administration
@@ -41,7 +46,14 @@ struct Station {
     Station(const std::filesystem::path& dir, const CopyOptions& options)
         : hc(options.mode, true, options.today, options.time),
           host(options.host),
-          app(app::Platform{hc.console, dir, nullptr, &commands, &host, options.file_ops}) {}
+          app(app::Platform{.console = hc.console,
+                            .directory = dir,
+                            .command = &commands,
+                            .host = &host,
+                            .file_ops = options.file_ops,
+                            .file_system = options.file_system,
+                            .server_wait_s = options.server_wait_s,
+                            .rejoin_grace_ms = options.rejoin_grace_ms}) {}
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 

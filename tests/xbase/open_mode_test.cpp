@@ -163,6 +163,26 @@ TEST(OpenMode, AnOpenThatWaitedThroughAReplacementEndsOnTheNewFile) {
     EXPECT_EQ(testing::wait_exit(waiter), 0);
 }
 
+// A file server that forgot the open modes may let a pack rename a new table over one that a
+// handle still has open: on a network file system the handle's next append finds no name
+// leading to its file and fails, instead of adding a record nobody will ever read.
+TEST(OpenMode, AnAppendToATableRenamedOverFails) {
+    TempDir dir;
+    const fs::path table = make_sample(dir, "T.DBF", 3);
+    auto t = DbfFile::open(table, OpenMode::Shared, once_on(FileSystem::Network));
+    const std::string record = t->blank_record();
+    EXPECT_EQ(t->append(record), 4u);
+    fs::rename(make_sample(dir, "PACKED.DBF", 1), table);
+    try {
+        t->append(record);
+        ADD_FAILURE() << "appended to a table no name leads to";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Io);
+        EXPECT_EQ(e.os_error(), ESTALE);
+    }
+    EXPECT_EQ(DbfFile::open(table, OpenMode::Shared, LockPolicy::once())->record_count(), 1u);
+}
+
 TEST(LockProbe, ALocalDirectoryHasByteRangeLocksApartFromFlock) {
     TempDir dir;
     const LockProbe probe = probe_locks(dir.path());
