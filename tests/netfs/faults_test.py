@@ -130,6 +130,8 @@ class Round:
             return "system-error box" + during
         if status == 3:
             return "unrecognised screen" + during
+        if status == 6 and "logged off" in lines:
+            return "logged off by the sysop" + during
         if status == 6:
             return "program ended by itself" + during
         return "exit %s%s" % (status, during)
@@ -173,6 +175,15 @@ class FaultTest:
     def client_of(self, user):
         return self.places.index(self.directories[user]) + 1
 
+    def system_errors(self):
+        """The failure texts of error.txt's "System Error: " entries so far."""
+        try:
+            with open(os.path.join(self.places[0], "error.txt"), encoding="latin-1") as f:
+                return [l.strip()[len("System Error: "):] for l in f
+                        if l.startswith("System Error: ")]
+        except FileNotFoundError:
+            return []
+
     def setup_check(self):
         return soak.setup_check(self.args, self.places[0])
 
@@ -196,6 +207,7 @@ class FaultTest:
     def run_fault(self, name, seed, strike):
         """A fault round with `strike` (given the round) and the quiet round after it."""
         twice_before = self.numbers_shown_twice()
+        errors_before = len(self.system_errors())
         r = Round(self, name, FAULT_OPS, seed)
         r.wait_started()
         note = strike(r)
@@ -235,6 +247,8 @@ class FaultTest:
                     if ended else "", stall[1] / 1000, stall[2] / 1000,
                     "%d left for the next copies" % len(leftovers) if leftovers else "clean"))
         print(line, flush=True)
+        for text in collections.Counter(self.system_errors()[errors_before:]).most_common(8):
+            print("    error.txt, %d times: System Error: %s" % (text[1], text[0]))
 
     # -- the faults
 

@@ -42,6 +42,7 @@
 //   packed, not packed          what a pack said: " packing done ", or "  not packed  "
 //   system-error <text>         the copy showed the system-error box
 //   ended                       the program ended by itself in the middle of an operation
+//   logged off                  the copy said " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! "
 // Exit status 0 when the script ran or the copy ended with the not-reachable line, 3 when the
 // copy did something the driver does not recognise, 5 when it showed the system-error box, 6
 // when the program ended by itself in the middle of an operation (a failure's box that waits
@@ -75,6 +76,7 @@
 #include "support/station.h"
 #include "term/headless.h"
 #include "term/keys.h"
+#include "xbase/run_lock.h"
 #include "xbase/workspace.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +97,7 @@ const std::string kEsc(1, static_cast<char>(term::key::Esc));
 const char* const kWaitingText = " waiting for the file server ... ";
 const char* const kUnreachableText = " the mail directory is not reachable: ";
 const char* const kSystemErrorText = "A system error has occurred - please consult your programmer";
+const char* const kLoggedOffText = " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! ";
 // How much longer than the copy's own bounded wait the driver keeps the copy's clock going.
 constexpr std::chrono::seconds kServerWaitMargin{30};
 // The longest a copy is held (see the head of this file).
@@ -161,21 +164,21 @@ std::string box_text(const std::string& screen, const std::string& text) {
 // the disk refused is told alike: " disk error: this mail was NOT sent "), or "".
 std::string refusal_in(const std::string& screen) {
     static const std::regex re(
-        " (file server failed|[A-Za-z0-9_]+\\.(DBF|NTX|dbf|ntx) busy|message counter busy|disk "
-        "full|disk quota exceeded|file too large|disk error): [^\n]*NOT");
+        " (file server failed|([A-Za-z0-9_]+\\.(DBF|NTX|dbf|ntx)|mail files|message counter) "
+        "busy|disk full|disk quota exceeded|file too large|disk error): [^\n]*NOT");
     std::smatch m;
     if (!std::regex_search(screen, m, re)) return {};
     return line_from(screen, m[0]);
 }
 
-// Seconds the copy waits for a file server that does not answer: $TAVEMAIL_SERVER_WAIT, as
-// the program reads it, else its default.
+// Seconds the copy waits for a file server that does not answer: $TAVEMAIL_SERVER_WAIT as
+// the program reads it (whole seconds from 1 to a day), else its default.
 std::chrono::seconds server_wait() {
     const char* text = std::getenv("TAVEMAIL_SERVER_WAIT");
     if (text && *text) {
         char* end = nullptr;
         const long n = std::strtol(text, &end, 10);
-        if (*end == '\0' && n >= 0) return std::chrono::seconds(n);
+        if (*end == '\0' && n >= 1 && n <= 86'400) return std::chrono::seconds(n);
     }
     return std::chrono::seconds(60);
 }
@@ -205,8 +208,11 @@ void prepare(const fs::path& dir, int users) {
 class Copy {
   public:
     Copy(const fs::path& dir, const std::string& host)
-        : station_(dir,
-                   {.today = testing_support::kMonday.today, .time = {9, 30, 0}, .host = host}),
+        : station_(dir, {.today = testing_support::kMonday.today,
+                         .time = {9, 30, 0},
+                         .host = host,
+                         .server_wait_s = static_cast<int>(server_wait().count()),
+                         .rejoin_grace_ms = xbase::RunLock::kRejoinGraceMs}),
           thread_(station_.hc.terminal, station_.hc.console, [this] {
               status_ = app::TAVEMAIL(station_.app);
               ended_ = true;
@@ -367,10 +373,17 @@ class Driver {
                 copy_->type("\r");
                 continue;
             }
+            if (has(s, kLoggedOffText) && !logged_off_) {
+                journal("logged off");  // then the program ends: no operation of the script
+                logged_off_ = true;
+            }
             if (in_operation_ && !may_end_ && copy_->ended()) {
                 journal("ended");
+                const int status = copy_->finish();
+                copy_.reset();
                 throw EndedByItself(user_ + " op " + std::to_string(op_) +
-                                    ": the program ended by itself\n" + s);
+                                    ": the program ended by itself with status " +
+                                    std::to_string(status) + "\n" + s);
             }
             if (refused_ && in_operation_ && menu_level(s) >= 0 && !has(s, " Bailing Out ")) {
                 refused_ = false;
@@ -394,6 +407,14 @@ class Driver {
         }
         throw Unexpected("quick notes without end");
     }
+    // One real second passes and the copy's clock moves on one second with it (a copy that
+    // pauses in a timed wait: waiting for the file server, giving the others their grace, or
+    // idle while held). `next` is when the last second ended.
+    void pace(std::chrono::steady_clock::time_point& next) {
+        next += std::chrono::seconds(1);
+        std::this_thread::sleep_until(next);  // the pause runs in real time
+        copy_->advance(std::chrono::seconds(1));
+    }
     // Holds the copy at the main menu while its hold file is there, its clock in step with real
     // time; returns the operation the file names ("" for none).
     std::string held() {
@@ -411,9 +432,7 @@ class Driver {
         while (fs::exists(file, e)) {
             if (std::chrono::steady_clock::now() - began > kHoldLimit)
                 unexpected("held longer than the limit", look());
-            next += std::chrono::seconds(1);
-            std::this_thread::sleep_until(next);  // the user is away in real time
-            copy_->advance(std::chrono::seconds(1));
+            pace(next);
             const std::string s = look();  // what the idle copy shows of its own
             if (menu_level(s) != 0) unexpected("held away from the main menu", s);
         }
@@ -431,9 +450,7 @@ class Driver {
         while (has(s, kWaitingText) && !copy_->ended()) {
             if (std::chrono::steady_clock::now() - began > limit)
                 unexpected("still waiting for the file server after the copy's limit", s);
-            next += std::chrono::seconds(1);
-            std::this_thread::sleep_until(next);  // the outage runs in real time
-            copy_->advance(std::chrono::seconds(1));
+            pace(next);
             s = copy_->screen();
         }
     }
@@ -834,19 +851,26 @@ class Driver {
 
     void pack() {
         choose(7, 1);
-        pack_told_ = false;
+        auto next = std::chrono::steady_clock::now();
+        bool answered = false, told = false;
         for (int i = 0; i < kMaxSteps; ++i) {
             const std::string s = look();
-            if (has(s, "Pack databases ? <Y> or <N> : ")) {
+            if (!told && (has(s, " packing done ") || has(s, "  not packed  "))) {
+                journal(has(s, " packing done ") ? "packed" : "not packed");
+                told = true;
+            }
+            if (has(s, "   Packing    ")) {
+                // At rest while packing: the pack gives the other copies their grace to take
+                // their open modes again (a timed wait that a key would cut short).
+                pace(next);
+            } else if (!answered && has(s, "Pack databases ? <Y> or <N> : ")) {
                 copy_->type("Y\r");
-            } else if (menu_level(s) >= 0 && !has(s, " Bailing Out ") && !has(s, "Press return") &&
-                       !has(s, " packing done ") && !has(s, "not packed")) {
+                answered = true;
+                next = std::chrono::steady_clock::now();
+            } else if (has(s, "were not packed") || has(s, "was not packed")) {
+                copy_->type("\r");  // the message window that names the tables in use
+            } else if (menu_level(s) >= 0 && !has(s, " Bailing Out ") && !has(s, "Press return")) {
                 return back_to_main(s);
-            } else if (has(s, " packing done ") || has(s, "not packed") ||
-                       has(s, "were not packed") || has(s, "was not packed")) {
-                if (!pack_told_) journal(has(s, " packing done ") ? "packed" : "not packed");
-                pack_told_ = true;
-                copy_->type("\r");
             } else if (!common(s)) {
                 unexpected("pack", s);
             }
@@ -866,7 +890,7 @@ class Driver {
     bool refused_ = false;       // a function said it was not done
     bool in_operation_ = false;  // an operation of the script runs (not sign-on or sign-off)
     bool may_end_ = false;       // signing on or off: the program may end
-    bool pack_told_ = false;     // the pack's outcome is journaled
+    bool logged_off_ = false;    // the copy was told it was logged off
     // Marks a sign-on or sign-off for its life.
     struct MayEnd {
         explicit MayEnd(Driver& d) : d_(d), before_(d.may_end_) { d_.may_end_ = true; }
