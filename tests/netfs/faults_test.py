@@ -29,8 +29,8 @@ journal: nothing acknowledged is lost and no message number is there twice, nor 
 copies.
 
 Prints per fault: operations acknowledged in the fault round, lost, numbers twice, copies that
-ended (how), and the longest stall (the longest real time one operation of a copy took, from
-the journals, per client). Exit status 0 when all of it holds, 1 with the failures listed, 77
+ended (how, and in which operation), and the longest stall (the longest real time one operation
+of a copy took, from the journals, per client), then the "System Error" entries error.txt got. Exit status 0 when all of it holds, 1 with the failures listed, 77
 when the machine cannot run a GlusterFS volume. Bounded by TEST_LIMIT; the volume and every
 copy are torn down on every path.
 """
