@@ -15,6 +15,8 @@ packages=(
     lintian
     # A real network file system with two clients on one machine, for the tests of tests/netfs.
     glusterfs-server glusterfs-client
+    # The file-server fault test cuts one client's network (nft, in the test's own namespace).
+    nftables
     # The power-cut test: an ext4 file system on a loop device (mkfs.ext4, e2fsck, losetup).
     e2fsprogs mount
 )

@@ -9,12 +9,24 @@
 
 Starts a glusterd of its own (working directory, pid file, log and socket in a temp dir
 tavemail-gluster-* under $TAVEMAIL_TEST_TMP or /tmp), makes a volume of one brick with the
-client-side caches off and client.strict-locks on and starts it, and mounts it twice: two FUSE
+client-side caches off and the settings below and starts it, and mounts it twice: two FUSE
 client processes, each standing for one client machine, with direct I/O and no attribute,
 entry or negative caching (the set-up that tavemail-setup(8) asks for).
 glusterd, the brick and the clients talk over loopback only, in a network namespace of this
 process where the kernel gives one (so that a glusterd of the machine on port 24007 is not in
 the way), else in the machine's own.
+
+The volume carries the settings tavemail-setup(8) recommends for GlusterFS (RECOMMENDED):
+client.strict-locks on (a client refuses to reopen a file that held locks after a reconnect
+rather than reopen it without them), and server.tcp-user-timeout 10 (the server lets go of a
+cut-off client's locks after about 10 s instead of 42); network.ping-timeout stays at its
+default.
+
+Faults, for the tests of a server or client that fails (methods of TwoClients, each bounded
+in time): restart_server() kills the brick process with SIGKILL and starts it again;
+lose_client(n) kills the FUSE client process of mount n with SIGKILL, remount(n) mounts it
+again; cut_network(n) drops all TCP traffic of mount n's client (nftables in the private
+network namespace), mend_network() lets it through again.
 
 Everything is torn down at the end, also after a failure, Ctrl-C, SIGTERM, SIGHUP or the time
 limit: the mounts, the volume, the brick, the clients, glusterd, the temp dir, and the brick's
@@ -43,6 +55,9 @@ PORT = 24007  # the brick and the clients fetch their volume files from glusterd
 SBIN = "/usr/sbin:/usr/bin:/sbin:/bin"
 CACHES = ("write-behind", "open-behind", "quick-read", "stat-prefetch", "io-cache",
           "read-ahead", "readdir-ahead", "nl-cache")
+# What tavemail-setup(8) recommends for a volume the copies share, besides the caches off.
+RECOMMENDED = (("client.strict-locks", "on"), ("server.tcp-user-timeout", "10"))
+CUT_TABLE = "tavemail_cut"  # the nftables table of cut_network()
 STEP_LIMIT = 60    # seconds for one gluster command, one mount, one wait
 TEST_LIMIT = 560   # seconds for the whole test, teardown not counted
 POLL_PAUSE = 0.1   # between polls of a condition
@@ -156,6 +171,51 @@ def port_free(host):
             return True
         except OSError:
             return False
+
+
+def tcp_sockets():
+    """(local port, remote port, state, inode) of each TCP socket of this network namespace;
+    the state in the kernel's numbering (0A: listening)."""
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                lines = f.readlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            words = line.split()
+            found.append((int(words[1].rsplit(":", 1)[1], 16),
+                          int(words[2].rsplit(":", 1)[1], 16), words[3], int(words[9])))
+    return found
+
+
+def socket_inodes(pid):
+    """The inodes of the sockets process `pid` has open."""
+    inodes = set()
+    try:
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            try:
+                target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+            except OSError:
+                continue
+            if target.startswith("socket:["):
+                inodes.add(int(target[8:-1]))
+    except OSError:
+        pass
+    return inodes
+
+
+def nft(ruleset, what, check=True):
+    """Runs nft with `ruleset` on its input and returns its CompletedProcess (None when it
+    gave no answer in time and not `check`)."""
+    try:
+        return subprocess.run(["nft", "-f", "-"], input=ruleset, capture_output=True,
+                              text=True, timeout=STEP_LIMIT)
+    except subprocess.TimeoutExpired:
+        if check:
+            fail("%s: nft gave no answer within %d s" % (what, STEP_LIMIT))
+        return None
 
 
 # ---- processes and mounts that belong to a temp dir
@@ -287,11 +347,14 @@ def tear_down_stale(base):
 class TwoClients:
     """The context manager: yields the two mount points of one volume."""
 
-    def __init__(self, limit=TEST_LIMIT):
+    def __init__(self, limit=TEST_LIMIT, options=RECOMMENDED):
         self.limit = limit
+        self.options = options
         self.workdir = None
         self.cli = None
         self.old_handlers = {}
+        self.private = False  # in a network namespace of its own
+        self.cut = False      # cut_network() rules in place
 
     def __enter__(self):
         self.preflight()
@@ -309,6 +372,8 @@ class TwoClients:
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             signal.signal(sig, signal.SIG_IGN)  # the teardown is not cut short
         try:
+            if self.cut:
+                self.mend_network(check=False)  # a client cut off would hold up its unmount
             if self.workdir:
                 tear_down(self.workdir, self.cli)
         finally:
@@ -339,7 +404,8 @@ class TwoClients:
         self.base = os.environ.get("TAVEMAIL_TEST_TMP") or "/tmp"
         os.makedirs(self.base, exist_ok=True)
         tear_down_stale(self.base)
-        if not private_network() and not port_free(self.host):
+        self.private = private_network()
+        if not self.private and not port_free(self.host):
             skip("port %d of %s is taken (another glusterd?) and this process may not have "
                  "a network namespace of its own" % (PORT, self.host))
 
@@ -383,22 +449,23 @@ class TwoClients:
         self.cli = cli
         brick = "%s:%s/brick" % (self.host, w)
         run(cli + ["volume", "create", self.volume, brick, "force"], "volume create")
-        for cache in CACHES:
-            run(cli + ["volume", "set", self.volume, "performance." + cache, "off"],
-                "volume set")
-        run(cli + ["volume", "set", self.volume, "client.strict-locks", "on"], "volume set")
+        settings = [("performance." + cache, "off") for cache in CACHES] + list(self.options)
+        for option, value in settings:
+            run(cli + ["volume", "set", self.volume, option, value], "volume set")
         run(cli + ["volume", "start", self.volume], "volume start")
-        points = []
+        self.points = [os.path.join(w, "m%d" % n) for n in (1, 2)]
         for n in (1, 2):
-            point = os.path.join(w, "m%d" % n)
-            run(["glusterfs", "--volfile-server=" + self.host, "--volfile-server-port=%d" % PORT,
-                 "--volfile-id=" + self.volume, "--direct-io-mode=enable",
-                 "--attribute-timeout=0", "--entry-timeout=0", "--negative-timeout=0",
-                 "--log-file=%s/m%d.log" % (w, n), point], "mount %d" % n,
-                output=os.path.join(w, "m%d.out" % n))
-            points.append(point)
-        self.check_mounts(points)
-        return points
+            self.mount(n)
+        self.check_mounts(self.points)
+        return self.points
+
+    def mount(self, n):
+        """Mounts the volume as client n (1 or 2) at its mount point."""
+        run(["glusterfs", "--volfile-server=" + self.host, "--volfile-server-port=%d" % PORT,
+             "--volfile-id=" + self.volume, "--direct-io-mode=enable",
+             "--attribute-timeout=0", "--entry-timeout=0", "--negative-timeout=0",
+             "--log-file=%s/m%d.log" % (self.workdir, n), self.points[n - 1]], "mount %d" % n,
+            output=os.path.join(self.workdir, "m%d.out" % n))
 
     def check_mounts(self, points):
         """Waits until a file made through each mount is seen through the other."""
@@ -418,6 +485,122 @@ class TwoClients:
             if not poll(lambda: os.path.exists(os.path.join(there, name))):
                 fail("a file made through %s is not seen through %s" % (here, there))
             os.remove(os.path.join(here, name))
+
+
+    # ---- faults
+
+    def brick_process(self):
+        """The pid of this volume's brick process, or None."""
+        for pid, words, _ in processes():
+            if os.path.basename(words[0]) == "glusterfsd" and self.workdir + "/brick" in words:
+                return pid
+        return None
+
+    def client_process(self, n):
+        """The pid of the FUSE client process of mount n, or None."""
+        for pid, words, _ in processes():
+            if os.path.basename(words[0]) == "glusterfs" and self.points[n - 1] in words[-2:]:
+                return pid
+        return None
+
+    def kill(self, pid, what):
+        """SIGKILL to `pid`, and the wait until it is gone."""
+        if pid is None:
+            fail("no %s process to kill" % what)
+        who = identity(pid)
+        os.kill(pid, signal.SIGKILL)
+        if not poll(lambda: gone(pid, who)):
+            fail("the %s process %d lives on after SIGKILL" % (what, pid))
+
+    def answers(self, n):
+        """Whether a file can be made and removed through mount n."""
+        probe = os.path.join(self.points[n - 1], "probe-fault")
+        try:
+            with open(probe, "w"):
+                pass
+            os.remove(probe)
+            return True
+        except OSError:
+            return False
+
+    def wait_answers(self, clients, what):
+        for n in clients:
+            if not poll(lambda: self.answers(n)):
+                fail("%s: mount %d does not answer:\n%s" % (
+                    what, n, last_lines(self.points[n - 1] + ".log")))
+
+    def restart_server(self, down=0.0):
+        """Kills the brick process with SIGKILL, leaves the server away for `down` seconds,
+        starts the brick again and waits until both mounts answer. Returns the seconds from
+        the kill until both answer."""
+        began = time.monotonic()
+        self.kill(self.brick_process(), "brick")
+        time.sleep(down)  # the outage itself: real time the clients spend without a server
+        run(self.cli + ["volume", "start", self.volume, "force"], "volume start force")
+        self.wait_answers((1, 2), "after the server restart")
+        return time.monotonic() - began
+
+    def lose_client(self, n):
+        """Kills the FUSE client process of mount n with SIGKILL: the mount then answers
+        every call with ENOTCONN, and the server lets go of the client's locks."""
+        self.kill(self.client_process(n), "client %d" % n)
+
+    def remount(self, n):
+        """Mounts client n again after lose_client(n): the dead mount is unmounted lazily
+        (programs may still hold files open on it), then the volume is mounted afresh."""
+        run(["umount", "-l", self.points[n - 1]], "umount -l")
+        self.mount(n)
+        self.wait_answers((n,), "after the remount")
+
+    def network_cut_unavailable(self):
+        """Why cut_network() cannot run here, or None."""
+        if not self.private:
+            return "no network namespace of its own: the machine's traffic is not to be cut"
+        if not shutil.which("nft", path=SBIN):
+            return "no nft (the Debian package nftables)"
+        r = nft("table inet %s_probe { }\ndelete table inet %s_probe\n" % (CUT_TABLE,
+                                                                            CUT_TABLE),
+                "nft probe")
+        if r.returncode != 0:
+            return "nft cannot make a table (no nf_tables in the kernel?): " + (
+                r.stdout + r.stderr).strip()
+        return None
+
+    def cut_network(self, n):
+        """Drops every TCP packet of client n, as a network cable pulled between that client
+        and the server would: only the connections there are now and that are not client
+        n's pass (matched by their connecting side's port, unique on loopback), so client n's
+        reconnections are dropped too. Returns the number of connections cut."""
+        mine = socket_inodes(self.client_process(n))
+        sockets = tcp_sockets()
+        listening = {local for local, _, state, _ in sockets if state == "0A"}
+        kept = sorted({local for local, _, state, inode in sockets
+                       if state != "0A" and local not in listening and inode and
+                       inode not in mine})
+        cut = sum(1 for _, _, state, inode in sockets if inode in mine and state == "01")
+        if not cut:
+            fail("client %d has no TCP connection to cut" % n)
+        elements = ("elements = { %s }" % ", ".join(map(str, kept))) if kept else ""
+        r = nft("table inet %s {\n"
+                "    set kept { type inet_service; %s }\n"
+                "    chain output {\n"
+                "        type filter hook output priority 0; policy accept;\n"
+                "        tcp sport @kept accept\n"
+                "        tcp dport @kept accept\n"
+                "        meta l4proto tcp drop\n"
+                "    }\n"
+                "}\n" % (CUT_TABLE, elements), "cut network")
+        if r.returncode != 0:
+            fail("nft: " + (r.stdout + r.stderr).strip())
+        self.cut = True
+        return cut
+
+    def mend_network(self, check=True):
+        """Removes the rules of cut_network()."""
+        r = nft("delete table inet %s\n" % CUT_TABLE, "mend network", check)
+        if check and r is not None and r.returncode != 0:
+            fail("nft: " + (r.stdout + r.stderr).strip())
+        self.cut = False
 
 
 def main():

@@ -4,6 +4,8 @@
 # soak (tests/soak/soak.py, kills included) with its copies split across the two mounts;
 # netfs.two_clients (tests/netfs/two_clients_test.py) runs one tavemail at a terminal on each;
 # netfs.check (tests/netfs/check_test.py) has tavemail-setup check read a client's set-up.
+# netfs.faults (tests/netfs/faults_test.py, which starts its volume itself to strike it) restarts
+# the server, loses a client and cuts a client's network while soak copies work on both.
 # Needs root, /dev/fuse and the GlusterFS packages (skipped otherwise); one glusterd at a time.
 find_program(TMUX tmux)
 set(netfs_gluster ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/gluster.py ${SYSTEM_PYTHON})
@@ -13,6 +15,13 @@ if(SYSTEM_PYTHON AND TARGET tavemail_app AND TARGET tavemail-setup)
                 --driver $<TARGET_FILE:soak_driver> --setup $<TARGET_FILE:tavemail-setup>
                 --copies 8 --ops 6 --seed 3 --kills 8 --mounts)
     set_tests_properties(netfs.soak PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+        RESOURCE_LOCK glusterfs ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endif()
+if(SYSTEM_PYTHON AND TARGET tavemail_app AND TARGET tavemail-setup)
+    add_test(NAME netfs.faults
+        COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/faults_test.py
+                $<TARGET_FILE:soak_driver> $<TARGET_FILE:tavemail-setup>)
+    set_tests_properties(netfs.faults PROPERTIES TIMEOUT 420 SKIP_RETURN_CODE 77
         RESOURCE_LOCK glusterfs ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
 endif()
 if(SYSTEM_PYTHON AND TARGET tavemail-setup)

@@ -11,6 +11,21 @@
 // typed so far consumed), looks at the screen and types. Each wait has a real-time safety
 // limit, so a copy that hangs is reported instead of waited for.
 //
+// A file server that does not answer: while the copy shows " waiting for the file server ... "
+// it pauses in timed waits on its virtual clock, and the driver moves that clock on one second
+// for every real second, so that the copy's bounded wait ($TAVEMAIL_SERVER_WAIT seconds,
+// default 60) lasts as long as at a real terminal while the server is really away. A line
+// " file server failed: ...", " <FILE> busy: ...", " message counter busy: ..." or a disk's
+// refusal (" disk error: ...") means the function was not done: nothing is acknowledged, and
+// the driver goes back to the main menu and on with the next operation. A line " the mail
+// directory is not reachable: ..." ends the copy.
+//
+// Holding a copy: with $TAVEMAIL_SOAK_HOLD naming a directory, a file USER.hold there holds
+// USER's copy at the main menu before its next operation, as a user who has stepped away: its
+// clock goes on one second for every real second (so that what a copy does while it sits
+// idle, it does), until the file is gone. A file that names an operation ("pack") makes that
+// the next one.
+//
 // Journal: one line per action the copy acknowledged, appended with one write(2) each, so a
 // line is there exactly when the copy had shown the acknowledgement before any kill:
 //   sent <number> <addressee|*> <tag> <body lines joined by '|'>   "This is message number"
@@ -19,15 +34,30 @@
 //   shown <text>                a quick note was shown to this copy's user
 //   signoff                     the program ended after Esc in the main menu
 //   done <operations>           the whole script ran
-// Exit status 0 when the script ran, 3 when the copy did something the driver does not
-// recognise (the screen is written to stderr), 2 for a wrong command line.
+//   took <ms> <what>            real time the operation (or sign-on, sign-off) took, waits for
+//                               the file server included
+//   refused <text>              the function was not done (file server failed, a lock busy)
+//   unreachable <text>          the copy ended with " the mail directory is not reachable: "
+//   held, released              the copy sat at the main menu held, and went on
+//   packed, not packed          what a pack said: " packing done ", or "  not packed  "
+//   system-error <text>         the copy showed the system-error box
+//   ended                       the program ended by itself in the middle of an operation
+//   logged off                  the copy said " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! "
+// Exit status 0 when the script ran or the copy ended with the not-reachable line, 3 when the
+// copy did something the driver does not recognise, 5 when it showed the system-error box, 6
+// when the program ended by itself in the middle of an operation (a failure's box that waits
+// for a key may have taken one the driver typed ahead) (the screen is written to stderr for
+// 3, 5 and 6), 2 for a wrong command line.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -35,6 +65,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -45,6 +76,7 @@
 #include "support/station.h"
 #include "term/headless.h"
 #include "term/keys.h"
+#include "xbase/run_lock.h"
 #include "xbase/workspace.h"
 
 namespace fs = std::filesystem;
@@ -61,13 +93,100 @@ const char* const kTitles[8] = {
 const std::string kPgDn(1, static_cast<char>(term::key::PgDn));
 const std::string kEsc(1, static_cast<char>(term::key::Esc));
 
+// The texts of a copy whose file server does not answer (see the head of this file).
+const char* const kWaitingText = " waiting for the file server ... ";
+const char* const kUnreachableText = " the mail directory is not reachable: ";
+const char* const kSystemErrorText = "A system error has occurred - please consult your programmer";
+const char* const kLoggedOffText = " YOU HAVE BEEN LOGGED OFF BY THE SYSOP ! ";
+// How much longer than the copy's own bounded wait the driver keeps the copy's clock going.
+constexpr std::chrono::seconds kServerWaitMargin{30};
+// The longest a copy is held (see the head of this file).
+constexpr std::chrono::seconds kHoldLimit{180};
+
 class Unexpected : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+// The copy showed the system-error box: a failure, told apart from an unknown screen.
+class SystemError : public Unexpected {
+  public:
+    using Unexpected::Unexpected;
+};
+// The program ended by itself in the middle of an operation.
+class EndedByItself : public Unexpected {
+  public:
+    using Unexpected::Unexpected;
+};
+// The copy ended with the not-reachable line, journaled: the end the driver expects when the
+// file server stays away.
+class Unreachable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+// A function told the user it was not done and the copy is back in a menu: the operation ends.
+struct Abandoned {};
 
 bool has(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;
+}
+
+// The text of the screen row from where `text` begins up to the row's end or the window's
+// frame (the first character that is not printable ASCII), without outer spaces.
+std::string line_from(const std::string& screen, const std::string& text) {
+    const size_t at = screen.find(text);
+    if (at == std::string::npos) return {};
+    size_t end = at;
+    while (end < screen.size() && static_cast<unsigned char>(screen[end]) >= 0x20 &&
+           static_cast<unsigned char>(screen[end]) <= 0x7e)
+        ++end;
+    return app::alltrim(screen.substr(at, end - at));
+}
+
+// The line of a box that begins with `text`, and what the box shows below it in the same
+// columns (a cause) where it shows anything, joined by " / ".
+std::string box_text(const std::string& screen, const std::string& text) {
+    const std::string line = line_from(screen, text);
+    const size_t at = screen.find(text);
+    const size_t row_start =
+        screen.rfind('\n', at) == std::string::npos ? 0 : screen.rfind('\n', at) + 1;
+    const size_t next = screen.find('\n', at);
+    if (next == std::string::npos) return line;
+    const std::string row_below = screen.substr(next + 1, screen.find('\n', next + 1) - next - 1);
+    const size_t column = at - row_start;
+    std::string below = column < row_below.size() ? row_below.substr(column, text.size()) : "";
+    for (char& c : below)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = ' ';
+    below = app::alltrim(below);
+    return below.empty() ? line : line + " / " + below;
+}
+
+// A line that tells the user the function was not done (see the head of this file; a write
+// the disk refused is told alike: " disk error: this mail was NOT sent "), or "".
+std::string refusal_in(const std::string& screen) {
+    static const std::regex re(
+        " (file server failed|([A-Za-z0-9_]+\\.(DBF|NTX|dbf|ntx)|mail files|message counter) "
+        "busy|disk full|disk quota exceeded|file too large|disk error): [^\n]*NOT");
+    std::smatch m;
+    if (!std::regex_search(screen, m, re)) return {};
+    return line_from(screen, m[0]);
+}
+
+// Seconds the copy waits for a file server that does not answer: $TAVEMAIL_SERVER_WAIT as
+// the program reads it (whole seconds from 1 to a day), else its default.
+std::chrono::seconds server_wait() {
+    const char* text = std::getenv("TAVEMAIL_SERVER_WAIT");
+    if (text && *text) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (*end == '\0' && n >= 1 && n <= 86'400) return std::chrono::seconds(n);
+    }
+    return std::chrono::seconds(60);
+}
+
+// The file that holds `user`'s copy, or "" when copies are not held ($TAVEMAIL_SOAK_HOLD).
+fs::path hold_file(const std::string& user) {
+    const char* dir = std::getenv("TAVEMAIL_SOAK_HOLD");
+    return dir && *dir ? fs::path(dir) / (user + ".hold") : fs::path();
 }
 
 // ---- prepare
@@ -89,8 +208,11 @@ void prepare(const fs::path& dir, int users) {
 class Copy {
   public:
     Copy(const fs::path& dir, const std::string& host)
-        : station_(dir,
-                   {.today = testing_support::kMonday.today, .time = {9, 30, 0}, .host = host}),
+        : station_(dir, {.today = testing_support::kMonday.today,
+                         .time = {9, 30, 0},
+                         .host = host,
+                         .server_wait_s = static_cast<int>(server_wait().count()),
+                         .rejoin_grace_ms = xbase::RunLock::kRejoinGraceMs}),
           thread_(station_.hc.terminal, station_.hc.console, [this] {
               status_ = app::TAVEMAIL(station_.app);
               ended_ = true;
@@ -103,6 +225,11 @@ class Copy {
     }
     std::string row(int r) { return terminal().row(r); }
     void type(const std::string& keys) { terminal().type(keys); }
+    // Moves the copy's clock on and waits until it is idle again.
+    void advance(std::chrono::milliseconds by) {
+        if (!terminal().advance(by, kStepLimit))
+            throw Unexpected("the copy never came to rest:\n" + terminal().text());
+    }
     void keys(std::initializer_list<int> k) { terminal().push_keys(k); }
     bool ended() {
         screen();
@@ -141,7 +268,7 @@ class Driver {
     }
 
     void run(int operations) {
-        sign_on();
+        timed("sign-on", [&] { sign_on(); });
         // Operations and their weights (out of 100).
         struct Kind {
             const char* name;
@@ -167,11 +294,33 @@ class Driver {
                 if (pick < k.weight) break;
                 pick -= k.weight;
             }
+            if (const std::string wanted = held(); !wanted.empty())
+                for (const Kind& k : kinds)
+                    if (wanted == k.name) kind = &k;
             journal(std::string("begin ") + kind->name);
-            (this->*(kind->run))();
+            timed(kind->name, [&] {
+                in_operation_ = true;
+                refused_ = false;
+                try {
+                    (this->*(kind->run))();
+                } catch (const Abandoned&) {
+                    in_operation_ = false;
+                    back_to_main(look());
+                }
+                in_operation_ = false;
+            });
         }
-        sign_off();
+        timed("sign-off", [&] { sign_off(); });
         journal("done " + std::to_string(operations));
+    }
+    // Signs on, runs the script and signs off; the copy's end with the not-reachable line
+    // (journaled) is the one other end that is no failure.
+    void run_to_end(int operations) {
+        try {
+            run(operations);
+        } catch (const Unreachable&) {
+            // Journaled where it was seen.
+        }
     }
 
   private:
@@ -182,6 +331,23 @@ class Driver {
         if (::write(fd_, l.data(), l.size()) != static_cast<ssize_t>(l.size()))
             throw std::runtime_error("journal write failed");
     }
+    // Runs `step` and journals the real time it took, also when the copy ended or failed in it.
+    template <typename Step>
+    void timed(const char* what, Step step) {
+        const auto began = std::chrono::steady_clock::now();
+        const auto took = [&] {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - began);
+            journal("took " + std::to_string(ms.count()) + " " + what);
+        };
+        try {
+            step();
+        } catch (...) {
+            took();
+            throw;
+        }
+        took();
+    }
 
     // -- the screen
 
@@ -191,6 +357,38 @@ class Driver {
         for (int i = 0; i < 20; ++i) {
             std::string s = copy_->screen();
             if (trace_) std::cerr << "---- " << user_ << " op " << op_ << "\n" << s << "\n";
+            if (has(s, kWaitingText)) {
+                wait_for_server();
+                continue;
+            }
+            if (has(s, kUnreachableText)) end_unreachable(s);
+            if (has(s, kSystemErrorText)) {
+                journal("system-error " + box_text(s, kSystemErrorText));
+                throw SystemError(user_ + " op " + std::to_string(op_) +
+                                  ": the system-error box\n" + s);
+            }
+            if (const std::string refusal = refusal_in(s); !refusal.empty()) {
+                journal("refused " + refusal);
+                refused_ = true;
+                copy_->type("\r");
+                continue;
+            }
+            if (has(s, kLoggedOffText) && !logged_off_) {
+                journal("logged off");  // then the program ends: no operation of the script
+                logged_off_ = true;
+            }
+            if (in_operation_ && !may_end_ && copy_->ended()) {
+                journal("ended");
+                const int status = copy_->finish();
+                copy_.reset();
+                throw EndedByItself(user_ + " op " + std::to_string(op_) +
+                                    ": the program ended by itself with status " +
+                                    std::to_string(status) + "\n" + s);
+            }
+            if (refused_ && in_operation_ && menu_level(s) >= 0 && !has(s, " Bailing Out ")) {
+                refused_ = false;
+                throw Abandoned{};
+            }
             if (has(s, "Press return to continue after reading your quick message")) {
                 std::string note = copy_->row(21);  // framed: the frame is not ASCII
                 for (char& c : note)
@@ -208,6 +406,67 @@ class Driver {
             return s;
         }
         throw Unexpected("quick notes without end");
+    }
+    // One real second passes and the copy's clock moves on one second with it (a copy that
+    // pauses in a timed wait: waiting for the file server, giving the others their grace, or
+    // idle while held). `next` is when the last second ended.
+    void pace(std::chrono::steady_clock::time_point& next) {
+        next += std::chrono::seconds(1);
+        std::this_thread::sleep_until(next);  // the pause runs in real time
+        copy_->advance(std::chrono::seconds(1));
+    }
+    // Holds the copy at the main menu while its hold file is there, its clock in step with real
+    // time; returns the operation the file names ("" for none).
+    std::string held() {
+        const fs::path file = hold_file(user_);
+        std::error_code e;
+        if (file.empty() || !fs::exists(file, e)) return {};
+        std::string wanted;
+        {
+            std::ifstream in(file);
+            in >> wanted;
+        }
+        journal("held");
+        const auto began = std::chrono::steady_clock::now();
+        auto next = began;
+        while (fs::exists(file, e)) {
+            if (std::chrono::steady_clock::now() - began > kHoldLimit)
+                unexpected("held longer than the limit", look());
+            pace(next);
+            const std::string s = look();  // what the idle copy shows of its own
+            if (menu_level(s) != 0) unexpected("held away from the main menu", s);
+        }
+        journal("released");
+        return wanted;
+    }
+    // Keeps the copy's clock in step with real time while it waits for the file server, until
+    // the waiting line goes (the copy goes on, or tells what it could not do), within the
+    // copy's own bound and a margin.
+    void wait_for_server() {
+        const auto began = std::chrono::steady_clock::now();
+        const auto limit = server_wait() + kServerWaitMargin;
+        auto next = began;
+        std::string s = copy_->screen();
+        while (has(s, kWaitingText) && !copy_->ended()) {
+            if (std::chrono::steady_clock::now() - began > limit)
+                unexpected("still waiting for the file server after the copy's limit", s);
+            pace(next);
+            s = copy_->screen();
+        }
+    }
+    // The copy ended with the not-reachable line: journals it, lets the copy end (it may wait
+    // for a key first) and checks its exit status.
+    [[noreturn]] void end_unreachable(const std::string& s) {
+        const std::string line = line_from(s, kUnreachableText);
+        journal("unreachable " + line.substr(line.find(": ") + 2));
+        for (int i = 0; i < kMaxSteps && !copy_->ended(); ++i) copy_->type("\r");
+        if (!copy_->ended()) unexpected("the copy did not end after the not-reachable line", s);
+        const int status = copy_->finish();
+        copy_.reset();
+        if (status != 1)
+            throw Unexpected(user_ + ": program ended with status " + std::to_string(status) +
+                             " after the not-reachable line");
+        throw Unreachable(line);
     }
     [[noreturn]] void unexpected(const std::string& what, const std::string& s) {
         throw Unexpected(user_ + " op " + std::to_string(op_) + ": " + what + "\n" + s);
@@ -260,6 +519,7 @@ class Driver {
     // -- sign-on and sign-off
 
     void sign_on() {
+        const MayEnd may_end(*this);
         copy_.emplace(dir_, "WS" + user_);
         for (int i = 0; i < kMaxSteps; ++i) {
             const std::string s = look();
@@ -293,8 +553,21 @@ class Driver {
     void sign_off() {
         const std::string s = look();
         if (menu_level(s) != 0) unexpected("sign-off away from the main menu", s);
+        const MayEnd may_end(*this);
+        refused_ = false;
         copy_->keys({term::key::Esc});
-        if (!copy_->ended()) unexpected("Esc in the main menu did not end the program", look());
+        // A sign-off the file server failed leaves the copy in the main menu: Esc again.
+        for (int i = 0; i < kMaxSteps && !copy_->ended(); ++i) {
+            const std::string now = look();
+            if (copy_->ended()) break;
+            if (menu_level(now) == 0 && !has(now, " Bailing Out ") && refused_) {
+                refused_ = false;
+                copy_->keys({term::key::Esc});
+            } else if (!common(now)) {
+                unexpected("Esc in the main menu did not end the program", now);
+            }
+        }
+        if (!copy_->ended()) unexpected("sign-off without end", look());
         const int status = copy_->finish();
         copy_.reset();
         if (status != 0)
@@ -578,16 +851,26 @@ class Driver {
 
     void pack() {
         choose(7, 1);
+        auto next = std::chrono::steady_clock::now();
+        bool answered = false, told = false;
         for (int i = 0; i < kMaxSteps; ++i) {
             const std::string s = look();
-            if (has(s, "Pack databases ? <Y> or <N> : ")) {
+            if (!told && (has(s, " packing done ") || has(s, "  not packed  "))) {
+                journal(has(s, " packing done ") ? "packed" : "not packed");
+                told = true;
+            }
+            if (has(s, "   Packing    ")) {
+                // At rest while packing: the pack gives the other copies their grace to take
+                // their open modes again (a timed wait that a key would cut short).
+                pace(next);
+            } else if (!answered && has(s, "Pack databases ? <Y> or <N> : ")) {
                 copy_->type("Y\r");
-            } else if (menu_level(s) >= 0 && !has(s, " Bailing Out ") && !has(s, "Press return") &&
-                       !has(s, " packing done ") && !has(s, "not packed")) {
+                answered = true;
+                next = std::chrono::steady_clock::now();
+            } else if (has(s, "were not packed") || has(s, "was not packed")) {
+                copy_->type("\r");  // the message window that names the tables in use
+            } else if (menu_level(s) >= 0 && !has(s, " Bailing Out ") && !has(s, "Press return")) {
                 return back_to_main(s);
-            } else if (has(s, " packing done ") || has(s, "not packed") ||
-                       has(s, "were not packed") || has(s, "was not packed")) {
-                copy_->type("\r");
             } else if (!common(s)) {
                 unexpected("pack", s);
             }
@@ -604,6 +887,19 @@ class Driver {
     int op_ = 0;
     int serial_ = 0;
     int replying_ = 0;
+    bool refused_ = false;       // a function said it was not done
+    bool in_operation_ = false;  // an operation of the script runs (not sign-on or sign-off)
+    bool may_end_ = false;       // signing on or off: the program may end
+    bool logged_off_ = false;    // the copy was told it was logged off
+    // Marks a sign-on or sign-off for its life.
+    struct MayEnd {
+        explicit MayEnd(Driver& d) : d_(d), before_(d.may_end_) { d_.may_end_ = true; }
+        ~MayEnd() { d_.may_end_ = before_; }
+        MayEnd(const MayEnd&) = delete;
+        MayEnd& operator=(const MayEnd&) = delete;
+        Driver& d_;
+        bool before_;
+    };
     std::vector<std::string> users_;
     std::set<long> journaled_;
     std::optional<Copy> copy_;
@@ -621,9 +917,15 @@ int main(int argc, char** argv) {
         if ((args.size() == 6 || args.size() == 7) && args[0] == "run") {
             Driver d(args[1], args[2], static_cast<unsigned>(std::stoul(args[4])), args[5],
                      args.size() == 7 && args[6] == "--trace");
-            d.run(std::stoi(args[3]));
+            d.run_to_end(std::stoi(args[3]));
             return 0;
         }
+    } catch (const SystemError& e) {
+        std::cerr << "soak_driver: " << e.what() << "\n";
+        return 5;
+    } catch (const EndedByItself& e) {
+        std::cerr << "soak_driver: " << e.what() << "\n";
+        return 6;
     } catch (const Unexpected& e) {
         std::cerr << "soak_driver: " << e.what() << "\n";
         return 3;

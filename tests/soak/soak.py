@@ -60,12 +60,25 @@ def journal_lines(path):
         return []
 
 
+def start_copies(driver, directories, journals, users, ops, seed, env=None):
+    """Starts one driver process for each user, at once: {user: Popen}."""
+    return {user: subprocess.Popen(
+        [driver, "run", directories[user], user, str(ops), str(seed * 100 + i), journals[user]],
+        stderr=subprocess.PIPE, env=env) for i, user in enumerate(users)}
+
+
+def finish_copy(proc):
+    """Waits for one copy (SAFETY_LIMIT at most, then kills it): (exit status, its stderr)."""
+    try:
+        _, err = proc.communicate(timeout=SAFETY_LIMIT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+    return proc.returncode, err.decode("cp437", "replace")
+
+
 def run_round(args, directories, journals, users, seed, victim, rng, figures):
-    procs = {}
-    for i, user in enumerate(users):
-        procs[user] = subprocess.Popen(
-            [args.driver, "run", directories[user], user, str(args.ops), str(seed * 100 + i),
-             journals[user]], stderr=subprocess.PIPE)
+    procs = start_copies(args.driver, directories, journals, users, args.ops, seed)
     if args.backups:
         backup_during.take(args, directories[users[0]], list(journals.values()), args.work,
                            figures)
@@ -95,17 +108,12 @@ def run_round(args, directories, journals, users, seed, victim, rng, figures):
             figures["kills"] += 1
     failed = []
     for user, proc in procs.items():
-        try:
-            _, err = proc.communicate(timeout=SAFETY_LIMIT)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            _, err = proc.communicate()
+        status, err = finish_copy(proc)
         if user == victim and killed:
             continue
-        if proc.returncode != 0:
+        if status != 0:
             where = " (through %s)" % directories[user] if args.mounts else ""
-            failed.append("%s%s exit %s:\n%s" % (user, where, proc.returncode,
-                                                  err.decode("cp437", "replace")))
+            failed.append("%s%s exit %s:\n%s" % (user, where, status, err))
     return failed
 
 
