@@ -16,7 +16,6 @@
 #include "navigation/read_quick.h"
 #include "navigation/signon.h"
 #include "screen/boxes.h"
-#include "screen/clock.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
 #include "store/layout.h"
@@ -260,13 +259,10 @@ void allow_logons(App& app) {
     store::change_record(setup, [&] { setup.replace(store::setup::OK, "OK"); });
 }
 
-// The way out; should the file server fail on it, the copy is back at the menu once the
-// server answers, with the "Processing" box gone and the clock going again, and the user may
-// leave again.
-void leave_or_stay(App& app) {
-    if (survive_server(app, [&] { leave_program(app, "w/n,w/n"); })) return;
-    screen::EFP(app.ctx);
-    screen::CLK_ON(app.ctx);
+// The way out; should the file server fail on it, the copy leaves once the server answers
+// (or ends on the not-reachable line when it does not).
+void leave_when_answered(App& app) {
+    while (!survive_server(app, [&] { leave_program(app, "w/n,w/n"); })) screen::EFP(app.ctx);
 }
 
 }  // namespace
@@ -291,7 +287,7 @@ void main_menu_loop(App& app) {
             EMENUX1(app);
             survive_server(app, [&] { screen::CLEAR_PART(app.ctx); });
         } else {
-            leave_or_stay(app);
+            leave_when_answered(app);
         }
     }
 }

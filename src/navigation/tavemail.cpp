@@ -145,7 +145,9 @@ void START_EMAI(App& app) {
     screen::CLEAR_PART(app.ctx);
     app.session.LUSERNAME = rtrim(app.session.LUSERNAME);
     app.session.TMPX = store::work_table_name(app.session.LUSERNAME);
-    main_menu_loop(app);
+    // A failure of the file server that a menu below did not wait out itself brings the copy
+    // back to the main menu once the server answers.
+    for (;;) survive_server(app, [&] { main_menu_loop(app); });
 }
 
 int TAVEMAIL(App& app) {

@@ -177,12 +177,14 @@ bool RunLock::locks_held() {
 }
 
 void RunLock::rejoin(int wait_ms) {
+    // The presence held is the one to take again; it stays in presence_ until it is, so that
+    // a rejoin that fails part-way (the server still away) leaves it to the next.
     const std::int64_t presence = presence_;
     // The old descriptors go first: whatever the server still knows of them goes with them.
     fd_.reset();
     probe_fd_.reset();
     joined_ = exclusive_ = false;
-    presence_ = token_ = -1;
+    token_ = -1;
     std::string file;
     fd_ = open_table(table_, O_RDWR, file_, policy_.file_ops());
     if (fresh_.network) probe_fd_ = open_table(table_, O_RDWR, file, policy_.file_ops());
@@ -197,11 +199,8 @@ void RunLock::rejoin(int wait_ms) {
     }
     joined_ = true;
     take_token();
-    if (presence >= 0) {
-        if (!lock_range(fd_.get(), presence, 1, LockType::Shared, policy_, file_))
-            throw Error(ErrorKind::Lock, file_, "presence not granted again");
-        presence_ = presence;
-    }
+    if (presence >= 0 && !lock_range(fd_.get(), presence, 1, LockType::Shared, policy_, file_))
+        throw Error(ErrorKind::Lock, file_, "presence not granted again");
 }
 
 RunLock::Joined RunLock::join_alone() {

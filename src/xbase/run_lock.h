@@ -116,8 +116,8 @@ class RunLock {
     static bool marked(const fs::path& table);
 
     static constexpr int kJoinWaitMs = 300'000;
-    static constexpr int kRejoinGraceMs = 5'000;
-    static constexpr int kProbePeriodMs = 2'000;
+    static constexpr int kRejoinGraceMs = 10'000;
+    static constexpr int kProbePeriodMs = 1'000;
 
     // Whether the server still knows this copy's locks (the token, as above): true when it
     // does, or when there is nothing to ask (not joined, or a local file system). Error(Io)
