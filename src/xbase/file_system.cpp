@@ -52,15 +52,40 @@ FileSystem kind_of(const struct statfs& st) {
 
 }  // namespace
 
+namespace {
+
+// The kind of a file system that could not be asked: one whose server does not answer is a
+// network one (a copy that starts while the server is away must wait for it as one); for any
+// other failure the local rules are the safe ones.
+FileSystem unanswered(int error) {
+    switch (error) {
+        case ENOTCONN:
+        case ETIMEDOUT:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case ECONNREFUSED:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ESTALE:
+            return FileSystem::Network;
+        default:
+            return FileSystem::Local;
+    }
+}
+
+}  // namespace
+
 FileSystem file_system_of(const fs::path& dir) {
     struct statfs st {};
-    if (::statfs(dir.c_str(), &st) != 0) return FileSystem::Local;
+    if (::statfs(dir.c_str(), &st) != 0) return unanswered(errno);
     return kind_of(st);
 }
 
 FileSystem file_system_of_fd(int fd) {
     struct statfs st {};
-    if (::fstatfs(fd, &st) != 0) return FileSystem::Local;
+    if (::fstatfs(fd, &st) != 0) return unanswered(errno);
     return kind_of(st);
 }
 

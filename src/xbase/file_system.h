@@ -31,7 +31,9 @@ enum class FileSystem {
     Network,
 };
 
-// The kind of the file system that `dir` is on; Local when statfs() fails or does not know it.
+// The kind of the file system that `dir` is on; Local when statfs() does not know it or fails,
+// but Network when it fails as only a file server that does not answer makes it fail
+// (ENOTCONN, ETIMEDOUT, ESTALE, a connection or network error).
 FileSystem file_system_of(const fs::path& dir);
 // The same for an open descriptor.
 FileSystem file_system_of_fd(int fd);

@@ -722,6 +722,7 @@ class Driver {
                 if (coin(3)) {
                     t = tag();
                     lines = body(t);
+                    replying_ = 0;  // a reply of its own, also after one that was refused
                     copy_->type("Y\r");
                 } else {
                     copy_->type("N\r");
