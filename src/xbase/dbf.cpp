@@ -341,7 +341,10 @@ std::uint32_t DbfFile::read_block(std::uint32_t first, std::uint32_t count, std:
         buf.clear();
         return 0;
     }
-    const std::uint32_t k = std::min(count, n - first + 1);
+    return read_records(first, std::min(count, n - first + 1), buf);
+}
+
+std::uint32_t DbfFile::read_records(std::uint32_t first, std::uint32_t k, std::string& buf) {
     // A buffer of the size already (the blocks of a scan) is read into as it is: filling it
     // first would touch every byte once more.
     buf.resize(static_cast<size_t>(k) * static_cast<size_t>(record_length_));
@@ -545,13 +548,7 @@ std::uint32_t DbfFile::read_run(std::uint32_t first, std::uint32_t count, std::s
     }
     // As many as are known to exist without asking for the size again.
     const std::uint32_t known = std::max(known_count_, first);
-    const std::uint32_t k = std::min(count, known - first + 1);
-    buf.resize(static_cast<size_t>(k) * static_cast<size_t>(record_length_));
-    const off_t at = header_length_ + static_cast<off_t>(first - 1) * record_length_;
-    const size_t got = read_at(fd_, buf.data(), buf.size(), at, name());
-    const size_t whole = got / static_cast<size_t>(record_length_);
-    buf.resize(whole * static_cast<size_t>(record_length_));
-    return static_cast<std::uint32_t>(whole);
+    return read_records(first, std::min(count, known - first + 1), buf);
 }
 
 bool DbfFile::lock_record(std::uint32_t recno) {

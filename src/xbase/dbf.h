@@ -304,6 +304,8 @@ class DbfFile {
     // does.
     std::uint32_t count_to_append();
     std::uint32_t count_of_size(std::uint64_t size);
+    // Records first .. first + k - 1 into buf, in one read; how many came whole.
+    std::uint32_t read_records(std::uint32_t first, std::uint32_t k, std::string& buf);
     // The append itself, with `appending` (the append lock) held.
     std::uint32_t append_under(std::string_view record, const RangeLock& appending);
     RangeLock appending_;         // the append lock kept by append_held
