@@ -82,7 +82,7 @@ int run_init(const Arguments& a) {
 }
 
 int run_share(const Arguments& a) {
-    if (!a.group) throw Failure("share needs --group GROUP");
+    if (!a.group) throw UsageError("share needs --group GROUP");
     const fs::path d = existing_directory(place(a, 0));
     share_with_group(d, group_id(*a.group));
     std::cout << d.string() << ": shared by the group " << *a.group << "\n";
@@ -103,8 +103,8 @@ std::size_t export_to(const fs::path& dir, const ExportOptions& o, const std::st
 }
 
 int run_export(const Arguments& a) {
-    if (a.places.empty()) throw Failure("export needs the key name of a user");
-    if (a.mbox.value_or("").empty()) throw Failure("export needs --mbox FILE");
+    if (a.places.empty()) throw UsageError("export needs the key name of a user");
+    if (a.mbox.value_or("").empty()) throw UsageError("export needs --mbox FILE");
     ExportOptions o;
     o.user = a.places[0];
     o.archive = a.archive;
@@ -116,7 +116,7 @@ int run_export(const Arguments& a) {
 }
 
 int run_backup(const Arguments& a) {
-    if (a.places.empty()) throw Failure("backup needs the archive FILE");
+    if (a.places.empty()) throw UsageError("backup needs the archive FILE");
     // FILE alone is the current directory's archive; else DIR FILE.
     const bool dir_given = a.places.size() >= 2;
     backup_directory(existing_directory(dir_given ? a.places[0] : "."), a.places[dir_given ? 1 : 0],
@@ -125,7 +125,7 @@ int run_backup(const Arguments& a) {
 }
 
 int run_restore(const Arguments& a) {
-    if (a.places.size() < 2) throw Failure("restore needs the archive FILE and a new DIR");
+    if (a.places.size() < 2) throw UsageError("restore needs the archive FILE and a new DIR");
     std::optional<gid_t> gid;
     if (a.group) gid = group_id(*a.group);
     restore_directory(a.places[0], a.places[1], gid, std::cout);
@@ -160,15 +160,17 @@ constexpr Option kExportOptions[] = {{"--mbox", &Arguments::mbox},
                                      {"--archive", &Arguments::archive}};
 
 constexpr Command kCommands[] = {
-    {"init", kInitOptions, 1, run_init},        // [DIR]
-    {"share", kGroupOnly, 1, run_share},        // [DIR]
-    {"export", kExportOptions, 2, run_export},  // KEY [DIR]
-    {"backup", {}, 2, run_backup},              // [DIR] FILE
-    {"restore", kGroupOnly, 2, run_restore},    // FILE DIR
-    {"check", kCheckOptions, 1, run_check},     // [DIR]
-    {"reindex", {}, 1, run_reindex},            // [DIR]
+    {"init", kInitOptions, 1, run_init,
+     "init [DIR] [--group GROUP] [--admin KEY] [--name \"FULL NAME\"] [--password-stdin]"},
+    {"check", kCheckOptions, 1, run_check, "check [DIR] [--repair]"},
+    {"reindex", {}, 1, run_reindex, "reindex [DIR]"},
+    {"share", kGroupOnly, 1, run_share, "share --group GROUP [DIR]"},
+    {"export", kExportOptions, 2, run_export,
+     "export KEY --mbox FILE [--archive] [--domain DOMAIN] [DIR]"},
+    {"backup", {}, 2, run_backup, "backup [DIR] FILE"},
+    {"restore", kGroupOnly, 2, run_restore, "restore FILE DIR [--group GROUP]"},
 };
-constexpr Command kUnknown{"", {}, 1, nullptr};
+constexpr Command kUnknown{"", {}, 1, nullptr, ""};
 
 }  // namespace
 
@@ -176,6 +178,21 @@ const Command& command_named(std::string_view name) {
     const auto* it = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const Command& c) { return c.name == name; });
     return it == std::end(kCommands) ? kUnknown : *it;
+}
+
+std::string usage() {
+    std::string text;
+    for (const Command& c : kCommands)
+        text += std::string(text.empty() ? "usage: " : "       ") + "tavemail-setup " +
+                std::string(c.usage) + "\n";
+    text +=
+        "       tavemail-setup help [COMMAND]\n"
+        "       tavemail-setup --version\n";
+    return text;
+}
+
+std::string usage_of(const Command& command) {
+    return "usage: tavemail-setup " + std::string(command.usage) + "\n";
 }
 
 }  // namespace setup

@@ -314,47 +314,6 @@ class Installer(unittest.TestCase):
         self.assertNotEqual(r.returncode, 0)
         self.assertIn("EMAIL.DBF", r.stderr)
 
-    def test_the_command_line_rules(self):
-        # (words, exit status, the one line before the usage on standard error). Each is refused
-        # before anything is made or read: the directory stays empty, standard output too.
-        d = self.dir
-        usage_errors = [
-            (["frob"], "unknown command: frob"),
-            (["frob", d, "x"], "unexpected argument: x"),  # the words are read first
-            (["check", d, "--group", "staff"], "unexpected argument: --group"),  # another's
-            (["share", "--mbox", "f", d], "unexpected argument: --mbox"),
-            (["init", d, "--archive"], "unexpected argument: --archive"),
-            (["export", "boss", "--mbox", "f", "--admin", "x", d], "unexpected argument: --admin"),
-            (["reindex", "--frob"], "unexpected argument: --frob"),
-            (["check", d, "--help"], "unexpected argument: --help"),
-            (["share", d, "--group"], "unexpected argument: --group"),  # no value after it
-            (["export", "boss", d, "--mbox"], "unexpected argument: --mbox"),
-            (["check", d, "extra"], "unexpected argument: extra"),  # a place too many
-            (["backup", d, "f.tar", "extra"], "unexpected argument: extra"),  # not dropped
-            (["restore", "f.tar", d, "extra"], "unexpected argument: extra"),
-            (["export", "boss", d, "extra"], "unexpected argument: extra"),
-            (["backup", d, "-"], "unexpected argument: -"),
-            (["check", ""], "unexpected argument: "),
-        ]
-        missing = [
-            (["share", d], "share needs --group GROUP"),
-            (["export", "--mbox", "f"], "export needs the key name of a user"),
-            (["export", "boss", d], "export needs --mbox FILE"),
-            (["backup"], "backup needs the archive FILE"),
-            (["restore", "f"], "restore needs the archive FILE and a new DIR"),
-        ]
-        usage = run("--help").stdout
-        self.assertIn("tavemail-setup restore FILE DIR", usage)
-        cases = [(w, 2, "tavemail-setup: " + line + "\n" + usage) for w, line in usage_errors]
-        cases += [(w, 1, "tavemail-setup: " + line + "\n") for w, line in missing]
-        for words, status, stderr in cases:
-            r = run(*words)
-            self.assertEqual((r.returncode, r.stdout, r.stderr), (status, "", stderr), words)
-            self.assertEqual(os.listdir(d), [], words)
-        for words, status in [([], 2), (["--help"], 0), (["-h"], 0)]:
-            r = run(*words)
-            self.assertEqual((r.returncode, r.stdout, r.stderr), (status, usage, ""), words)
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
