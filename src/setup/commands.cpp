@@ -30,28 +30,46 @@ std::string place(const Arguments& a, std::size_t i) {
     return i < a.places.size() ? a.places[i] : std::string();
 }
 
-// The directory init fills: made when missing; Failure when it already holds a table.
-fs::path directory_to_fill(const std::string& dir) {
+// The directory init fills, and whether init made it (so that a failed init takes it away
+// again); Failure when it already holds a table.
+struct Filled {
+    fs::path dir;
+    bool made = false;
+};
+Filled directory_to_fill(const std::string& dir) {
     fs::path d(dir);
     std::error_code ec;
-    if (!fs::exists(d, ec) && !fs::create_directory(d, ec))
-        throw Failure(d.string() + ": cannot be created (" + ec.message() + ")");
-    d = existing_directory(d.string());
-    refuse_existing(d);
-    return d;
+    bool made = false;
+    if (!fs::exists(d, ec)) {
+        if (!fs::create_directory(d, ec))
+            throw Failure(d.string() + ": cannot be created (" + ec.message() + ")");
+        made = true;
+    }
+    try {
+        d = existing_directory(d.string());
+        refuse_existing(d);
+    } catch (...) {
+        if (made) fs::remove(d, ec);
+        throw;
+    }
+    return {d, made};
 }
 
-// One line of standard input, or asked twice at the terminal without echo.
+// One line of standard input, or asked twice at the terminal without echo; two answers that
+// differ are asked for again, three times at the most.
 std::string first_password(bool from_stdin) {
     std::string password;
     if (from_stdin) {
         if (!std::getline(std::cin, password)) throw Failure("no password on standard input");
         return password;
     }
-    password = ask_secret("Password: ");
-    if (ask_secret("Password again: ") != password)
-        throw Failure("the two passwords differ; nothing was changed");
-    return password;
+    constexpr int kTries = 3;
+    for (int tries = 1;; ++tries) {
+        password = ask_secret("Password: ");
+        if (ask_secret("Password again: ") == password) return password;
+        if (tries == kTries) throw Failure("the two passwords differ; nothing was changed");
+        std::cerr << "The two passwords differ; try again.\n";
+    }
 }
 
 // The first administrator from the options, asked at the terminal for what they leave out,
@@ -63,20 +81,48 @@ FirstUser first_user(const Arguments& a) {
     return validated_user(key, name, password);
 }
 
-int run_init(const Arguments& a) {
-    // The group is looked up before anything is made, so a misspelt one changes nothing.
-    const gid_t gid = a.group ? group_id(*a.group) : 0;
-    const fs::path d = directory_to_fill(a.places.empty() ? "." : a.places[0]);
-    const FirstUser admin = first_user(a);
-    if (a.group) {
-        share_directory(d, gid);
+// Fills `d`: shared by the group `gid` when given, else for its owner alone (directory 0700,
+// files 0600, as the user table holds the passwords).
+void fill(const fs::path& d, const FirstUser& admin, std::optional<gid_t> gid) {
+    if (gid) {
+        share_directory(d, *gid);
         ::umask(007);
+    } else {
+        ::umask(077);
+        fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace);
     }
     init_directory(d, admin);
-    if (a.group) share_with_group(d, gid);
+    if (gid) share_with_group(d, *gid);
+}
+
+int run_init(const Arguments& a) {
+    // The group is looked up before anything is made, so a misspelt one changes nothing.
+    std::optional<gid_t> gid;
+    if (a.group) gid = group_id(*a.group);
+    const Filled filled = directory_to_fill(a.places.empty() ? "." : a.places[0]);
+    const fs::path& d = filled.dir;
+    struct stat before {};
+    const bool had_mode = ::stat(d.c_str(), &before) == 0;
+    FirstUser admin;
+    try {
+        admin = first_user(a);
+        fill(d, admin, gid);
+    } catch (...) {
+        // init_directory has taken away the files it made; a directory init made goes too,
+        // and one that was there gets its mode back.
+        std::error_code ec;
+        if (filled.made)
+            fs::remove(d, ec);
+        else if (had_mode)
+            ::chmod(d.c_str(), before.st_mode & 07777);
+        throw;
+    }
     std::cout << "created the mail tables in " << d.string() << " with administrator " << admin.key
               << " (level 9)";
-    if (a.group) std::cout << ", shared by the group " << *a.group;
+    if (a.group)
+        std::cout << ", shared by the group " << *a.group;
+    else
+        std::cout << ", for its owner alone (directory 0700, files 0600; --group GROUP shares it)";
     std::cout << "\n";
     return 0;
 }
