@@ -3,6 +3,8 @@
 Run as: installer_test.py PATH-TO-tavemail-setup
 """
 import os
+import pty
+import select
 import shutil
 import stat
 import subprocess
@@ -153,6 +155,40 @@ class Installer(unittest.TestCase):
                 stdin="first\nsecond\nright\nright\n")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("The two passwords differ; try again.", r.stderr)
+        users = list(dbfread.DBF(os.path.join(self.dir, "EMAILUSR.DBF")))
+        self.assertEqual(users[0]["PASSWORD"], "RIGHT")
+
+    def test_at_a_terminal_the_passwords_are_not_shown_and_asked_for_again(self):
+        # The answers are typed at a pseudo-terminal, each once its question is there (echo is
+        # turned off with the input flushed, so typing ahead would be lost).
+        master, slave = pty.openpty()
+        p = subprocess.Popen([SETUP, "init", self.dir, "--admin", "zoe", "--name", "Zoe"],
+                             stdin=slave, stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        seen = b""
+
+        def answer(question, line):
+            nonlocal seen
+            while not seen.endswith(question):
+                ready, _, _ = select.select([master], [], [], 10)
+                self.assertTrue(ready, seen)
+                seen += os.read(master, 1024)
+            os.write(master, line + b"\n")
+            seen += b"|"
+
+        try:
+            for question, line in [(b"Password: ", b"first"), (b"Password again: ", b"second"),
+                                   (b"Password: ", b"right"), (b"Password again: ", b"right")]:
+                answer(question, line)
+            out, _ = p.communicate(timeout=30)
+        finally:
+            p.kill()
+            os.close(master)
+        self.assertEqual(p.returncode, 0, seen)
+        self.assertIn(b"The two passwords differ; try again.", seen)
+        self.assertNotIn(b"first", seen)
+        self.assertNotIn(b"right", seen)
+        self.assertIn(b"with administrator ZOE", out)
         users = list(dbfread.DBF(os.path.join(self.dir, "EMAILUSR.DBF")))
         self.assertEqual(users[0]["PASSWORD"], "RIGHT")
 
