@@ -2,10 +2,11 @@
 // It takes no arguments; everything it needs is in the tables of the current directory, but
 // for one environment variable: TAVEMAIL_SERVER_WAIT, the seconds a copy waits for a file
 // server that does not answer before it ends (default 60; app/server_fault.h). A copy that
-// ends so says why on standard error once the terminal is given back. Exit status 0 after an orderly end, 1 after a
-// run-time failure (reported on screen and in error.txt) or when no terminal could be had,
-// 2 for a command line with arguments. Ended by SIGHUP, SIGTERM or SIGINT it signs off, closes
-// the tables, gives the terminal back and then ends by that signal.
+// ends so says why on standard error once the terminal is given back. --help and --version
+// print to standard output and exit 0. Exit status 0 after an orderly end, 1 after a run-time
+// failure (reported on screen and in error.txt) or when no terminal could be had, 2 for any
+// other command line (one line on standard error). Ended by SIGHUP, SIGTERM or SIGINT it signs off,
+// closes the tables, gives the terminal back and then ends by that signal.
 //
 // In a mail directory shared by a Unix group (setgid, as `tavemail-setup init --group`
 // makes it) the program runs with umask 007, so that the files it creates there (work tables,
@@ -23,8 +24,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,14 +109,30 @@ int server_wait_s() {
     return static_cast<int>(seconds);
 }
 
+// The command line: nothing, --help or --version. The status to end with at once, or nullopt
+// to run the program.
+std::optional<int> command_line(int argc, char** argv) {
+    if (argc == 1) return std::nullopt;
+    const std::string_view word = argv[1];
+    if (argc == 2 && (word == "--help" || word == "-h")) {
+        std::cout << "usage: tavemail\n"
+                     "       tavemail --help | --version\n"
+                     "Start it with no arguments in the directory that holds the mail tables.\n";
+        return 0;
+    }
+    if (argc == 2 && word == "--version") {
+        std::cout << "tavemail " << TAVEMAIL_VERSION << "\n";
+        return 0;
+    }
+    std::cerr << "tavemail: unexpected argument: " << argv[argc == 2 ? 1 : 2]
+              << " (see 'tavemail --help')\n";
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        std::cerr << "usage: " << argv[0]
-                  << "\n  (no arguments: start it in the directory that holds the mail tables)\n";
-        return 2;
-    }
+    if (const auto status = command_line(argc, argv)) return *status;
     struct stat here {};
     if (::stat(".", &here) == 0 && (here.st_mode & S_ISGID)) ::umask(007);
     if (auto refusal = permission_refusal()) {

@@ -27,6 +27,8 @@ Parsed parse(const Command& command, std::span<const std::string> words) {
         const auto* value = option ? std::get_if<Option::Value>(&option->target) : nullptr;
         if (value && i + 1 < words.size()) {
             a.*(*value) = words[++i];
+        } else if (word == "--help" || word == "-h") {
+            a.help = true;
         } else if (option && !value) {
             a.*std::get<Option::Flag>(option->target) = true;
         } else if (is_place(word) && a.places.size() < command.places) {

@@ -6,7 +6,8 @@
 // words that are neither empty nor start with "-", filled in the order given. The first word
 // that fits none of these (another command's option, an option with no word after it, a place
 // too many, an empty word) is unexpected and ends the reading. An option given twice keeps its
-// last value.
+// last value. Every command takes "--help" (or "-h") where it is not an option's value: the
+// person asks for that command's usage, and nothing runs.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,7 @@ struct Arguments {
     bool password_stdin = false;        // --password-stdin (init)
     bool archive = false;               // --archive (export)
     bool repair = false;                // --repair (check)
+    bool help = false;                  // --help or -h (every command)
     std::vector<std::string> places;
 };
 
@@ -45,6 +47,7 @@ struct Command {
     std::span<const Option> options;
     std::size_t places;            // how many places it takes at the most
     int (*run)(const Arguments&);  // returns the exit status; null for no command
+    std::string_view usage;        // its command line, as the usage text shows it
 };
 
 struct Parsed {

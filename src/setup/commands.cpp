@@ -30,28 +30,46 @@ std::string place(const Arguments& a, std::size_t i) {
     return i < a.places.size() ? a.places[i] : std::string();
 }
 
-// The directory init fills: made when missing; Failure when it already holds a table.
-fs::path directory_to_fill(const std::string& dir) {
+// The directory init fills, and whether init made it (so that a failed init takes it away
+// again); Failure when it already holds a table.
+struct Filled {
+    fs::path dir;
+    bool made = false;
+};
+Filled directory_to_fill(const std::string& dir) {
     fs::path d(dir);
     std::error_code ec;
-    if (!fs::exists(d, ec) && !fs::create_directory(d, ec))
-        throw Failure(d.string() + ": cannot be created (" + ec.message() + ")");
-    d = existing_directory(d.string());
-    refuse_existing(d);
-    return d;
+    bool made = false;
+    if (!fs::exists(d, ec)) {
+        if (!fs::create_directory(d, ec))
+            throw Failure(d.string() + ": cannot be created (" + ec.message() + ")");
+        made = true;
+    }
+    try {
+        d = existing_directory(d.string());
+        refuse_existing(d);
+    } catch (...) {
+        if (made) fs::remove(d, ec);
+        throw;
+    }
+    return {d, made};
 }
 
-// One line of standard input, or asked twice at the terminal without echo.
+// One line of standard input, or asked twice at the terminal without echo; two answers that
+// differ are asked for again, three times at the most.
 std::string first_password(bool from_stdin) {
     std::string password;
     if (from_stdin) {
         if (!std::getline(std::cin, password)) throw Failure("no password on standard input");
         return password;
     }
-    password = ask_secret("Password: ");
-    if (ask_secret("Password again: ") != password)
-        throw Failure("the two passwords differ; nothing was changed");
-    return password;
+    constexpr int kTries = 3;
+    for (int tries = 1;; ++tries) {
+        password = ask_secret("Password: ");
+        if (ask_secret("Password again: ") == password) return password;
+        if (tries == kTries) throw Failure("the two passwords differ; nothing was changed");
+        std::cerr << "The two passwords differ; try again.\n";
+    }
 }
 
 // The first administrator from the options, asked at the terminal for what they leave out,
@@ -63,26 +81,54 @@ FirstUser first_user(const Arguments& a) {
     return validated_user(key, name, password);
 }
 
-int run_init(const Arguments& a) {
-    // The group is looked up before anything is made, so a misspelt one changes nothing.
-    const gid_t gid = a.group ? group_id(*a.group) : 0;
-    const fs::path d = directory_to_fill(a.places.empty() ? "." : a.places[0]);
-    const FirstUser admin = first_user(a);
-    if (a.group) {
-        share_directory(d, gid);
+// Fills `d`: shared by the group `gid` when given, else for its owner alone (directory 0700,
+// files 0600, as the user table holds the passwords).
+void fill(const fs::path& d, const FirstUser& admin, std::optional<gid_t> gid) {
+    if (gid) {
+        share_directory(d, *gid);
         ::umask(007);
+    } else {
+        ::umask(077);
+        fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace);
     }
     init_directory(d, admin);
-    if (a.group) share_with_group(d, gid);
+    if (gid) share_with_group(d, *gid);
+}
+
+int run_init(const Arguments& a) {
+    // The group is looked up before anything is made, so a misspelt one changes nothing.
+    std::optional<gid_t> gid;
+    if (a.group) gid = group_id(*a.group);
+    const Filled filled = directory_to_fill(a.places.empty() ? "." : a.places[0]);
+    const fs::path& d = filled.dir;
+    struct stat before {};
+    const bool had_mode = ::stat(d.c_str(), &before) == 0;
+    FirstUser admin;
+    try {
+        admin = first_user(a);
+        fill(d, admin, gid);
+    } catch (...) {
+        // init_directory has taken away the files it made; a directory init made goes too,
+        // and one that was there gets its mode back.
+        std::error_code ec;
+        if (filled.made)
+            fs::remove(d, ec);
+        else if (had_mode)
+            ::chmod(d.c_str(), before.st_mode & 07777);
+        throw;
+    }
     std::cout << "created the mail tables in " << d.string() << " with administrator " << admin.key
               << " (level 9)";
-    if (a.group) std::cout << ", shared by the group " << *a.group;
+    if (a.group)
+        std::cout << ", shared by the group " << *a.group;
+    else
+        std::cout << ", for its owner alone (directory 0700, files 0600; --group GROUP shares it)";
     std::cout << "\n";
     return 0;
 }
 
 int run_share(const Arguments& a) {
-    if (!a.group) throw Failure("share needs --group GROUP");
+    if (!a.group) throw UsageError("share needs --group GROUP");
     const fs::path d = existing_directory(place(a, 0));
     share_with_group(d, group_id(*a.group));
     std::cout << d.string() << ": shared by the group " << *a.group << "\n";
@@ -103,8 +149,8 @@ std::size_t export_to(const fs::path& dir, const ExportOptions& o, const std::st
 }
 
 int run_export(const Arguments& a) {
-    if (a.places.empty()) throw Failure("export needs the key name of a user");
-    if (a.mbox.value_or("").empty()) throw Failure("export needs --mbox FILE");
+    if (a.places.empty()) throw UsageError("export needs the key name of a user");
+    if (a.mbox.value_or("").empty()) throw UsageError("export needs --mbox FILE");
     ExportOptions o;
     o.user = a.places[0];
     o.archive = a.archive;
@@ -116,7 +162,7 @@ int run_export(const Arguments& a) {
 }
 
 int run_backup(const Arguments& a) {
-    if (a.places.empty()) throw Failure("backup needs the archive FILE");
+    if (a.places.empty()) throw UsageError("backup needs the archive FILE");
     // FILE alone is the current directory's archive; else DIR FILE.
     const bool dir_given = a.places.size() >= 2;
     backup_directory(existing_directory(dir_given ? a.places[0] : "."), a.places[dir_given ? 1 : 0],
@@ -125,7 +171,7 @@ int run_backup(const Arguments& a) {
 }
 
 int run_restore(const Arguments& a) {
-    if (a.places.size() < 2) throw Failure("restore needs the archive FILE and a new DIR");
+    if (a.places.size() < 2) throw UsageError("restore needs the archive FILE and a new DIR");
     std::optional<gid_t> gid;
     if (a.group) gid = group_id(*a.group);
     restore_directory(a.places[0], a.places[1], gid, std::cout);
@@ -160,15 +206,17 @@ constexpr Option kExportOptions[] = {{"--mbox", &Arguments::mbox},
                                      {"--archive", &Arguments::archive}};
 
 constexpr Command kCommands[] = {
-    {"init", kInitOptions, 1, run_init},        // [DIR]
-    {"share", kGroupOnly, 1, run_share},        // [DIR]
-    {"export", kExportOptions, 2, run_export},  // KEY [DIR]
-    {"backup", {}, 2, run_backup},              // [DIR] FILE
-    {"restore", kGroupOnly, 2, run_restore},    // FILE DIR
-    {"check", kCheckOptions, 1, run_check},     // [DIR]
-    {"reindex", {}, 1, run_reindex},            // [DIR]
+    {"init", kInitOptions, 1, run_init,
+     "init [DIR] [--group GROUP] [--admin KEY] [--name \"FULL NAME\"] [--password-stdin]"},
+    {"check", kCheckOptions, 1, run_check, "check [DIR] [--repair]"},
+    {"reindex", {}, 1, run_reindex, "reindex [DIR]"},
+    {"share", kGroupOnly, 1, run_share, "share --group GROUP [DIR]"},
+    {"export", kExportOptions, 2, run_export,
+     "export KEY --mbox FILE [--archive] [--domain DOMAIN] [DIR]"},
+    {"backup", {}, 2, run_backup, "backup [DIR] FILE"},
+    {"restore", kGroupOnly, 2, run_restore, "restore FILE DIR [--group GROUP]"},
 };
-constexpr Command kUnknown{"", {}, 1, nullptr};
+constexpr Command kUnknown{"", {}, 1, nullptr, ""};
 
 }  // namespace
 
@@ -176,6 +224,21 @@ const Command& command_named(std::string_view name) {
     const auto* it = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const Command& c) { return c.name == name; });
     return it == std::end(kCommands) ? kUnknown : *it;
+}
+
+std::string usage() {
+    std::string text;
+    for (const Command& c : kCommands)
+        text += std::string(text.empty() ? "usage: " : "       ") + "tavemail-setup " +
+                std::string(c.usage) + "\n";
+    text +=
+        "       tavemail-setup help [COMMAND]\n"
+        "       tavemail-setup --version\n";
+    return text;
+}
+
+std::string usage_of(const Command& command) {
+    return "usage: tavemail-setup " + std::string(command.usage) + "\n";
 }
 
 }  // namespace setup

@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "setup/setup_common.h"
 #include "store/layout.h"
+#include "store/users.h"
 #include "term/cp437.h"
 #include "xbase/files.h"
 #include "xbase/workspace.h"
@@ -151,8 +152,8 @@ void write_message(xbase::WorkArea& a, const ExportOptions& o, std::ostream& out
     out << "\n";
 }
 
-std::size_t export_table(xbase::Workspace& ws, const store::TableDef& t, const std::string& key,
-                         const ExportOptions& o, std::ostream& out) {
+// The table `t` opened with its index; Failure naming the file when either is missing.
+xbase::WorkArea& open_indexed(xbase::Workspace& ws, const store::TableDef& t) {
     const fs::path& dir = ws.directory();
     if (!xbase::find_file(dir / std::string(t.file)))
         throw Failure((dir / std::string(t.file)).string() + ": missing");
@@ -162,6 +163,20 @@ std::size_t export_table(xbase::Workspace& ws, const store::TableDef& t, const s
                       ": missing (run 'tavemail-setup reindex' to build it)");
     xbase::WorkArea& a = ws.open(t.file, t.alias);
     a.attach_index(*index);
+    return a;
+}
+
+// Failure when no user has the key name: an export of nobody's mail is a misspelt key, not an
+// empty mailbox.
+void require_user(xbase::Workspace& ws, const std::string& key) {
+    open_indexed(ws, store::kUsers);
+    if (!store::find_user(ws, key)) throw Failure("no user has the key name " + key);
+    ws.close(store::kUsers.alias);
+}
+
+std::size_t export_table(xbase::Workspace& ws, const store::TableDef& t, const std::string& key,
+                         const ExportOptions& o, std::ostream& out) {
+    xbase::WorkArea& a = open_indexed(ws, t);
     std::size_t width = a.field(store::mail::ACTNUM).length;
     if (key.size() > width) return 0;
     std::string padded = key + std::string(width - key.size(), ' ');
@@ -182,6 +197,7 @@ std::size_t export_mbox(const fs::path& dir, const ExportOptions& o, std::ostrea
     if (key.empty()) throw Failure("no key name given for the export");
     xbase::Workspace ws(dir);
     ws.set_hide_deleted(true);
+    require_user(ws, key);
     std::size_t n = export_table(ws, store::kMail, key, o, out);
     if (o.archive) n += export_table(ws, store::kArchive, key, o, out);
     return n;

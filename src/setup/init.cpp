@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "setup/setup_common.h"
 #include "store/layout.h"
+#include "term/cp437.h"
 #include "xbase/files.h"
 #include "xbase/workspace.h"
 
@@ -45,12 +46,23 @@ FirstUser validated_user(std::string key, std::string name, std::string password
             (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
         if (!ok) throw Failure("the key name may hold only letters, digits and _ - .");
     }
+    // The full name is given as UTF-8 and stored in code page 437, each character as the
+    // program's Add user stores it when typed.
     name = std::string(base::trim(name));
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            throw Failure("the full name holds a control character");
+    const term::TypedText typed = term::utf8_to_typed_cp437(name);
+    // A refused single byte above 127 is no UTF-8 character: bytes in another encoding.
+    if (typed.refused && typed.refused->size() == 1 &&
+        static_cast<unsigned char>((*typed.refused)[0]) > 127)
+        throw Failure("the full name is not UTF-8 text");
+    if (typed.refused)
+        throw Failure("the full name holds \"" + *typed.refused +
+                      "\", which code page 437 cannot hold");
+    name = typed.bytes;
     if (name.empty()) name = key;
     if (name.size() > 35) throw Failure("the full name must have at most 35 characters");
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 32)
-            throw Failure("the full name holds a control character");
     password = base::upper(base::trim(password));
     if (password.empty() || password.size() > 10)
         throw Failure("the password must have 1 to 10 characters");
@@ -118,9 +130,13 @@ void init_directory(const std::filesystem::path& dir, const FirstUser& admin) {
             out << kUserList;
             if (!out) throw Failure(ul.string() + ": cannot be written");
             made.push_back(ul);
-            std::filesystem::permissions(
-                ul, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec,
-                std::filesystem::perm_options::add);
+            // Runnable by whoever may read it: the group's members too in a shared directory.
+            namespace fs = std::filesystem;
+            const bool group_reads =
+                (fs::status(ul).permissions() & fs::perms::group_read) != fs::perms::none;
+            fs::permissions(
+                ul, fs::perms::owner_exec | (group_reads ? fs::perms::group_exec : fs::perms::none),
+                fs::perm_options::add);
         }
         sync_directory(dir);
     } catch (...) {

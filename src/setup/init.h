@@ -10,11 +10,12 @@ namespace setup {
 
 struct FirstUser {
     std::string key;       // key name, upper case, 1..10 of A-Z 0-9 _ - .
-    std::string name;      // full name, up to 35 characters
+    std::string name;      // full name in code page 437, up to 35 bytes
     std::string password;  // upper case, 1..10 characters
 };
 
-// Checks and normalises the first user's entries; Failure with a plain reason otherwise.
+// Checks and normalises the first user's entries (the full name from UTF-8 to code page 437);
+// Failure with a plain reason otherwise.
 FirstUser validated_user(std::string key, std::string name, std::string password);
 
 // Failure when the directory already holds one of the tables; nothing is written then.

@@ -86,41 +86,73 @@ std::string cp437_to_utf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// The character that starts at `i`, and how many bytes it takes; nullopt for bytes that are
+// not UTF-8 (a stray continuation byte, a cut-off sequence).
+struct Decoded {
+    char32_t ch;
+    std::size_t length;
+};
+std::optional<Decoded> decode_utf8(std::string_view utf8, std::size_t i) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    char32_t c;
+    std::size_t extra;
+    if (b < 0x80) {
+        c = b;
+        extra = 0;
+    } else if ((b & 0xE0) == 0xC0) {
+        c = b & 0x1F;
+        extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+        c = b & 0x0F;
+        extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+        c = b & 0x07;
+        extra = 3;
+    } else {
+        return std::nullopt;
+    }
+    if (i + extra >= utf8.size()) return std::nullopt;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        auto cb = static_cast<unsigned char>(utf8[i + k]);
+        if ((cb & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (cb & 0x3F);
+    }
+    return Decoded{c, extra + 1};
+}
+
+}  // namespace
+
 std::optional<std::string> utf8_to_cp437(std::string_view utf8) {
     std::string out;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t c;
-        int extra;
-        if (b < 0x80) {
-            c = b;
-            extra = 0;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        } else {
-            return std::nullopt;
-        }
-        if (i + static_cast<std::size_t>(extra) >= utf8.size()) return std::nullopt;
-        for (int k = 1; k <= extra; ++k) {
-            auto cb = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((cb & 0xC0) != 0x80) return std::nullopt;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        i += static_cast<std::size_t>(extra) + 1;
-        auto byte = c < 32 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(c))
-                           : unicode_to_cp437(c);
+        const auto d = decode_utf8(utf8, i);
+        if (!d) return std::nullopt;
+        i += d->length;
+        auto byte = d->ch < 32 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(d->ch))
+                               : unicode_to_cp437(d->ch);
         if (!byte) return std::nullopt;
         out += static_cast<char>(*byte);
     }
     return out;
+}
+
+TypedText utf8_to_typed_cp437(std::string_view utf8) {
+    TypedText text;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto d = decode_utf8(utf8, i);
+        const auto byte = d ? typed_cp437(d->ch) : std::nullopt;
+        if (!byte) {
+            text.refused = std::string(utf8.substr(i, d ? d->length : 1));
+            return text;
+        }
+        text.bytes += static_cast<char>(*byte);
+        i += d->length;
+    }
+    return text;
 }
 
 std::uint8_t cp437_upper(std::uint8_t b) {

@@ -21,6 +21,16 @@ std::optional<std::uint8_t> typed_cp437(char32_t ch);
 std::string cp437_to_utf8(std::string_view bytes);
 std::optional<std::string> utf8_to_cp437(std::string_view utf8);
 
+// UTF-8 text as it would be typed at the keyboard, character by character through
+// typed_cp437: `bytes` when every character has a text byte; else `refused` holds the first
+// character that has none (its UTF-8 form, or the bytes that are not UTF-8) and `bytes` what
+// came before it.
+struct TypedText {
+    std::string bytes;
+    std::optional<std::string> refused;
+};
+TypedText utf8_to_typed_cp437(std::string_view utf8);
+
 // Upper case of a code page 437 letter (ASCII and the accented letters that have an upper
 // case form in the code page); other bytes unchanged.
 std::uint8_t cp437_upper(std::uint8_t byte);

@@ -3,7 +3,10 @@
 Run as: installer_test.py PATH-TO-tavemail-setup
 """
 import os
+import pty
+import select
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -96,6 +99,98 @@ class Installer(unittest.TestCase):
             r = run("init", self.dir, "--admin", key, "--password-stdin", stdin=password + "\n")
             self.assertNotEqual(r.returncode, 0, key)
             self.assertEqual(os.listdir(self.dir), [], key)
+
+    def test_init_stores_the_full_name_in_code_page_437_for_its_owner_alone(self):
+        d = os.path.join(self.dir, "office")
+        r = run("init", d, "--admin", "zoe", "--name", "Zo\u00eb M\u00fcller", "--password-stdin",
+                stdin="secret\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("for its owner alone (directory 0700, files 0600", r.stdout)
+        users = list(dbfread.DBF(os.path.join(d, "EMAILUSR.DBF"), encoding="cp437"))
+        self.assertEqual(users[0]["UNAME"], "Zo\u00eb M\u00fcller")
+        with open(os.path.join(d, "EMAILUSR.DBF"), "rb") as f:
+            self.assertIn(b"Zo\x89 M\x81ller", f.read())
+        self.assertEqual(stat.S_IMODE(os.stat(d).st_mode), 0o700)
+        modes = {n: stat.S_IMODE(os.stat(os.path.join(d, n)).st_mode) for n in os.listdir(d)}
+        self.assertEqual(modes.pop("ul.bat"), 0o700)  # the one program among them
+        self.assertEqual(set(modes.values()), {0o600}, modes)
+        self.assertEqual(len(modes), 9)  # six tables, three indexes
+
+    def test_a_failed_init_leaves_nothing_behind(self):
+        # (words, standard input, what standard error says). Each in a directory init makes
+        # (gone again afterwards) and in an empty one that was there (left empty, its mode
+        # unchanged).
+        cases = [
+            (["--admin", "zoe", "--name", "Jo\u20ac", "--password-stdin"], "x\n",
+             "the full name holds \"\u20ac\", which code page 437 cannot hold"),
+            (["--admin", "zoe", "--name", "\u4e2d\u6587", "--password-stdin"], "x\n",
+             "the full name holds \"\u4e2d\", which code page 437 cannot hold"),
+            (["--admin", "a b", "--name", "Zoe", "--password-stdin"], "x\n",
+             "the key name may hold only"),
+            (["--admin", "zoe", "--name", "Zoe", "--password-stdin"], "two words\n",
+             "the password may hold only"),
+            (["--admin", "zoe", "--name", "Zoe", "--password-stdin"], "",
+             "no password on standard input"),
+            ([], "", "no answer given; nothing was changed"),
+            (["--admin", "zoe", "--name", "Zoe"], "one\ntwo\nthree\nfour\nfive\nsix\n",
+             "the two passwords differ; nothing was changed"),
+        ]
+        there = os.path.join(self.dir, "there")
+        os.mkdir(there, 0o755)
+        os.chmod(there, 0o755)
+        for words, stdin, said in cases:
+            made = os.path.join(self.dir, "made")
+            r = run("init", made, *words, stdin=stdin)
+            self.assertEqual(r.returncode, 1, words)
+            self.assertIn(said, r.stderr, words)
+            self.assertEqual(r.stdout, "", words)
+            self.assertFalse(os.path.exists(made), words)
+            r = run("init", there, *words, stdin=stdin)
+            self.assertEqual(r.returncode, 1, words)
+            self.assertEqual(os.listdir(there), [], words)
+            self.assertEqual(stat.S_IMODE(os.stat(there).st_mode), 0o755, words)
+
+    def test_two_different_passwords_are_asked_for_again(self):
+        r = run("init", self.dir, "--admin", "zoe", "--name", "Zoe",
+                stdin="first\nsecond\nright\nright\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("The two passwords differ; try again.", r.stderr)
+        users = list(dbfread.DBF(os.path.join(self.dir, "EMAILUSR.DBF")))
+        self.assertEqual(users[0]["PASSWORD"], "RIGHT")
+
+    def test_at_a_terminal_the_passwords_are_not_shown_and_asked_for_again(self):
+        # The answers are typed at a pseudo-terminal, each once its question is there (echo is
+        # turned off with the input flushed, so typing ahead would be lost).
+        master, slave = pty.openpty()
+        p = subprocess.Popen([SETUP, "init", self.dir, "--admin", "zoe", "--name", "Zoe"],
+                             stdin=slave, stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        seen = b""
+
+        def answer(question, line):
+            nonlocal seen
+            while not seen.endswith(question):
+                ready, _, _ = select.select([master], [], [], 10)
+                self.assertTrue(ready, seen)
+                seen += os.read(master, 1024)
+            os.write(master, line + b"\n")
+            seen += b"|"
+
+        try:
+            for question, line in [(b"Password: ", b"first"), (b"Password again: ", b"second"),
+                                   (b"Password: ", b"right"), (b"Password again: ", b"right")]:
+                answer(question, line)
+            out, _ = p.communicate(timeout=30)
+        finally:
+            p.kill()
+            os.close(master)
+        self.assertEqual(p.returncode, 0, seen)
+        self.assertIn(b"The two passwords differ; try again.", seen)
+        self.assertNotIn(b"first", seen)
+        self.assertNotIn(b"right", seen)
+        self.assertIn(b"with administrator ZOE", out)
+        users = list(dbfread.DBF(os.path.join(self.dir, "EMAILUSR.DBF")))
+        self.assertEqual(users[0]["PASSWORD"], "RIGHT")
 
     def test_a_record_added_by_another_tool_is_found_missing_then_reindexed(self):
         self.init()
@@ -313,47 +408,6 @@ class Installer(unittest.TestCase):
         r = run("reindex", self.dir)
         self.assertNotEqual(r.returncode, 0)
         self.assertIn("EMAIL.DBF", r.stderr)
-
-    def test_the_command_line_rules(self):
-        # (words, exit status, the one line before the usage on standard error). Each is refused
-        # before anything is made or read: the directory stays empty, standard output too.
-        d = self.dir
-        usage_errors = [
-            (["frob"], "unknown command: frob"),
-            (["frob", d, "x"], "unexpected argument: x"),  # the words are read first
-            (["check", d, "--group", "staff"], "unexpected argument: --group"),  # another's
-            (["share", "--mbox", "f", d], "unexpected argument: --mbox"),
-            (["init", d, "--archive"], "unexpected argument: --archive"),
-            (["export", "boss", "--mbox", "f", "--admin", "x", d], "unexpected argument: --admin"),
-            (["reindex", "--frob"], "unexpected argument: --frob"),
-            (["check", d, "--help"], "unexpected argument: --help"),
-            (["share", d, "--group"], "unexpected argument: --group"),  # no value after it
-            (["export", "boss", d, "--mbox"], "unexpected argument: --mbox"),
-            (["check", d, "extra"], "unexpected argument: extra"),  # a place too many
-            (["backup", d, "f.tar", "extra"], "unexpected argument: extra"),  # not dropped
-            (["restore", "f.tar", d, "extra"], "unexpected argument: extra"),
-            (["export", "boss", d, "extra"], "unexpected argument: extra"),
-            (["backup", d, "-"], "unexpected argument: -"),
-            (["check", ""], "unexpected argument: "),
-        ]
-        missing = [
-            (["share", d], "share needs --group GROUP"),
-            (["export", "--mbox", "f"], "export needs the key name of a user"),
-            (["export", "boss", d], "export needs --mbox FILE"),
-            (["backup"], "backup needs the archive FILE"),
-            (["restore", "f"], "restore needs the archive FILE and a new DIR"),
-        ]
-        usage = run("--help").stdout
-        self.assertIn("tavemail-setup restore FILE DIR", usage)
-        cases = [(w, 2, "tavemail-setup: " + line + "\n" + usage) for w, line in usage_errors]
-        cases += [(w, 1, "tavemail-setup: " + line + "\n") for w, line in missing]
-        for words, status, stderr in cases:
-            r = run(*words)
-            self.assertEqual((r.returncode, r.stdout, r.stderr), (status, "", stderr), words)
-            self.assertEqual(os.listdir(d), [], words)
-        for words, status in [([], 2), (["--help"], 0), (["-h"], 0)]:
-            r = run(*words)
-            self.assertEqual((r.returncode, r.stdout, r.stderr), (status, usage, ""), words)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,16 @@ if(SYSTEM_PYTHON AND TARGET tavemail-setup)
     endforeach()
 endif()
 
+# The command lines of both programs: help, version, errors and exit statuses
+# (command_line_test.py).
+if(SYSTEM_PYTHON AND TARGET tavemail-setup AND TARGET tavemail)
+    add_test(NAME setup.command_line
+        COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/command_line_test.py
+                $<TARGET_FILE:tavemail> $<TARGET_FILE:tavemail-setup>)
+    set_tests_properties(setup.command_line PROPERTIES
+        ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp;TAVEMAIL_VERSION=${PROJECT_VERSION}")
+endif()
+
 # The tables read by pgdbf and Perl's DBD::XBase, and the mbox export read back by Python's
 # mailbox module (tests/setup/interop_test.py). Dates in the export are local time: TZ=UTC.
 find_program(PGDBF pgdbf)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace term {
 namespace {
@@ -24,6 +26,35 @@ TEST(Cp437, TypedTextWithoutAByteIsRefused) {
     EXPECT_FALSE(utf8_to_cp437("\xC3").has_value());    // cut-off sequence
     EXPECT_EQ(cp437_upper(0x82), 0x90);
     EXPECT_EQ(cp437_upper('q'), 'Q');
+}
+
+// Text given as UTF-8 (a full name on a command line) is stored character by character as
+// typing it would store it; the first character with no text byte is named, with the bytes
+// before it.
+TEST(Cp437, Utf8TextAsTyped) {
+    struct Case {
+        std::string_view utf8;
+        std::string bytes;
+        std::optional<std::string> refused;
+    };
+    const Case cases[] = {
+        {"Zo\u00eb", "Zo\x89", std::nullopt},
+        {"Ren\u00e9e \u00c5s",
+         "Ren\x82"
+         "e \x8fs",
+         std::nullopt},
+        {"", "", std::nullopt},
+        {"Jo\u20ac", "Jo", "\u20ac"},  // euro sign: none in the code page
+        {"a\u2665b", "a", "\u2665"},   // the heart is byte 3, a control code
+        {"Z\xC3", "Z", "\xC3"},        // cut-off sequence
+        {"\x89x", "", "\x89"},         // not UTF-8 (a code page 437 byte)
+        {"\u4e2d\u6587", "", "\u4e2d"},
+    };
+    for (const Case& c : cases) {
+        const TypedText t = utf8_to_typed_cp437(c.utf8);
+        EXPECT_EQ(t.bytes, c.bytes) << c.utf8;
+        EXPECT_EQ(t.refused, c.refused) << c.utf8;
+    }
 }
 
 // A pasted heart is byte 3 in the code page, which is also PgDn; an arrow is 27, also Esc.
