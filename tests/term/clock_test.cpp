@@ -85,6 +85,44 @@ TEST(Console, PushedKeysBindingsAndTypeAhead) {
     EXPECT_EQ(h.terminal.tones(), (std::vector<Tone>{{880, 1}}));
 }
 
+// Ctrl-C is never returned as a key of its own, and never as PgDn: a plain read answers Esc;
+// the wait state gives Esc where the entry may be abandoned, else the quit key, else nothing.
+TEST(Console, CtrlCIsEscOrTheQuitKey) {
+    struct Case {
+        const char* what;
+        bool abandons, esc_bound, quit_bound;
+        int want;  // the key returned, or the quit key's procedure run (quit)
+    };
+    const int quit = key::F(10);
+    const Case cases[] = {
+        {"entry", true, false, false, key::Esc},
+        {"entry with Esc off, F10 bound", true, true, true, quit},
+        {"menu, F10 bound", false, false, true, quit},
+        {"menu, F10 not bound: ignored", false, false, false, 'x'},
+        {"entry with Esc off, no F10: ignored", true, true, false, 'x'},
+    };
+    for (const Case& t : cases) {
+        HeadlessConsole h;
+        Console& c = h.console;
+        int quit_asked = 0;
+        if (t.esc_bound) c.bind(key::Esc, [] {});
+        if (t.quit_bound) c.bind(quit, [&] { ++quit_asked; });
+        h.terminal.push_key(key::CtrlC);
+        h.terminal.push_key('x');
+        const int got = c.wait_state_key({}, t.abandons);
+        if (t.want == quit) {
+            EXPECT_EQ(quit_asked, 1) << t.what;
+            EXPECT_EQ(got, 'x') << t.what;
+        } else {
+            EXPECT_EQ(quit_asked, 0) << t.what;
+            EXPECT_EQ(got, t.want) << t.what;
+        }
+    }
+    HeadlessConsole h;
+    h.terminal.push_key(key::CtrlC);
+    EXPECT_EQ(h.console.inkey(0), key::Esc);
+}
+
 // Two copies on their own threads, driven like two people at two terminals.
 TEST(Headless, TwoLiveCopiesWaitForTextThenType) {
     using Mode = HeadlessTerminal::Mode;
