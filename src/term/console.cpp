@@ -156,7 +156,8 @@ void Console::push_key(int k) {
 
 int Console::interrupt_meaning(bool abandons) const {
     if (abandons && !is_bound(key::Esc)) return key::Esc;
-    if (is_bound(quit_key_)) return quit_key_;
+    for (int k : kQuitKeys)
+        if (is_bound(k)) return k;
     return 0;
 }
 

@@ -86,8 +86,8 @@ class Console {
     // ---- keys
     // Ctrl-C (key::CtrlC) is never returned. A plain read (inkey, poll_key) returns it as Esc.
     // wait_state_key gives it the meaning of Esc where the caller lets Ctrl-C abandon and Esc
-    // is not bound (the entry may be abandoned), else of the quit key (F10) while that is
-    // bound, else it is ignored.
+    // is not bound (the entry may be abandoned), else of the first quit key that is bound
+    // (F10, then F1, which asks the quit question before the sign-on), else it is ignored.
     //
     // Waits up to `seconds` (0 = no limit) for a key; returns it, or 0 when the time ran out.
     // A key read becomes the last key.
@@ -123,7 +123,7 @@ class Console {
   private:
     std::optional<int> next_key(std::optional<Clock::Ms> deadline);
     void run_due_ticks();
-    // What Ctrl-C stands for in wait_state_key now: Esc, the quit key, or 0 for nothing.
+    // What Ctrl-C stands for in wait_state_key now: Esc, a quit key, or 0 for nothing.
     int interrupt_meaning(bool abandons) const;
 
     Terminal& terminal_;
@@ -133,7 +133,8 @@ class Console {
     Colours colours_;
     std::string colour_string_;
     int last_key_ = 0;
-    int quit_key_ = key::F(10);  // the key that asks whether to end the program
+    // The keys whose procedure asks whether to end the program, in the order Ctrl-C tries them.
+    static constexpr int kQuitKeys[] = {key::F(10), key::F(1)};
     std::deque<int> pushed_;
     std::map<int, Procedure> bindings_;
     TickHook tick_;

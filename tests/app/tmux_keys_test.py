@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+import dbfread
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import tmux_pane  # noqa: E402
 
@@ -30,13 +32,16 @@ def check(condition, message):
         sys.exit("FAIL: " + message)
 
 
-def start(server, name, work, mail, term="tmux-256color", env="", then="; echo EXIT=$?"):
+def start(server, name, work, mail, term="tmux-256color", env="", then="; echo EXIT=$?",
+          before_sign_on=None):
     """A pane with the program signed on as BOSS at the main menu."""
     pane = tmux_pane.Pane(server, name, work, term=term)
     pane.shell("cd '%s' && %s '%s'%s" % (mail, env, TAVEMAIL, then))
     pane.wait_for("Enter Return to start TAV E-MAIL", "opening screen")
     pane.keys("Enter")
     pane.wait_for(" Please enter your sign on name. ", "sign-on")
+    if before_sign_on:
+        before_sign_on(pane)
     pane.typed("boss")
     pane.keys("Enter")
     pane.wait_for(" Please enter your password. ", "password")
@@ -46,6 +51,18 @@ def start(server, name, work, mail, term="tmux-256color", env="", then="; echo E
     pane.keys("Enter")
     pane.wait_for("  MAIN EMAIL MENU  ", "main menu")
     return pane
+
+
+def ctrl_c_at_sign_on(pane):
+    """Ctrl-C in the sign-on name asks the quit question; N goes on with the name typed."""
+    pane.typed("BO")
+    pane.keys("C-c")
+    pane.wait_for("Really Quit ? Y", "Ctrl-C at the sign-on")
+    pane.typed("N")
+    pane.keys("Enter")
+    pane.check(pane.wait_gone("Really Quit ?"), "the quit question stays at the sign-on")
+    pane.wait_for("right here =>    BO", "the name typed so far")
+    pane.keys("BSpace", "BSpace")
 
 
 def lit_prompts(pane):
@@ -105,7 +122,7 @@ def main():
         light_bar(server, work, mail, "nocolor", "tmux-256color", "NO_COLOR=1")
 
         # The shell runs nothing after the program: a stopped job goes on with the next command.
-        pane = start(server, "keys", work, mail, then="")
+        pane = start(server, "keys", work, mail, then="", before_sign_on=ctrl_c_at_sign_on)
         # Ctrl-C in a menu: the quit question, not the highlighted entry.
         pane.keys("C-c")
         pane.wait_for("Really Quit ?", "Ctrl-C in the main menu")
@@ -115,6 +132,22 @@ def main():
         pane.wait_for("  MAIN EMAIL MENU  ", "back in the main menu")
         pane.check("LEVEL" not in pane.text() and "EXIT=" not in pane.text(),
                    "Ctrl-C picked an entry")
+
+        # Ctrl-C in a half-written body abandons the message as Esc does: nothing is sent.
+        pane.keys("Down", "Enter")
+        pane.wait_for("Send Mail to :", "Send Mail")
+        pane.typed("boss")
+        pane.keys("Enter")
+        pane.wait_for("Subject        :", "the letter head")
+        pane.typed("Half")
+        pane.keys("Enter")
+        pane.typed("half a body")
+        pane.wait_for("half a body", "the body typed")
+        pane.keys("C-c")
+        pane.wait_for("  MAIN EMAIL MENU  ", "Ctrl-C in the body")
+        pane.check("This is message number" not in pane.text(), "Ctrl-C sent the message")
+        mails = list(dbfread.DBF(os.path.join(mail, "EMAIL.DBF")))
+        check(not mails, "Ctrl-C in the body left mail: %r" % mails)
 
         # Ctrl-Z: the shell gets the terminal back; fg draws the same screen.
         pane.keys("C-z")
