@@ -4,9 +4,10 @@
 // server that does not answer before it ends (default 60; app/server_fault.h). A copy that
 // ends so says why on standard error once the terminal is given back. --help and --version
 // print to standard output and exit 0. Exit status 0 after an orderly end, 1 after a run-time
-// failure (reported on screen and in error.txt) or when no terminal could be had, 2 for any
-// other command line (one line on standard error). Ended by SIGHUP, SIGTERM or SIGINT it signs off,
-// closes the tables, gives the terminal back and then ends by that signal.
+// failure (reported on screen and in error.txt), when no terminal could be had or when the
+// directory is no mail directory, 2 for any other command line (one line on standard error).
+// Ended by SIGHUP, SIGTERM or SIGINT it signs off, closes the tables, gives the terminal back
+// and then ends by that signal.
 //
 // In a mail directory shared by a Unix group (setgid, as `tavemail-setup init --group`
 // makes it) the program runs with umask 007, so that the files it creates there (work tables,
@@ -18,6 +19,11 @@
 // taken, instead of meeting the system-error box: which file, and why (read-only for the
 // user, read-only for the group, or a group the user is not in; see app/access_refusal.h).
 // Every other failure to open a table goes to the program's own handlers.
+//
+// A directory that holds none of the shared tables is no mail directory: the program says so on
+// standard error, with what to do, and ends with status 1 before it takes the terminal, so that
+// nothing (no error.txt) is written there. One table missing among the others is a failure the
+// program's own handlers report.
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -80,6 +86,15 @@ std::optional<std::string> refusal(const std::filesystem::path& path, int need,
                                 group_of(st.st_gid));
 }
 
+// Whether any shared table is in the current directory, in the exact spelling or another case.
+bool holds_a_shared_table() {
+    for (const store::TableDef& table : store::kSharedTables) {
+        if (::access(std::string(table.file).c_str(), F_OK) == 0) return true;
+        if (xbase::find_file(std::filesystem::current_path() / table.file)) return true;
+    }
+    return false;
+}
+
 // The first shared table or index that this user may not read and write, else the directory
 // when files may not be created in it, as a message; nullopt when nothing is in the way.
 std::optional<std::string> permission_refusal() {
@@ -135,6 +150,12 @@ int main(int argc, char** argv) {
     if (const auto status = command_line(argc, argv)) return *status;
     struct stat here {};
     if (::stat(".", &here) == 0 && (here.st_mode & S_ISGID)) ::umask(007);
+    if (!holds_a_shared_table()) {
+        std::cerr << "tavemail: " << std::filesystem::current_path().string()
+                  << " is not a mail directory (none of the mail tables is there): cd to the "
+                     "office's mail directory, or make one with tavemail-setup init\n";
+        return 1;
+    }
     if (auto refusal = permission_refusal()) {
         std::cerr << "tavemail: " << *refusal << "\n";
         return 1;

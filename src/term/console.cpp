@@ -131,6 +131,7 @@ int Console::inkey(double seconds) {
         deadline = clock_.now() + Clock::Ms(static_cast<long long>(std::llround(seconds * 1000)));
     std::optional<int> k = next_key(deadline);
     if (!k) return 0;
+    if (*k == key::CtrlC) *k = key::Esc;  // a plain key read: Ctrl-C answers as Esc does
     last_key_ = *k;
     return *k;
 }
@@ -139,6 +140,7 @@ int Console::poll_key() {
     Clock::Ms now = clock_.now();
     std::optional<int> k = next_key(now);
     if (!k) return 0;
+    if (*k == key::CtrlC) *k = key::Esc;
     last_key_ = *k;
     return *k;
 }
@@ -152,9 +154,20 @@ void Console::push_key(int k) {
     pushed_.push_back(k);
 }
 
-int Console::wait_state_key(const Procedure& after_procedure) {
+int Console::interrupt_meaning(bool abandons) const {
+    if (abandons && !is_bound(key::Esc)) return key::Esc;
+    for (int k : kQuitKeys)
+        if (is_bound(k)) return k;
+    return 0;
+}
+
+int Console::wait_state_key(const Procedure& after_procedure, bool interrupt_abandons) {
     for (;;) {
         int k = *next_key(std::nullopt);
+        if (k == key::CtrlC) {
+            k = interrupt_meaning(interrupt_abandons);
+            if (k == 0) continue;  // neither abandoning nor quitting is possible here
+        }
         last_key_ = k;
         if (!call_binding(k)) return k;
         if (after_procedure) after_procedure();

@@ -26,6 +26,7 @@
 
 #include "term/clock.h"
 #include "term/colour.h"
+#include "term/keys.h"
 #include "term/screen.h"
 #include "term/terminal.h"
 
@@ -83,6 +84,11 @@ class Console {
     void set_before_show(Procedure hook) { before_show_ = std::move(hook); }
 
     // ---- keys
+    // Ctrl-C (key::CtrlC) is never returned. A plain read (inkey, poll_key) returns it as Esc.
+    // wait_state_key gives it the meaning of Esc where the caller lets Ctrl-C abandon and Esc
+    // is not bound (the entry may be abandoned), else of the first quit key that is bound
+    // (F10, then F1, which asks the quit question before the sign-on), else it is ignored.
+    //
     // Waits up to `seconds` (0 = no limit) for a key; returns it, or 0 when the time ran out.
     // A key read becomes the last key.
     int inkey(double seconds);
@@ -98,7 +104,7 @@ class Console {
     // The read of entries, menus and browse windows: waits without limit; a bound key runs its
     // procedure and then after_procedure (where a view redraws itself); returns the first key
     // that is not bound. Every key read, bound or not, becomes the last key.
-    int wait_state_key(const Procedure& after_procedure = {});
+    int wait_state_key(const Procedure& after_procedure = {}, bool interrupt_abandons = true);
 
     // Runs the procedure bound to k, if any; true when one ran.
     bool call_binding(int k);
@@ -117,6 +123,8 @@ class Console {
   private:
     std::optional<int> next_key(std::optional<Clock::Ms> deadline);
     void run_due_ticks();
+    // What Ctrl-C stands for in wait_state_key now: Esc, a quit key, or 0 for nothing.
+    int interrupt_meaning(bool abandons) const;
 
     Terminal& terminal_;
     Clock& clock_;
@@ -125,6 +133,8 @@ class Console {
     Colours colours_;
     std::string colour_string_;
     int last_key_ = 0;
+    // The keys whose procedure asks whether to end the program, in the order Ctrl-C tries them.
+    static constexpr int kQuitKeys[] = {key::F(10), key::F(1)};
     std::deque<int> pushed_;
     std::map<int, Procedure> bindings_;
     TickHook tick_;

@@ -1,6 +1,7 @@
 // Key codes as the program sees them. Printable characters are their code page 437 byte
 // (32..255); the named keys below use the conventional xBase INKEY() values, which is why some
-// of them share a code with a control character (PgDn is 3, like Ctrl-C).
+// of them share a code with a control character (PgDn is 3, like Ctrl-C). The terminal
+// delivers Ctrl-C as CtrlC, never as PgDn; Ctrl-Z suspends the program and is no key at all.
 #pragma once
 
 namespace term::key {
@@ -25,6 +26,9 @@ inline constexpr int F1 = 28;
 inline constexpr int CtrlPgDn = 30;
 inline constexpr int CtrlPgUp = 31;
 inline constexpr int BackTab = 271;  // Shift-Tab
+// Ctrl-C typed at the terminal. A key wait gives it the meaning of Esc where Esc is free to
+// abandon the entry, else of the quit key (term/console.h).
+inline constexpr int CtrlC = 272;
 // F2..F10 are -1..-9.
 inline constexpr int F(int n) {
     return n == 1 ? F1 : 1 - n;

@@ -51,6 +51,7 @@ class MenuView final : public View {
     void draw() override;
     void redraw() override;
     bool handle_key(int k) override;
+    bool interrupt_abandons() const override { return false; }  // Ctrl-C asks to quit
     int result() const { return result_; }
 
   private:

@@ -30,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -160,6 +161,10 @@ void append_cap(const char* name) {
 constexpr int kCtrlPgUpCode = KEY_MAX + 1;
 constexpr int kCtrlPgDnCode = KEY_MAX + 2;
 
+// The control characters raw mode delivers for Ctrl-C and Ctrl-Z.
+constexpr wint_t kCtrlCChar = 3;
+constexpr wint_t kCtrlZChar = 26;
+
 struct KeySequence {
     const char* sequence;
     int code;
@@ -245,6 +250,10 @@ std::optional<int> map_character(wint_t ch) {
             return key::Backspace;
         case 9:
             return key::Tab;
+        case kCtrlCChar:
+            return key::CtrlC;  // not PgDn, whose code it shares
+        case kCtrlZChar:
+            return std::nullopt;  // Ctrl-Z suspends the program (wait_key)
         default:
             break;
     }
@@ -287,8 +296,11 @@ struct NcursesTerminal::Impl {
         return static_cast<short>(index);
     }
 
+    // Colours are used where the terminal has them and NO_COLOR (no-color.org) is not set to a
+    // non-empty value; otherwise the monochrome rendition (term/mono.h) shows the attributes.
     void init_colours() {
-        colours = ::has_colors();
+        const char* no_color = std::getenv("NO_COLOR");
+        colours = ::has_colors() && (no_color == nullptr || *no_color == '\0');
         if (!colours) return;
         start_color();
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
@@ -321,6 +333,25 @@ struct NcursesTerminal::Impl {
         if (m.reverse) attrs |= A_REVERSE;
         if (m.bold) attrs |= A_BOLD;
         if (m.underline) attrs |= A_UNDERLINE;
+    }
+
+    // Ctrl-Z, which raw mode delivers as a character: gives the terminal back and stops the
+    // process group as the terminal driver would; once continued (fg), takes the terminal
+    // again and draws the same screen. The stop takes SIGTSTP's default action, whatever
+    // handler curses keeps for a SIGTSTP sent from outside.
+    void stop_job() {
+        def_prog_mode();
+        endwin();
+        struct sigaction stop {};
+        struct sigaction before {};
+        stop.sa_handler = SIG_DFL;
+        sigemptyset(&stop.sa_mask);
+        ::sigaction(SIGTSTP, &stop, &before);
+        ::kill(0, SIGTSTP);  // returns once the process is continued
+        ::sigaction(SIGTSTP, &before, nullptr);
+        reset_prog_mode();
+        force = true;
+        if (have_shown) draw(shown, cursor);
     }
 
     bool too_small() const { return LINES < kRows || COLS < kCols; }
@@ -393,6 +424,17 @@ NcursesTerminal::NcursesTerminal(Clock& clock, NcursesOptions options)
         throw TerminalError("cannot start curses on this terminal (TERM not known?)");
     }
     set_term(impl_->screen);
+    // A terminal that cannot place the cursor (dumb, hardcopy) cannot show a screen.
+    char* cup = tigetstr(const_cast<char*>("cup"));
+    if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(impl_->screen);
+        impl_->screen = nullptr;
+        remove_handlers();
+        close_wake_pipe();
+        throw TerminalError("this terminal cannot address the cursor (TERM=" +
+                            std::string(std::getenv("TERM") ? std::getenv("TERM") : "") + ")");
+    }
     restore_record.length = 0;
     append_cap("sgr0");
     append_cap("cnorm");
@@ -462,6 +504,10 @@ std::optional<int> NcursesTerminal::wait_key(std::optional<Clock::Ms> wake,
             continue;  // a key this program has no use for
         }
         if (rc != ERR) {
+            if (ch == kCtrlZChar) {
+                impl_->stop_job();
+                continue;
+            }
             if (auto k = map_character(ch)) return k;
             beep();  // a character with no place in the screen's character set
             continue;

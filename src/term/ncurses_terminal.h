@@ -2,7 +2,10 @@
 // (box drawing included) and PC attributes mapped to colour pairs, or to bold/reverse/underline
 // on a monochrome terminal; turns terminal keys into the program's key codes on xterm and its
 // relatives, tmux/screen and the Linux console; typed non-ASCII letters become their code page
-// 437 byte (a character with no such byte is refused with a beep).
+// 437 byte (a character with no such byte is refused with a beep). Ctrl-C comes as key::CtrlC,
+// never as PgDn; Ctrl-Z stops the program as a job (the terminal is given back, and when it is
+// continued the same screen is drawn again). A terminal that cannot address the cursor is
+// refused; without colours, or with NO_COLOR set, attributes show as term/mono.h says.
 //
 // The terminal is always given back in its normal state. SIGHUP, SIGTERM and SIGINT (and a
 // terminal that hangs up) end the program through its normal end: the next key wait throws
@@ -23,8 +26,8 @@
 namespace term {
 
 struct NcursesOptions {
-    // When false (the default) Ctrl-C is an ordinary key (code 3, like PgDn) and does not
-    // interrupt the program; when true it raises SIGINT, which ends the program as above.
+    // When false (the default) Ctrl-C is a key (key::CtrlC) and does not interrupt the
+    // program; when true it raises SIGINT, which ends the program as above.
     bool interrupt_key = false;
 };
 

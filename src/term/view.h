@@ -21,6 +21,9 @@ class View {
     virtual void redraw() { draw(); }
     // Takes one key that is not bound; true when the view is done.
     virtual bool handle_key(int k) = 0;
+    // Whether Ctrl-C abandons this view as Esc does (an entry, a pick list); a view for which
+    // it does not (a menu) has Ctrl-C ask the quit question instead (Console::wait_state_key).
+    virtual bool interrupt_abandons() const { return true; }
 };
 
 // Runs the view's loop until it is done.

@@ -20,6 +20,15 @@ if(TMUX AND SYSTEM_PYTHON AND TARGET tavemail AND TARGET tavemail-setup)
         ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
 endif()
 
+# Ctrl-C, Ctrl-Z and fg, monochrome and NO_COLOR light bars, and TERM=dumb in a tmux pane.
+if(TMUX AND SYSTEM_PYTHON AND TARGET tavemail AND TARGET tavemail-setup)
+    add_test(NAME app_tmux_keys
+        COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/tmux_keys_test.py
+                $<TARGET_FILE:tavemail> $<TARGET_FILE:tavemail-setup>)
+    set_tests_properties(app_tmux_keys PROPERTIES TIMEOUT 120
+        ENVIRONMENT "TAVEMAIL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endif()
+
 # The fault seam test (fault_seam_test.cpp) checks the files after every failure with the
 # built tavemail-setup.
 if(TARGET test_app AND TARGET tavemail-setup)

@@ -85,6 +85,43 @@ TEST(Console, PushedKeysBindingsAndTypeAhead) {
     EXPECT_EQ(h.terminal.tones(), (std::vector<Tone>{{880, 1}}));
 }
 
+// Ctrl-C is never returned as a key of its own, and never as PgDn: a plain read answers Esc;
+// the wait state gives Esc where the entry may be abandoned, else the first quit key bound
+// (F10, then F1), else nothing.
+TEST(Console, CtrlCIsEscOrTheQuitKey) {
+    struct Case {
+        const char* what;
+        bool abandons, esc_bound, quit_bound, help_bound;
+        int want;  // the key returned, or the quit key's procedure run (quit)
+    };
+    const int quit = key::F(10), help = key::F(1);
+    const Case cases[] = {
+        {"entry", true, false, false, true, key::Esc},
+        {"entry with Esc off, F10 bound", true, true, true, true, quit},
+        {"menu, F10 bound", false, false, true, false, quit},
+        {"sign-on: Esc off, only F1 bound", true, true, false, true, help},
+        {"menu, no quit key bound: ignored", false, false, false, false, 'x'},
+        {"entry with Esc off, no quit key: ignored", true, true, false, false, 'x'},
+    };
+    for (const Case& t : cases) {
+        HeadlessConsole h;
+        Console& c = h.console;
+        int quit_asked = 0, help_asked = 0;
+        if (t.esc_bound) c.bind(key::Esc, [] {});
+        if (t.quit_bound) c.bind(quit, [&] { ++quit_asked; });
+        if (t.help_bound) c.bind(help, [&] { ++help_asked; });
+        h.terminal.push_key(key::CtrlC);
+        h.terminal.push_key('x');
+        const int got = c.wait_state_key({}, t.abandons);
+        EXPECT_EQ(quit_asked, t.want == quit ? 1 : 0) << t.what;
+        EXPECT_EQ(help_asked, t.want == help ? 1 : 0) << t.what;
+        EXPECT_EQ(got, t.want == quit || t.want == help ? 'x' : t.want) << t.what;
+    }
+    HeadlessConsole h;
+    h.terminal.push_key(key::CtrlC);
+    EXPECT_EQ(h.console.inkey(0), key::Esc);
+}
+
 // Two copies on their own threads, driven like two people at two terminals.
 TEST(Headless, TwoLiveCopiesWaitForTextThenType) {
     using Mode = HeadlessTerminal::Mode;

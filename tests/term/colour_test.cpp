@@ -69,11 +69,13 @@ TEST(Colour, MonochromeRendition) {
     };
     const Case cases[] = {
         {"w/n", {}},
-        {"n/w", {false, true, false, false, false}},
+        {"n/w", {}},                                  // menus, boxes and prompts: normal
+        {"n/r", {false, true, false, false, false}},  // the light bar stands out of its menu
+        {"n/bg", {false, true, false, false, false}},
         {"n/n", {true, false, false, false, false}},  // password fields stay unreadable
-        {"w/w", {true, true, false, false, false}},
+        {"w/w", {true, false, false, false, false}},
         {"n+/n+", {false, false, true, false, false}},
-        {"n/w*", {false, true, false, false, true}},
+        {"n/w*", {false, false, false, false, true}},
         {"W+/N", {false, false, true, false, false}},
         {"b/n", {false, false, false, true, false}},
     };
