@@ -16,7 +16,10 @@ inline constexpr const char* kUsage =
     "       tavemail-setup share --group GROUP [DIR]\n"
     "       tavemail-setup export KEY --mbox FILE [--archive] [--domain DOMAIN] [DIR]\n"
     "       tavemail-setup backup [DIR] FILE\n"
-    "       tavemail-setup restore FILE DIR [--group GROUP]\n";
+    "       tavemail-setup restore FILE DIR [--group GROUP]\n"
+    "       tavemail-setup send --from KEY --to KEY[,KEY...]|--all|--group GROUP\n"
+    "                           --subject TEXT [DIR] < BODY\n"
+    "       tavemail-setup unread KEY [DIR]\n";
 
 // The command called `name`. A word that names none gets an entry with no function, no option
 // and one place, so its words are read as any command's before the command is called unknown.
