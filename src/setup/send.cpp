@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iostream>
 #include <sstream>
 
 #include "base/ascii.h"
@@ -11,10 +12,12 @@
 #include "store/layout.h"
 #include "store/locking.h"
 #include "store/numbering.h"
+#include "store/office_repair.h"
 #include "store/tables.h"
 #include "store/users.h"
 #include "term/cp437.h"
 #include "xbase/files.h"
+#include "xbase/run_lock.h"
 #include "xbase/workspace.h"
 
 namespace setup {
@@ -56,6 +59,24 @@ void write_notice(const std::filesystem::path& dir, const std::string& key_name)
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
+}
+
+// Takes part in the run of the copies on the directory as a copy does, so that no repair
+// that waits for every copy to be gone (a torn end cut back, the counter raised) runs under
+// this send: the first after an unclean stop puts the tables right first, as a copy's start
+// does, and says what it repaired on standard error.
+xbase::RunLock join_as_a_copy(xbase::Workspace& ws) {
+    xbase::RunLock run =
+        xbase::RunLock::open(ws.table_path(store::kRunTable.file), ws.lock_policy());
+    const xbase::RunLock::Joined joined = run.join();
+    if (joined.first) {
+        if (joined.unclean)
+            store::put_right_after_unclean_stop(
+                ws.directory(), ws.lock_policy(),
+                [](const std::string& note) { std::cerr << "Repaired: " << note << "\n"; });
+        run.share();
+    }
+    return run;
 }
 
 // The record numbers of the addressees, in the order they are sent to.
@@ -121,6 +142,7 @@ std::vector<std::string> send_mail(const std::filesystem::path& dir, const SendO
     if (!subject) throw Failure("the subject has a character the mail tables cannot hold");
     xbase::Workspace ws(dir);
     ws.set_hide_deleted(true);
+    xbase::RunLock run = join_as_a_copy(ws);
     store::open_shared_tables(ws, store::kSharedTables);
     const std::size_t subject_width = ws.select(store::kMail.alias).field(m::SUBJECT).length;
     if (subject->size() > subject_width)
@@ -178,6 +200,8 @@ std::vector<std::string> send_mail(const std::filesystem::path& dir, const SendO
         out << base::trim(*number) << "\n" << std::flush;
         numbers.push_back(*number);
     }
+    ws.close_all();
+    run.leave();
     return numbers;
 }
 

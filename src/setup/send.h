@@ -8,7 +8,8 @@
 // is printed, so a number printed is a message on the disk whole. The body is the text
 // given, at most 10 lines of 75 characters, converted from UTF-8 to code page 437; anything
 // longer, or a character the code page cannot hold, is refused before a number is taken.
-// Mail to all or to a group skips the sender, as the program does.
+// Mail to all or to a group skips the sender, as the program does. While it sends it takes
+// part in the copies' run (xbase/run_lock.h) as a copy does.
 //
 // unread counts the user's messages that are unread (RDATE blank) and deliverable (EDATE
 // not after today), deleted records left out.
