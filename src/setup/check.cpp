@@ -266,7 +266,7 @@ void check_presence(xbase::Workspace& ws, const std::filesystem::path& dir, Repo
 // Whether copies run, and whether the last run ended cleanly (xbase/run_lock.h).
 void check_run(const std::filesystem::path& dir, Report& r) {
     const auto run_table = xbase::find_file(dir / std::string(store::kRunTable.file));
-    if (!run_table) return;
+    if (!run_table || access_refusal(*run_table)) return;  // refused: reported with the tables
     const std::string name = run_table->filename().string();
     try {
         if (xbase::RunLock::running(*run_table)) {
@@ -326,6 +326,12 @@ void check_locks(const std::filesystem::path& dir, Report& r) {
 
 bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
     Report r{out};
+    // A directory this user may not list would make every table look missing.
+    if (std::optional<std::string> refused = access_refusal(dir)) {
+        r.problem(dir.string(), *refused);
+        out << "1 problem found\n";
+        return false;
+    }
     xbase::Workspace ws(dir);
     ws.set_repairs(false);
     for (const TableDef& t : store::kSharedTables) {
@@ -336,6 +342,10 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
             continue;
         }
         name = path->filename().string();
+        if (std::optional<std::string> refused = access_refusal(*path)) {
+            r.problem(name, *refused);
+            continue;
+        }
         std::size_t before = r.problems;
         if (!check_header(*path, r)) continue;
         try {

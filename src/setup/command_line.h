@@ -23,15 +23,19 @@ namespace setup {
 // Every option of every command, and the places in the order given. An option not given is
 // nullopt (or false): a value given as "" is still given.
 struct Arguments {
-    std::optional<std::string> group;   // --group GROUP (init, share, restore)
-    std::optional<std::string> admin;   // --admin KEY (init)
-    std::optional<std::string> name;    // --name "FULL NAME" (init)
-    std::optional<std::string> mbox;    // --mbox FILE (export)
-    std::optional<std::string> domain;  // --domain DOMAIN (export)
-    bool password_stdin = false;        // --password-stdin (init)
-    bool archive = false;               // --archive (export)
-    bool repair = false;                // --repair (check)
-    bool help = false;                  // --help or -h (every command)
+    std::optional<std::string> group;    // --group GROUP (init, share, restore, send)
+    std::optional<std::string> admin;    // --admin KEY (init)
+    std::optional<std::string> name;     // --name "FULL NAME" (init)
+    std::optional<std::string> mbox;     // --mbox FILE (export)
+    std::optional<std::string> domain;   // --domain DOMAIN (export)
+    std::optional<std::string> from;     // --from KEY (send)
+    std::optional<std::string> to;       // --to KEY[,KEY...] (send)
+    std::optional<std::string> subject;  // --subject TEXT (send)
+    bool all = false;                    // --all (send)
+    bool password_stdin = false;         // --password-stdin (init)
+    bool archive = false;                // --archive (export)
+    bool repair = false;                 // --repair (check)
+    bool help = false;                   // --help or -h (every command)
     std::vector<std::string> places;
 };
 

@@ -9,7 +9,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/ascii.h"
 #include "setup/backup.h"
 #include "setup/check.h"
 #include "setup/export.h"
@@ -19,6 +21,7 @@
 #include "setup/reindex.h"
 #include "setup/repair.h"
 #include "setup/restore.h"
+#include "setup/send.h"
 #include "setup/setup_common.h"
 
 namespace setup {
@@ -194,6 +197,45 @@ int run_reindex(const Arguments& a) {
     return 0;
 }
 
+// The key names of --to, split at commas; empty parts are left out.
+std::vector<std::string> key_list(const std::string& text) {
+    std::vector<std::string> keys;
+    std::string key;
+    std::istringstream in(text);
+    while (std::getline(in, key, ','))
+        if (!base::trim(key).empty()) keys.push_back(key);
+    return keys;
+}
+
+int run_send(const Arguments& a) {
+    if (!a.from) throw UsageError("send needs --from KEY");
+    if (!a.subject) throw UsageError("send needs --subject TEXT");
+    const int ways = (a.to ? 1 : 0) + (a.all ? 1 : 0) + (a.group ? 1 : 0);
+    if (ways != 1) throw UsageError("send needs one of --to KEY[,KEY...], --all and --group GROUP");
+    SendOptions o;
+    o.from = *a.from;
+    o.subject = *a.subject;
+    o.all = a.all;
+    o.group = a.group;
+    if (a.to) {
+        o.to = key_list(*a.to);
+        if (o.to.empty()) throw UsageError("send needs a key name after --to");
+    }
+    const fs::path d = existing_directory(place(a, 0));
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    const std::vector<std::string> body = body_lines(text.str());
+    send_mail(d, o, body, std::cout);
+    return 0;
+}
+
+int run_unread(const Arguments& a) {
+    if (a.places.empty()) throw UsageError("unread needs the key name of a user");
+    const std::size_t n = unread_count(existing_directory(place(a, 1)), a.places[0]);
+    std::cout << n << "\n";
+    return n > 0 ? 0 : 1;
+}
+
 constexpr Option kGroup{"--group", &Arguments::group};
 constexpr Option kInitOptions[] = {kGroup,
                                    {"--admin", &Arguments::admin},
@@ -205,6 +247,12 @@ constexpr Option kExportOptions[] = {{"--mbox", &Arguments::mbox},
                                      {"--domain", &Arguments::domain},
                                      {"--archive", &Arguments::archive}};
 
+constexpr Option kSendOptions[] = {kGroup,
+                                   {"--from", &Arguments::from},
+                                   {"--to", &Arguments::to},
+                                   {"--subject", &Arguments::subject},
+                                   {"--all", &Arguments::all}};
+
 constexpr Command kCommands[] = {
     {"init", kInitOptions, 1, run_init,
      "init [DIR] [--group GROUP] [--admin KEY] [--name \"FULL NAME\"] [--password-stdin]"},
@@ -215,6 +263,9 @@ constexpr Command kCommands[] = {
      "export KEY --mbox FILE [--archive] [--domain DOMAIN] [DIR]"},
     {"backup", {}, 2, run_backup, "backup [DIR] FILE"},
     {"restore", kGroupOnly, 2, run_restore, "restore FILE DIR [--group GROUP]"},
+    {"send", kSendOptions, 1, run_send,
+     "send --from KEY --to KEY[,KEY...]|--all|--group GROUP --subject TEXT [DIR] < BODY"},
+    {"unread", {}, 2, run_unread, "unread KEY [DIR]"},
 };
 constexpr Command kUnknown{"", {}, 1, nullptr, ""};
 

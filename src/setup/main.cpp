@@ -1,9 +1,9 @@
-// tavemail-setup: creates an installation of the mail system in a directory and looks after
-// its tables (check, reindex, share, export, backup, restore). --help, help [COMMAND] and
-// --version print to standard output and exit 0. Errors are one line on standard error and a
-// non-zero exit: 2 for a command line that is not understood or leaves out what its command
-// needs (the line says where the usage is), 1 for a command that failed or, for check, found
-// the tables unsound.
+// tavemail-setup: creates an installation of the mail system in a directory, looks after its
+// tables (check, reindex, share, export, backup, restore) and sends and counts mail for
+// scripts (send, unread). --help, help [COMMAND] and --version print to standard output and
+// exit 0. Errors are one line on standard error and a non-zero exit: 2 for a command line that
+// is not understood or leaves out what its command needs (the line says where the usage is), 1
+// for a command that failed or, for check, found the tables unsound.
 #include <iostream>
 #include <span>
 #include <string>

@@ -1,6 +1,7 @@
 #include "setup/permissions.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,28 @@ std::vector<PermissionWarning> permission_warnings(const fs::path& dir) {
                                      " lets other users read or change the mail (chmod o-rwx)"});
     }
     return out;
+}
+
+std::optional<std::string> access_refusal(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // missing: reported as that
+    const bool directory = S_ISDIR(st.st_mode);
+    const int wanted = directory ? (R_OK | X_OK) : (R_OK | W_OK);
+    if (::access(path.c_str(), wanted) == 0) return std::nullopt;
+    std::string owner = std::to_string(st.st_uid);
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(st.st_uid, &pw, buf.data(), buf.size(), &found) == 0 && found)
+        owner = found->pw_name;
+    const std::string group = group_name(st.st_gid);
+    return std::string("permission denied: mode ") + octal(st.st_mode) + ", owner " + owner +
+           ", group " + group +
+           (directory ? "; it must be listed and entered"
+                      : "; the program must read and write it") +
+           " (run as a member of the group " + group + ", e.g. after 'newgrp " + group +
+           "', or as root give the directory to its users' group: tavemail-setup share --group "
+           "GROUP)";
 }
 
 }  // namespace setup

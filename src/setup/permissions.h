@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,11 @@ struct PermissionWarning {
 // directory that others may enter, files other than the command files (.bat) that others may
 // read or write.
 std::vector<PermissionWarning> permission_warnings(const std::filesystem::path& dir);
+
+// Whether this process may use `path` as the program does (a directory: list and enter it;
+// a file: read and write it), judged by access(2) with the real user and groups. nullopt when
+// it may; else "permission denied: mode M, owner O, group G; " and the cure: run as a
+// member of G (newgrp G), or give the directory to its users' group (tavemail-setup share).
+std::optional<std::string> access_refusal(const std::filesystem::path& path);
 
 }  // namespace setup

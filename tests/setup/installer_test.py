@@ -409,6 +409,48 @@ class Installer(unittest.TestCase):
         self.assertNotEqual(r.returncode, 0)
         self.assertIn("EMAIL.DBF", r.stderr)
 
+    def test_check_by_a_user_who_may_not_use_the_files_says_permission_denied(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run check as another user")
+        # Under /tmp, so that the other user can reach the directory's parent.
+        place = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, place, True)
+        self.dir = os.path.join(place, "mail")
+        self.init()
+        os.chmod(place, 0o755)
+        os.chmod(self.dir, 0o755)
+        for name in os.listdir(self.dir):
+            os.chmod(os.path.join(self.dir, name), 0o600)
+        os.chown(os.path.join(self.dir, "EMAILUSR.DBF"), 0, 65534)
+        os.chmod(os.path.join(self.dir, "EMAILUSR.DBF"), 0o640)  # the group may read only
+
+        def check_as_nobody():
+            return subprocess.run([SETUP, "check", self.dir], capture_output=True, text=True,
+                                  timeout=60, user=65534, group=65534, extra_groups=[])
+
+        cure = "(run as a member of the group "
+        r = check_as_nobody()
+        self.assertEqual(r.returncode, 1, r.stdout)
+        self.assertEqual(r.stderr, "")
+        for name, group in (("EMAIL.DBF", "root"), ("EMAILUSR.DBF", "nogroup")):
+            line = [l for l in r.stdout.splitlines() if l.startswith(name + ":")]
+            self.assertEqual(len(line), 1, r.stdout)
+            self.assertIn(": permission denied: mode 06", line[0])
+            self.assertIn(", group " + group + ";", line[0])
+            self.assertIn(cure + group, line[0])
+        for wrong in ("missing", "shorter than", "filesystem error", "cannot open table"):
+            self.assertNotIn(wrong, r.stdout + r.stderr)
+
+        os.chmod(self.dir, 0o700)
+        r = check_as_nobody()
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout.splitlines(), [
+            self.dir + ": permission denied: mode 0700, owner root, group root; it must be "
+            "listed and entered " + cure + "root, e.g. after 'newgrp root', or as root give "
+            "the directory to its users' group: tavemail-setup share --group GROUP)",
+            "1 problem found"])
+        self.assertEqual(r.stderr, "")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

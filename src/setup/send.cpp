@@ -1,0 +1,225 @@
+#include "setup/send.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+
+#include "base/ascii.h"
+#include "setup/setup_common.h"
+#include "store/field_values.h"
+#include "store/layout.h"
+#include "store/locking.h"
+#include "store/numbering.h"
+#include "store/office_repair.h"
+#include "store/tables.h"
+#include "store/users.h"
+#include "term/cp437.h"
+#include "xbase/files.h"
+#include "xbase/run_lock.h"
+#include "xbase/workspace.h"
+
+namespace setup {
+
+namespace {
+
+namespace m = store::mail;
+namespace u = store::user;
+
+constexpr const char* kNoticeFile = "snd.bat";
+constexpr const char* kNoticeText = "you have mail waiting !";
+
+xbase::Date today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return xbase::Date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+std::string text_of(const xbase::WorkArea& a, std::string_view field) {
+    return std::string(base::trim_right(a.str(field)));
+}
+
+bool network_on(xbase::Workspace& ws) {
+    xbase::WorkArea& s = ws.select(store::kSetup.alias);
+    s.go_top();
+    return !s.eof() && text_of(s, store::setup::NOVELL) == "OK";
+}
+
+// The notice file as the program writes it; one that cannot be written is skipped, as there.
+void write_notice(const std::filesystem::path& dir, const std::string& key_name) {
+    const std::filesystem::path path = xbase::resolve_for_create(dir / kNoticeFile);
+    if (!store::key_name_allowed(base::trim_right(key_name))) {
+        xbase::erase_file(path);
+        return;
+    }
+    const std::string bytes = std::string("send \"") + kNoticeText + "\" " + key_name + "\r\npause";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+// Takes part in the run of the copies on the directory as a copy does, so that no repair
+// that waits for every copy to be gone (a torn end cut back, the counter raised) runs under
+// this send: the first after an unclean stop puts the tables right first, as a copy's start
+// does, and says what it repaired on standard error.
+xbase::RunLock join_as_a_copy(xbase::Workspace& ws) {
+    xbase::RunLock run =
+        xbase::RunLock::open(ws.table_path(store::kRunTable.file), ws.lock_policy());
+    const xbase::RunLock::Joined joined = run.join();
+    if (joined.first) {
+        if (joined.unclean)
+            store::put_right_after_unclean_stop(
+                ws.directory(), ws.lock_policy(),
+                [](const std::string& note) { std::cerr << "Repaired: " << note << "\n"; });
+        run.share();
+    }
+    return run;
+}
+
+// The record numbers of the addressees, in the order they are sent to.
+std::vector<std::uint32_t> addressees(xbase::Workspace& ws, const SendOptions& o,
+                                      const std::string& sender) {
+    xbase::WorkArea& users = ws.select(store::kUsers.alias);
+    std::vector<std::uint32_t> records;
+    if (!o.all && !o.group) {
+        for (const std::string& key : o.to) {
+            if (!store::find_user(ws, base::upper(base::trim(key))))
+                throw Failure("no user with the key name " + key + "; nothing was sent");
+            records.push_back(users.recno());
+        }
+        return records;
+    }
+    const std::string code = o.group ? std::string(base::trim(*o.group)) : "";
+    if (o.group && code.empty()) throw Failure("the group code is blank; nothing was sent");
+    users.set_order(1);
+    for (std::uint32_t r = 1; r <= users.record_count(); ++r) {
+        users.go_to(r);
+        if (text_of(users, u::USERNAME) == sender) continue;
+        if (o.group && base::trim(users.str(u::GROUP1)) != code &&
+            base::trim(users.str(u::GROUP2)) != code && base::trim(users.str(u::GROUP3)) != code)
+            continue;
+        records.push_back(r);
+    }
+    if (records.empty()) throw Failure("nobody to send to; nothing was sent");
+    return records;
+}
+
+}  // namespace
+
+std::vector<std::string> body_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    while (!lines.empty() && base::trim_right(lines.back()).empty()) lines.pop_back();
+    if (lines.size() > static_cast<std::size_t>(kBodyLines))
+        throw Failure("the message has " + std::to_string(lines.size()) + " lines; at most " +
+                      std::to_string(kBodyLines) + " fit; nothing was sent");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::optional<std::string> cp = term::utf8_to_cp437(lines[i]);
+        if (!cp)
+            throw Failure("line " + std::to_string(i + 1) +
+                          " has a character the mail tables cannot hold; nothing was sent");
+        if (cp->size() > static_cast<std::size_t>(kBodyWidth))
+            throw Failure("line " + std::to_string(i + 1) + " has " + std::to_string(cp->size()) +
+                          " characters; at most " + std::to_string(kBodyWidth) +
+                          " fit; nothing was sent");
+        lines[i] = *cp;
+    }
+    lines.resize(kBodyLines);
+    return lines;
+}
+
+std::vector<std::string> send_mail(const std::filesystem::path& dir, const SendOptions& o,
+                                   const std::vector<std::string>& body, std::ostream& out) {
+    std::optional<std::string> subject = term::utf8_to_cp437(base::upper(o.subject));
+    if (!subject) throw Failure("the subject has a character the mail tables cannot hold");
+    xbase::Workspace ws(dir);
+    ws.set_hide_deleted(true);
+    xbase::RunLock run = join_as_a_copy(ws);
+    store::open_shared_tables(ws, store::kSharedTables);
+    const std::size_t subject_width = ws.select(store::kMail.alias).field(m::SUBJECT).length;
+    if (subject->size() > subject_width)
+        throw Failure("the subject has " + std::to_string(subject->size()) +
+                      " characters; at most " + std::to_string(subject_width) +
+                      " fit; nothing was sent");
+    const std::string sender = base::upper(base::trim(o.from));
+    if (!store::find_user(ws, sender))
+        throw Failure("no user with the key name " + o.from + "; nothing was sent");
+    xbase::WorkArea& users = ws.select(store::kUsers.alias);
+    const std::string sender_name = users.str(u::UNAME);
+    const std::vector<std::uint32_t> records = addressees(ws, o, sender);
+    const bool notice = network_on(ws);
+    const bool many = o.all || o.group;
+
+    std::vector<std::string> numbers;
+    for (std::uint32_t r : records) {
+        std::optional<std::string> number = store::reserve_message_number(ws);
+        if (!number) {
+            ws.commit();
+            throw Failure(numbers.empty()
+                              ? "the message counter is busy; nothing was sent"
+                              : "the message counter is busy; the remaining copies were not sent");
+        }
+        const xbase::Date date = today();
+        const std::string now = local_time_now("%H:%M:%S");
+        xbase::WorkArea& user = ws.select(store::kUsers.alias);
+        user.go_to(r);
+        store::FieldValues f;
+        f.text(m::MSGNUM, *number)
+            .text(m::ACTNUM, user.str(u::USERNAME))
+            .text(m::BNAME, user.str(u::UNAME))
+            .text(m::BSTREET, user.str(u::USTREET))
+            .text(m::BCITY, user.str(u::UCITY))
+            .text(m::BZIP, user.str(u::UZIP))
+            .text(m::BSTATE, user.str(u::USTATE))
+            .text(m::SENDNAME, sender)
+            .text(m::SENDNAMEX, sender_name);
+        for (int i = 1; i <= kBodyLines; ++i) f.text(m::body(i), body[i - 1]);
+        f.date(m::EDATE, date).text(m::ETIME_, now).text(m::SUBJECT, *subject);
+        if (many)
+            f.text(m::audit(6), std::string(o.all ? "MAILED ALL ON   : " : "MAILED group : ") +
+                                    date.mdy() + " " + now);
+        f.text(m::audit(11), "date record created : " + date.mdy() + " " + now);
+        const std::string addressee = user.str(u::USERNAME);
+        ws.select(store::kMail.alias).append_record(f.list(), xbase::WorkArea::NewRecord::Released);
+        xbase::WorkArea& marked = ws.select(store::kUsers.alias);
+        marked.go_to(r);
+        store::change_unless(
+            marked, [&] { return text_of(marked, u::NEWMAIL) == "Y"; },
+            [&] { marked.replace(u::NEWMAIL, "Y"); });
+        ws.flush_all();
+        ws.commit();
+        if (notice) write_notice(dir, addressee);
+        out << base::trim(*number) << "\n" << std::flush;
+        numbers.push_back(*number);
+    }
+    ws.close_all();
+    run.leave();
+    return numbers;
+}
+
+std::size_t unread_count(const std::filesystem::path& dir, const std::string& key_given) {
+    const std::string key = base::upper(base::trim(key_given));
+    xbase::Workspace ws(dir);
+    ws.set_hide_deleted(true);
+    store::open_shared_table(ws, store::kUsers);
+    if (!store::find_user(ws, key)) throw Failure("no user with the key name " + key_given);
+    xbase::WorkArea& mail = store::open_shared_table(ws, store::kMail);
+    const std::size_t width = mail.field(m::ACTNUM).length;
+    const std::string padded = key + std::string(width - std::min(width, key.size()), ' ');
+    const xbase::Date now = today();
+    std::size_t n = 0;
+    for (mail.seek(padded, true); !mail.eof() && text_of(mail, m::ACTNUM) == key; mail.skip()) {
+        if (mail.date(m::RDATE).blank() && mail.date(m::EDATE) <= now) ++n;
+    }
+    return n;
+}
+
+}  // namespace setup
