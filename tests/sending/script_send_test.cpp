@@ -160,6 +160,7 @@ TEST(ScriptSend, RefusesWhatACopyCouldNotSendAndSendsNothing) {
     const std::string eleven = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
     struct Case {
         std::string args, body, says;
+        int status = 1;
     } cases[] = {
         {"send --from boss --to bob --subject x", eleven, "at most 10 fit; nothing was sent"},
         {"send --from boss --to bob --subject x", std::string(76, 'a') + "\n",
@@ -170,12 +171,12 @@ TEST(ScriptSend, RefusesWhatACopyCouldNotSendAndSendsNothing) {
          "no user with the key name eve; nothing was sent"},
         {"send --from eve --to bob --subject x", "hi\n", "no user with the key name eve"},
         {"send --from boss --group NOBODY --subject x", "hi\n", "nobody to send to"},
-        {"send --from boss --to bob --all --subject x", "hi\n", "one of --to"},
+        {"send --from boss --to bob --all --subject x", "hi\n", "one of --to", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const Outcome r = setup(office, c.args, c.body);
-        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
     EXPECT_TRUE(office.mail().empty());

@@ -95,6 +95,10 @@ class CommandLines(unittest.TestCase):
             (SETUP, ["export", "boss", d], "export needs --mbox FILE" + see("export")),
             (SETUP, ["backup"], "backup needs the archive FILE" + see("backup")),
             (SETUP, ["restore", "f"], "restore needs the archive FILE and a new DIR" + see("restore")),
+            (SETUP, ["send", "--to", "bob", "--subject", "x", d], "send needs --from KEY" + see("send")),
+            (SETUP, ["send", "--from", "boss", "--subject", "x", d],
+             "send needs one of --to KEY[,KEY...], --all and --group GROUP" + see("send")),
+            (SETUP, ["unread"], "unread needs the key name of a user" + see("unread")),
             (TAVEMAIL, ["x"], "unexpected argument: x (see 'tavemail --help')"),
             (TAVEMAIL, ["--help", "x"], "unexpected argument: x (see 'tavemail --help')"),
         ]
