@@ -35,10 +35,10 @@ using store::TableDef;
 
 struct Report {
     std::ostream& out;
-    std::size_t problems = 0;
+    std::vector<std::string> problems;  // each as its line says it
     void problem(const std::string& file, const std::string& what) {
-        out << file << ": " << what << "\n";
-        ++problems;
+        problems.push_back(file + ": " + what);
+        out << problems.back() << "\n";
     }
     void warning(const std::string& file, const std::string& what) {
         out << file << ": warning: " << what << "\n";
@@ -324,17 +324,23 @@ void check_locks(const std::filesystem::path& dir, Report& r) {
 
 }  // namespace
 
-bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
-    Report r{out};
+std::vector<std::string> directory_problems(const std::filesystem::path& dir, std::ostream& out,
+                                            Progress* progress) {
+    Report r{out, {}};
     // A directory this user may not list would make every table look missing.
     if (std::optional<std::string> refused = access_refusal(dir)) {
         r.problem(dir.string(), *refused);
         out << "1 problem found\n";
-        return false;
+        return r.problems;
     }
     xbase::Workspace ws(dir);
     ws.set_repairs(false);
+    // The tables, then their message numbers.
+    const std::size_t parts = std::size(store::kSharedTables) + 1;
+    std::size_t done = 0;
+    if (progress) progress->step("checking the tables", parts, "parts");
     for (const TableDef& t : store::kSharedTables) {
+        if (progress) progress->advance(done++);
         std::string name(t.file);
         auto path = xbase::find_file(dir / name);
         if (!path) {
@@ -346,21 +352,24 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
             r.problem(name, *refused);
             continue;
         }
-        std::size_t before = r.problems;
+        const std::size_t before = r.problems.size();
         if (!check_header(*path, r)) continue;
         try {
             xbase::WorkArea& a = ws.open(t.file, t.alias);
             a.set_order(0);
             check_fields(t, a.dbf(), r);
             check_records(t, a, r);
-            if (r.problems == before) r.ok(name, std::to_string(a.record_count()) + " records");
+            if (r.problems.size() == before)
+                r.ok(name, std::to_string(a.record_count()) + " records");
             if (!t.index_file.empty()) check_index(t, dir, a, r);
             ws.close(t.alias);
         } catch (const xbase::Error& e) {
             r.problem(name, e.detail());
         }
     }
+    if (progress) progress->advance(done++);
     check_numbers(ws, r);
+    if (progress) progress->advance(done);
     check_presence(ws, dir, r);
     check_run(dir, r);
     for (const PermissionWarning& w : permission_warnings(dir)) r.warning(w.file, w.what);
@@ -376,12 +385,17 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
         for (const std::string& setting : nfs->settings)
             r.ok(dir.string(), "on " + nfs->name + ": " + setting);
     }
-    if (r.problems == 0) {
+    const std::size_t n = r.problems.size();
+    if (n == 0) {
         out << "all tables and indexes are sound\n";
     } else {
-        out << r.problems << (r.problems == 1 ? " problem" : " problems") << " found\n";
+        out << n << (n == 1 ? " problem" : " problems") << " found\n";
     }
-    return r.problems == 0;
+    return r.problems;
+}
+
+bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
+    return directory_problems(dir, out).empty();
 }
 
 }  // namespace setup
