@@ -275,8 +275,7 @@ void restore_directory(const fs::path& archive, const fs::path& dir, std::option
         try {
             fill_staging(archive, staging, dir, group, report, progress);
             // The files and their names are on the disk before the directory is put in place,
-            // and the new name after.
-            if (fs::exists(dir, ec)) fs::remove(dir, ec);  // empty, as checked above
+            // and the new name after. An empty DIR is replaced in the same step.
             if (::rename(staging.c_str(), dir.c_str()) != 0)
                 throw Failure(dir.string() + ": cannot be put in place (" + std::strerror(errno) +
                               ")");

@@ -142,6 +142,8 @@ class Backup(unittest.TestCase):
                     self.assertTrue(manifest.startswith("tavemail backup 1\ntaken "), manifest)
                     self.assertIn("table EMAIL.DBF 5\n", manifest)
                 back = os.path.join(self.dir, "back-" + name.replace(".", "-"))
+                if verbose:
+                    os.mkdir(back)  # an empty directory is replaced
                 r = run("restore", archive, back)
                 self.assertEqual((r.returncode, r.stderr), (0, ""))
                 self.assertEqual(run("check", back).returncode, 0)
