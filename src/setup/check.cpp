@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ascii.h"
@@ -36,6 +37,12 @@ using store::TableDef;
 struct Report {
     std::ostream& out;
     std::vector<std::string> problems;  // each as its line says it
+    Progress* progress = nullptr;
+    std::uint64_t done = 0;  // units of work done, counted as in directory_problems
+    void worked(std::uint64_t units) {
+        done += units;
+        if (progress) progress->advance(done);
+    }
     void problem(const std::string& file, const std::string& what) {
         problems.push_back(file + ": " + what);
         out << problems.back() << "\n";
@@ -196,6 +203,7 @@ void check_numbers(xbase::Workspace& ws, Report& r) {
             for (std::uint32_t n = 1; n <= total; ++n) {
                 a.go_to(n);
                 const auto number = store::stored_number(a.text(store::mail::MSGNUM));
+                r.worked(1);
                 if (!number) continue;
                 holders[*number].push_back({n, archive ? message_identity(a) : ""});
             }
@@ -326,7 +334,7 @@ void check_locks(const std::filesystem::path& dir, Report& r) {
 
 std::vector<std::string> directory_problems(const std::filesystem::path& dir, std::ostream& out,
                                             Progress* progress) {
-    Report r{out, {}};
+    Report r{out, {}, progress};
     // A directory this user may not list would make every table look missing.
     if (std::optional<std::string> refused = access_refusal(dir)) {
         r.problem(dir.string(), *refused);
@@ -335,12 +343,23 @@ std::vector<std::string> directory_problems(const std::filesystem::path& dir, st
     }
     xbase::Workspace ws(dir);
     ws.set_repairs(false);
-    // The tables, then their message numbers.
-    const std::size_t parts = std::size(store::kSharedTables) + 1;
-    std::size_t done = 0;
-    if (progress) progress->step("checking the tables", parts, "parts");
+    // The work, as the progress counts it: each table and its index one unit and one for each
+    // record its header counts, then one for each record of the mail and the archive whose
+    // message numbers are compared.
+    std::map<std::string_view, std::uint64_t> weight;
+    std::uint64_t total = 0;
     for (const TableDef& t : store::kSharedTables) {
-        if (progress) progress->advance(done++);
+        const auto path = xbase::find_file(dir / std::string(t.file));
+        const std::optional<xbase::dbf::Tail> tail = path ? tail_of(*path) : std::nullopt;
+        weight[t.file] = tail ? tail->header_count : 0;
+        total += 1 + weight[t.file];
+    }
+    total += weight[store::kMail.file] + weight[store::kArchive.file];
+    if (progress) progress->step("checking the tables", total, "");
+    std::uint64_t pending = 0;  // the work of the table checked last, counted when it is done
+    for (const TableDef& t : store::kSharedTables) {
+        r.worked(pending);
+        pending = 1 + weight[t.file];
         std::string name(t.file);
         auto path = xbase::find_file(dir / name);
         if (!path) {
@@ -367,9 +386,8 @@ std::vector<std::string> directory_problems(const std::filesystem::path& dir, st
             r.problem(name, e.detail());
         }
     }
-    if (progress) progress->advance(done++);
+    r.worked(pending);
     check_numbers(ws, r);
-    if (progress) progress->advance(done);
     check_presence(ws, dir, r);
     check_run(dir, r);
     for (const PermissionWarning& w : permission_warnings(dir)) r.warning(w.file, w.what);

@@ -32,8 +32,12 @@ void Progress::advance(std::uint64_t done) {
 }
 
 void Progress::draw() {
-    std::string line = what_ + ": " + std::to_string(done_) + " of " + std::to_string(total_) +
-                       " " + unit_ + " (" + std::to_string(percent_) + "%)";
+    std::string line = what_ + ": ";
+    if (unit_.empty())
+        line += std::to_string(percent_) + "%";
+    else
+        line += std::to_string(done_) + " of " + std::to_string(total_) + " " + unit_ + " (" +
+                std::to_string(percent_) + "%)";
     const std::size_t width = line.size();
     if (width < width_) line.append(width_ - width, ' ');
     width_ = width;

@@ -1,5 +1,6 @@
 // How far a long command has come, for a person watching it at a terminal: one line on
-// standard error, "WHAT: DONE of TOTAL UNIT (P%)", rewritten in place with a carriage return
+// standard error, "WHAT: DONE of TOTAL UNIT (P%)" (or "WHAT: P%" for work that is counted in
+// no unit a person knows), rewritten in place with a carriage return
 // and ended with a newline when the command is done or fails. Nothing at all is written when
 // the line is not shown (standard error is no terminal: cron, a pipe, a log file), so a
 // script sees only the command's own output and errors.
@@ -22,7 +23,8 @@ class Progress {
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    // Starts a step of `total` units of work and draws it at 0.
+    // Starts a step of `total` units of work and draws it at 0; `unit` empty: the percentage
+    // alone is shown.
     void step(std::string what, std::uint64_t total, std::string unit);
     // `done` units of the step's work are done (more than its total counts as all of it).
     void advance(std::uint64_t done);

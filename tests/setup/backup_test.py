@@ -271,7 +271,7 @@ class Backup(unittest.TestCase):
         back = os.path.join(self.dir, "back")
         for args, shown in ((["backup", self.mail, archive], ["backup of EMAIL.DBF: 5 of 5 records (100%)"]),
                             (["restore", archive, back], ["reading the archive: ",
-                                                          "checking the tables: 7 of 7 parts (100%)"])):
+                                                          "checking the tables: 100%"])):
             with self.subTest(args[0]):
                 status, out, terminal = run_at_terminal(*args)
                 self.assertEqual(status, 0, terminal)
