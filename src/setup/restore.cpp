@@ -75,7 +75,6 @@ class MemberFile {
         if (::fsync(fd_.get()) != 0) throw failure(errno);
         if (const int e = fd_.close(); e != 0) throw failure(e);
     }
-    std::uint64_t written() const { return written_; }
 
   private:
     Failure failure(int error) const {
@@ -254,8 +253,10 @@ void fill_staging(const fs::path& archive, const fs::path& staging, const fs::pa
 
 }  // namespace
 
-void restore_directory(const fs::path& archive, const fs::path& dir, std::optional<gid_t> group,
+void restore_directory(const fs::path& archive, const fs::path& given, std::optional<gid_t> group,
                        std::ostream& report, Progress& progress) {
+    // "DIR/" names DIR: the hidden directory goes beside it, not into it.
+    const fs::path dir = given.has_filename() ? given : given.parent_path();
     std::error_code ec;
     if (fs::exists(dir, ec) && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec)))
         throw Failure(dir.string() +

@@ -144,7 +144,7 @@ class Backup(unittest.TestCase):
                 back = os.path.join(self.dir, "back-" + name.replace(".", "-"))
                 if verbose:
                     os.mkdir(back)  # an empty directory is replaced
-                r = run("restore", archive, back)
+                r = run("restore", archive, back + ("/" if name.endswith(".zst") else ""))
                 self.assertEqual((r.returncode, r.stderr), (0, ""))
                 self.assertEqual(run("check", back).returncode, 0)
                 self.assertEqual(modes(back), owner_modes(back))
