@@ -19,6 +19,7 @@
 #include "base/full_io.h"
 #include "base/sibling_file.h"
 #include "setup/backup_format.h"
+#include "setup/progress.h"
 #include "setup/setup_common.h"
 #include "store/layout.h"
 #include "xbase/dbf.h"
@@ -161,7 +162,7 @@ struct Copied {
 
 // Copies one table into the archive, and its index built from the records copied.
 Copied copy_table(const store::TableDef& def, const fs::path& dir, const fs::path& scratch,
-                  Writer& out) {
+                  Writer& out, Progress& progress) {
     auto found = xbase::find_file(dir / std::string(def.file));
     if (!found) throw Failure((dir / std::string(def.file)).string() + ": missing");
     auto t = xbase::DbfFile::open(*found, xbase::OpenMode::Shared);
@@ -187,6 +188,7 @@ Copied copy_table(const store::TableDef& def, const fs::path& dir, const fs::pat
     std::vector<xbase::NtxEntry> entries;
     if (key) entries.reserve(n);
     std::string piece;
+    progress.step("backup of " + name, n, "records");
     for (std::uint32_t first = 1; first <= n; first += kPiece) {
         const std::uint32_t k = std::min(kPiece, n - first + 1);
         read_piece(*t, first, k, piece);
@@ -196,6 +198,7 @@ Copied copy_table(const store::TableDef& def, const fs::path& dir, const fs::pat
             for (std::uint32_t i = 0; i < k; ++i)
                 entries.push_back(
                     {key->key(std::string_view(piece).substr(i * rl, rl)), first + i});
+        progress.advance(first + k - 1);
     }
     const char eof = 0x1A;
     out.data(&eof, 1);
@@ -211,7 +214,8 @@ Copied copy_table(const store::TableDef& def, const fs::path& dir, const fs::pat
 
 }  // namespace
 
-void backup_directory(const fs::path& dir, const fs::path& archive, std::ostream& report) {
+void backup_directory(const fs::path& dir, const fs::path& archive, std::ostream& report,
+                      Progress& progress) {
     struct stat d {};
     if (::stat(dir.c_str(), &d) != 0) throw Failure(dir.string() + ": no such directory");
     const bool shared = (d.st_mode & S_ISGID) != 0;
@@ -231,7 +235,7 @@ void backup_directory(const fs::path& dir, const fs::path& archive, std::ostream
     std::ostringstream manifest;
     manifest << bf::kMagic << "\ntaken " << taken << "\n";
     for (const store::TableDef* def : order) {
-        const Copied c = copy_table(*def, dir, scratch.path(), out);
+        const Copied c = copy_table(*def, dir, scratch.path(), out, progress);
         manifest << "table " << c.name << " " << c.records << "\n";
         report << c.name << ": " << c.records << " records\n";
     }
@@ -244,6 +248,7 @@ void backup_directory(const fs::path& dir, const fs::path& archive, std::ostream
     }
     out.file(bf::kManifest, manifest.str(), 0640);
     out.commit();
+    progress.finish();
     report << "backup of " << dir.string() << " written to " << archive.string() << "\n";
 }
 

@@ -10,14 +10,19 @@
 // The archive is written under a hidden name beside FILE (mode 0600, or 0640 and the
 // directory's group when the mail directory is shared by a group) and renamed to FILE only
 // when it is complete, so a stopped backup leaves nothing under FILE.
+//
+// `report` gets a line for each table copied and one for the archive written; `progress` shows
+// the records of each table as they are copied.
 #pragma once
 
 #include <filesystem>
 #include <ostream>
 
+#include "setup/progress.h"
+
 namespace setup {
 
 void backup_directory(const std::filesystem::path& dir, const std::filesystem::path& archive,
-                      std::ostream& report);
+                      std::ostream& report, Progress& progress);
 
 }  // namespace setup

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ascii.h"
@@ -35,10 +36,16 @@ using store::TableDef;
 
 struct Report {
     std::ostream& out;
-    std::size_t problems = 0;
+    std::vector<std::string> problems;  // each as its line says it
+    Progress* progress = nullptr;
+    std::uint64_t done = 0;  // units of work done, counted as in directory_problems
+    void worked(std::uint64_t units) {
+        done += units;
+        if (progress) progress->advance(done);
+    }
     void problem(const std::string& file, const std::string& what) {
-        out << file << ": " << what << "\n";
-        ++problems;
+        problems.push_back(file + ": " + what);
+        out << problems.back() << "\n";
     }
     void warning(const std::string& file, const std::string& what) {
         out << file << ": warning: " << what << "\n";
@@ -196,6 +203,7 @@ void check_numbers(xbase::Workspace& ws, Report& r) {
             for (std::uint32_t n = 1; n <= total; ++n) {
                 a.go_to(n);
                 const auto number = store::stored_number(a.text(store::mail::MSGNUM));
+                r.worked(1);
                 if (!number) continue;
                 holders[*number].push_back({n, archive ? message_identity(a) : ""});
             }
@@ -324,17 +332,34 @@ void check_locks(const std::filesystem::path& dir, Report& r) {
 
 }  // namespace
 
-bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
-    Report r{out};
+std::vector<std::string> directory_problems(const std::filesystem::path& dir, std::ostream& out,
+                                            Progress* progress) {
+    Report r{out, {}, progress};
     // A directory this user may not list would make every table look missing.
     if (std::optional<std::string> refused = access_refusal(dir)) {
         r.problem(dir.string(), *refused);
         out << "1 problem found\n";
-        return false;
+        return r.problems;
     }
     xbase::Workspace ws(dir);
     ws.set_repairs(false);
+    // The work, as the progress counts it: each table and its index one unit and one for each
+    // record its header counts, then one for each record of the mail and the archive whose
+    // message numbers are compared.
+    std::map<std::string_view, std::uint64_t> weight;
+    std::uint64_t total = 0;
     for (const TableDef& t : store::kSharedTables) {
+        const auto path = xbase::find_file(dir / std::string(t.file));
+        const std::optional<xbase::dbf::Tail> tail = path ? tail_of(*path) : std::nullopt;
+        weight[t.file] = tail ? tail->header_count : 0;
+        total += 1 + weight[t.file];
+    }
+    total += weight[store::kMail.file] + weight[store::kArchive.file];
+    if (progress) progress->step("checking the tables", total, "");
+    std::uint64_t pending = 0;  // the work of the table checked last, counted when it is done
+    for (const TableDef& t : store::kSharedTables) {
+        r.worked(pending);
+        pending = 1 + weight[t.file];
         std::string name(t.file);
         auto path = xbase::find_file(dir / name);
         if (!path) {
@@ -346,20 +371,22 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
             r.problem(name, *refused);
             continue;
         }
-        std::size_t before = r.problems;
+        const std::size_t before = r.problems.size();
         if (!check_header(*path, r)) continue;
         try {
             xbase::WorkArea& a = ws.open(t.file, t.alias);
             a.set_order(0);
             check_fields(t, a.dbf(), r);
             check_records(t, a, r);
-            if (r.problems == before) r.ok(name, std::to_string(a.record_count()) + " records");
+            if (r.problems.size() == before)
+                r.ok(name, std::to_string(a.record_count()) + " records");
             if (!t.index_file.empty()) check_index(t, dir, a, r);
             ws.close(t.alias);
         } catch (const xbase::Error& e) {
             r.problem(name, e.detail());
         }
     }
+    r.worked(pending);
     check_numbers(ws, r);
     check_presence(ws, dir, r);
     check_run(dir, r);
@@ -376,12 +403,17 @@ bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
         for (const std::string& setting : nfs->settings)
             r.ok(dir.string(), "on " + nfs->name + ": " + setting);
     }
-    if (r.problems == 0) {
+    const std::size_t n = r.problems.size();
+    if (n == 0) {
         out << "all tables and indexes are sound\n";
     } else {
-        out << r.problems << (r.problems == 1 ? " problem" : " problems") << " found\n";
+        out << n << (n == 1 ? " problem" : " problems") << " found\n";
     }
-    return r.problems == 0;
+    return r.problems;
+}
+
+bool check_directory(const std::filesystem::path& dir, std::ostream& out) {
+    return directory_problems(dir, out).empty();
 }
 
 }  // namespace setup

@@ -9,9 +9,19 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
+
+#include "setup/progress.h"
 
 namespace setup {
 
 bool check_directory(const std::filesystem::path& dir, std::ostream& report);
+
+// The same report; returns its problems, each as its line says it ("FILE: what"), in the
+// order found (empty when all is sound). `progress`, when given, shows the share of the work
+// done (the records of each table and the message numbers of the mail and the archive).
+std::vector<std::string> directory_problems(const std::filesystem::path& dir, std::ostream& report,
+                                            Progress* progress = nullptr);
 
 }  // namespace setup

@@ -35,6 +35,7 @@ struct Arguments {
     bool password_stdin = false;         // --password-stdin (init)
     bool archive = false;                // --archive (export)
     bool repair = false;                 // --repair (check)
+    bool verbose = false;                // --verbose (backup)
     bool help = false;                   // --help or -h (every command)
     std::vector<std::string> places;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "setup/export.h"
 #include "setup/init.h"
 #include "setup/permissions.h"
+#include "setup/progress.h"
 #include "setup/prompt.h"
 #include "setup/reindex.h"
 #include "setup/repair.h"
@@ -95,7 +97,10 @@ void fill(const fs::path& d, const FirstUser& admin, std::optional<gid_t> gid) {
         fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace);
     }
     init_directory(d, admin);
-    if (gid) share_with_group(d, *gid);
+    if (gid)
+        share_with_group(d, *gid);
+    else
+        keep_to_owner(d);
 }
 
 int run_init(const Arguments& a) {
@@ -164,12 +169,23 @@ int run_export(const Arguments& a) {
     return 0;
 }
 
+// How far backup and restore have come, on standard error when a person watches it there.
+Progress progress_on_terminal() {
+    return Progress(std::cerr, ::isatty(STDERR_FILENO) == 1);
+}
+
+// Quiet on success, as a command that cron runs must be (cron mails whatever it prints):
+// the tables copied and the archive written only with --verbose.
 int run_backup(const Arguments& a) {
     if (a.places.empty()) throw UsageError("backup needs the archive FILE");
     // FILE alone is the current directory's archive; else DIR FILE.
     const bool dir_given = a.places.size() >= 2;
+    std::ostringstream report;
+    Progress progress = progress_on_terminal();
     backup_directory(existing_directory(dir_given ? a.places[0] : "."), a.places[dir_given ? 1 : 0],
-                     std::cout);
+                     report, progress);
+    progress.finish();
+    if (a.verbose) std::cout << report.str();
     return 0;
 }
 
@@ -177,7 +193,8 @@ int run_restore(const Arguments& a) {
     if (a.places.size() < 2) throw UsageError("restore needs the archive FILE and a new DIR");
     std::optional<gid_t> gid;
     if (a.group) gid = group_id(*a.group);
-    restore_directory(a.places[0], a.places[1], gid, std::cout);
+    Progress progress = progress_on_terminal();
+    restore_directory(a.places[0], a.places[1], gid, std::cout, progress);
     return 0;
 }
 
@@ -243,6 +260,7 @@ constexpr Option kInitOptions[] = {kGroup,
                                    {"--password-stdin", &Arguments::password_stdin}};
 constexpr Option kGroupOnly[] = {kGroup};
 constexpr Option kCheckOptions[] = {{"--repair", &Arguments::repair}};
+constexpr Option kBackupOptions[] = {{"--verbose", &Arguments::verbose}};
 constexpr Option kExportOptions[] = {{"--mbox", &Arguments::mbox},
                                      {"--domain", &Arguments::domain},
                                      {"--archive", &Arguments::archive}};
@@ -261,7 +279,7 @@ constexpr Command kCommands[] = {
     {"share", kGroupOnly, 1, run_share, "share --group GROUP [DIR]"},
     {"export", kExportOptions, 2, run_export,
      "export KEY --mbox FILE [--archive] [--domain DOMAIN] [DIR]"},
-    {"backup", {}, 2, run_backup, "backup [DIR] FILE"},
+    {"backup", kBackupOptions, 2, run_backup, "backup [DIR] FILE [--verbose]"},
     {"restore", kGroupOnly, 2, run_restore, "restore FILE DIR [--group GROUP]"},
     {"send", kSendOptions, 1, run_send,
      "send --from KEY --to KEY[,KEY...]|--all|--group GROUP --subject TEXT [DIR] < BODY"},

@@ -20,6 +20,9 @@ namespace {
 constexpr mode_t kDirectoryMode = S_ISGID | S_IRWXU | S_IRWXG;       // 2770
 constexpr mode_t kFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;  // 0660
 constexpr mode_t kCommandMode = kFileMode | S_IXUSR | S_IXGRP;       // 0770
+constexpr mode_t kOwnDirectoryMode = S_IRWXU;                        // 0700
+constexpr mode_t kOwnFileMode = S_IRUSR | S_IWUSR;                   // 0600
+constexpr mode_t kOwnCommandMode = kOwnFileMode | S_IXUSR;           // 0700
 
 std::string octal(mode_t mode) {
     char buf[8];
@@ -35,13 +38,17 @@ std::string group_name(gid_t gid) {
     return std::to_string(gid);
 }
 
+void set_mode(const fs::path& path, mode_t mode) {
+    if (::chmod(path.c_str(), mode) != 0)
+        throw Failure(path.string() + ": mode cannot be set to " + octal(mode) + " (" +
+                      std::strerror(errno) + ")");
+}
+
 void give(const fs::path& path, gid_t gid, mode_t mode) {
     if (::chown(path.c_str(), static_cast<uid_t>(-1), gid) != 0)
         throw Failure(path.string() + ": cannot be given to group " + group_name(gid) + " (" +
                       std::strerror(errno) + "; only root and members of the group may)");
-    if (::chmod(path.c_str(), mode) != 0)
-        throw Failure(path.string() + ": mode cannot be set to " + octal(mode) + " (" +
-                      std::strerror(errno) + ")");
+    set_mode(path, mode);
 }
 
 bool is_command_file(const fs::path& p) {
@@ -74,6 +81,14 @@ void share_with_group(const fs::path& dir, gid_t gid) {
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (!entry.is_regular_file() || entry.is_symlink()) continue;
         give(entry.path(), gid, is_command_file(entry.path()) ? kCommandMode : kFileMode);
+    }
+}
+
+void keep_to_owner(const fs::path& dir) {
+    set_mode(dir, kOwnDirectoryMode);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        set_mode(entry.path(), is_command_file(entry.path()) ? kOwnCommandMode : kOwnFileMode);
     }
 }
 

@@ -1,4 +1,8 @@
-// File permissions of a mail directory shared by the members of one Unix group.
+// File permissions of a mail directory: kept to its owner alone, or shared by the members of
+// one Unix group.
+//
+// A directory kept to its owner is mode 0700, every table, index and file in it 0600 ("ul.bat"
+// 0700): the user table holds the passwords.
 //
 // A shared directory is owned by the group, setgid (so every file created in it later gets
 // the group, whoever creates it) and mode 2770; every table, index and file in it is group
@@ -22,6 +26,10 @@ gid_t group_id(const std::string& group);
 // Gives the directory and every file in it to the group with the modes above. Failure
 // naming the file when a change is refused (only root and members of the group may do it).
 void share_with_group(const std::filesystem::path& dir, gid_t gid);
+
+// Gives the directory and every file in it the owner-only modes above. Failure naming the
+// file when a change is refused.
+void keep_to_owner(const std::filesystem::path& dir);
 
 // Sets the umask to 007 when the directory is setgid (shared by a group), so that files this
 // process creates there (rebuilt indexes) stay group readable and writable.
