@@ -1,22 +1,20 @@
 #include "setup/send.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <sstream>
 
 #include "base/ascii.h"
 #include "setup/setup_common.h"
-#include "store/field_values.h"
 #include "store/layout.h"
-#include "store/locking.h"
+#include "store/network_notice.h"
+#include "store/new_message.h"
 #include "store/numbering.h"
 #include "store/office_repair.h"
 #include "store/tables.h"
 #include "store/users.h"
 #include "term/cp437.h"
-#include "xbase/files.h"
 #include "xbase/run_lock.h"
 #include "xbase/workspace.h"
 
@@ -27,9 +25,6 @@ namespace {
 namespace m = store::mail;
 namespace u = store::user;
 
-constexpr const char* kNoticeFile = "snd.bat";
-constexpr const char* kNoticeText = "you have mail waiting !";
-
 xbase::Date today() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -39,26 +34,6 @@ xbase::Date today() {
 
 std::string text_of(const xbase::WorkArea& a, std::string_view field) {
     return std::string(base::trim_right(a.str(field)));
-}
-
-bool network_on(xbase::Workspace& ws) {
-    xbase::WorkArea& s = ws.select(store::kSetup.alias);
-    s.go_top();
-    return !s.eof() && text_of(s, store::setup::NOVELL) == "OK";
-}
-
-// The notice file as the program writes it; one that cannot be written is skipped, as there.
-void write_notice(const std::filesystem::path& dir, const std::string& key_name) {
-    const std::filesystem::path path = xbase::resolve_for_create(dir / kNoticeFile);
-    if (!store::key_name_allowed(base::trim_right(key_name))) {
-        xbase::erase_file(path);
-        return;
-    }
-    const std::string bytes = std::string("send \"") + kNoticeText + "\" " + key_name + "\r\npause";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
 }
 
 // Takes part in the run of the copies on the directory as a copy does, so that no repair
@@ -155,8 +130,11 @@ std::vector<std::string> send_mail(const std::filesystem::path& dir, const SendO
     xbase::WorkArea& users = ws.select(store::kUsers.alias);
     const std::string sender_name = users.str(u::UNAME);
     const std::vector<std::uint32_t> records = addressees(ws, o, sender);
-    const bool notice = network_on(ws);
+    const bool notice = store::network_on(ws);
     const bool many = o.all || o.group;
+    store::NewMessage message{.sendname = sender, .sendnamex = sender_name, .subject = *subject};
+    for (std::size_t i = 0; i < body.size() && i < message.body.size(); ++i)
+        message.body[i] = body[i];
 
     std::vector<std::string> numbers;
     for (std::uint32_t r : records) {
@@ -167,36 +145,22 @@ std::vector<std::string> send_mail(const std::filesystem::path& dir, const SendO
                               ? "the message counter is busy; nothing was sent"
                               : "the message counter is busy; the remaining copies were not sent");
         }
-        const xbase::Date date = today();
-        const std::string now = local_time_now("%H:%M:%S");
+        message.delivery = today();
+        message.time = local_time_now("%H:%M:%S");
+        message.created = store::created_stamp(message.delivery, message.time);
+        if (many)
+            message.fdesc6 =
+                std::string(o.all ? store::kMailedAllLabel : store::kMailedGroupLabel) +
+                message.delivery.mdy() + " " + message.time;
         xbase::WorkArea& user = ws.select(store::kUsers.alias);
         user.go_to(r);
-        store::FieldValues f;
-        f.text(m::MSGNUM, *number)
-            .text(m::ACTNUM, user.str(u::USERNAME))
-            .text(m::BNAME, user.str(u::UNAME))
-            .text(m::BSTREET, user.str(u::USTREET))
-            .text(m::BCITY, user.str(u::UCITY))
-            .text(m::BZIP, user.str(u::UZIP))
-            .text(m::BSTATE, user.str(u::USTATE))
-            .text(m::SENDNAME, sender)
-            .text(m::SENDNAMEX, sender_name);
-        for (int i = 1; i <= kBodyLines; ++i) f.text(m::body(i), body[i - 1]);
-        f.date(m::EDATE, date).text(m::ETIME_, now).text(m::SUBJECT, *subject);
-        if (many)
-            f.text(m::audit(6), std::string(o.all ? "MAILED ALL ON   : " : "MAILED group : ") +
-                                    date.mdy() + " " + now);
-        f.text(m::audit(11), "date record created : " + date.mdy() + " " + now);
         const std::string addressee = user.str(u::USERNAME);
-        ws.select(store::kMail.alias).append_record(f.list(), xbase::WorkArea::NewRecord::Released);
-        xbase::WorkArea& marked = ws.select(store::kUsers.alias);
-        marked.go_to(r);
-        store::change_unless(
-            marked, [&] { return text_of(marked, u::NEWMAIL) == "Y"; },
-            [&] { marked.replace(u::NEWMAIL, "Y"); });
+        store::append_message(ws, *number, message);
+        user.go_to(r);
+        store::mark_new_mail(user);
         ws.flush_all();
         ws.commit();
-        if (notice) write_notice(dir, addressee);
+        if (notice) store::write_network_notice(dir, addressee);
         out << base::trim(*number) << "\n" << std::flush;
         numbers.push_back(*number);
     }

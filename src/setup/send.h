@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "store/new_message.h"
+
 namespace setup {
 
-inline constexpr int kBodyLines = 10;
+inline constexpr int kBodyLines = store::kBodyLines;
 inline constexpr int kBodyWidth = 75;
 
 struct SendOptions {
