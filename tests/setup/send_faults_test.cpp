@@ -204,6 +204,7 @@ TEST(ScriptSendFaults, EachWriteSyncAndNameFails) {
                          {.kind = CallKind::Name, .nth = n, .after = Fault::After::Keep}});
 
     int failed = 0;
+    std::string not_told;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Office office(kOffice);
@@ -214,6 +215,9 @@ TEST(ScriptSendFaults, EachWriteSyncAndNameFails) {
         ASSERT_TRUE(disk.fired());
         const std::string at = disk.fired_at();
         if (first.status == 0) {
+            // A failure nobody is told of (the run's end, a header written as a table closes)
+            // must have changed nothing that counts.
+            not_told += " [" + at + "]";
             EXPECT_EQ(first.numbers(), (std::vector<int>{20, 21})) << at;
         } else {
             ++failed;
@@ -247,7 +251,8 @@ TEST(ScriptSendFaults, EachWriteSyncAndNameFails) {
     EXPECT_GT(failed, 0);
     std::cout << "FIGURES script send | writes " << writes << ", of them growing " << growing.size()
               << ", syncs " << syncs << ", names " << names << " | tried " << cases.size()
-              << " | failed with one line " << failed << std::endl;
+              << " | failed with one line " << failed << " | not told, nothing lost:" << not_told
+              << std::endl;
 }
 
 TEST(ScriptSendPowerCut, AfterEachSync) {
