@@ -7,6 +7,7 @@
 #include "screen/esc.h"
 #include "screen/messages.h"
 #include "store/layout.h"
+#include "store/new_message.h"
 #include "term/keys.h"
 
 namespace app {
@@ -38,7 +39,7 @@ void add_group_fields(App& app, term::Form& form, GroupChoice& group, int level_
 }  // namespace
 
 std::string CREATED(App& app) {
-    app.entry.DESC[10] = "date record created : " + app.today().mdy() + " " + app.time_now();
+    app.entry.DESC[10] = store::created_stamp(app.today(), app.time_now());
     return app.entry.DESC[10];
 }
 

@@ -3,11 +3,10 @@
 //   1. take_message_number: the next number is reserved under the counter's record lock
 //      (store::reserve_message_number). When the lock cannot be had the send is given up:
 //      the refusal window says so and nothing is written; no number is used.
-//   2. write_mail_record: the EMAIL record is appended whole, every field in it and FDESC11
-//      with the creation stamp, its keys put in, and its lock released with the append lock.
-//   3. mark_new_mail: the addressee's NEWMAIL "Y": the user record read afresh, and when it
-//      does not carry the mark already, written under its lock; a refused lock leaves it
-//      unchanged, silently.
+//   2. write_mail_record: the EMAIL record appended whole (store::append_message, whose
+//      header gives its fields), from the compose variables and the signed-on user.
+//   3. mark_new_mail: the addressee's NEWMAIL "Y" (store::mark_new_mail); a refused lock
+//      leaves it unchanged, silently.
 //   4. show_message_number: "     This is message number " + the number text exactly as
 //      stored in MSGNUM (leading blanks included), in the standard message window. It comes
 //      after the unlocks, so no lock is ever held while the window waits for the user, and

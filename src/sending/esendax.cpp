@@ -2,14 +2,15 @@
 // chosen in the calendar and stamped "MAILED ALL ON   : " in FDESC6.
 #include "app/functions.h"
 #include "sending/broadcast.h"
+#include "store/new_message.h"
 
 namespace app {
 
 void ESENDAX(App& app) {
     app.procedure = "ESENDAX";
-    send_broadcast(
-        app, {kSendAllForm, "Send mail on ",
-              "Do you wish to send this mail to everyone ? <Y> or <N> ", "MAILED ALL ON   : "});
+    send_broadcast(app, {kSendAllForm, "Send mail on ",
+                         "Do you wish to send this mail to everyone ? <Y> or <N> ",
+                         std::string(store::kMailedAllLabel)});
 }
 
 }  // namespace app

@@ -3,14 +3,15 @@
 // chosen in the calendar and stamped "MAILED group : " in FDESC6.
 #include "app/functions.h"
 #include "sending/broadcast.h"
+#include "store/new_message.h"
 
 namespace app {
 
 void ESENDGX(App& app) {
     app.procedure = "ESENDGX";
-    send_broadcast(app,
-                   {kSendGroupForm, "Send future mail on ",
-                    "Do you wish to send this mail to your group? <Y> or <N> ", "MAILED group : "});
+    send_broadcast(app, {kSendGroupForm, "Send future mail on ",
+                         "Do you wish to send this mail to your group? <Y> or <N> ",
+                         std::string(store::kMailedGroupLabel)});
 }
 
 }  // namespace app

@@ -13,7 +13,6 @@
 #include "setup/command_line.h"
 #include "setup/commands.h"
 #include "setup/setup_common.h"
-#include "xbase/error.h"
 
 namespace {
 
@@ -72,14 +71,7 @@ int run(const std::vector<std::string>& words) {
 int main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const setup::Failure& e) {
-        std::cerr << "tavemail-setup: " << e.what() << "\n";
-    } catch (const xbase::Error& e) {
-        std::cerr << "tavemail-setup: " << e.what();
-        if (e.os_error() != 0) std::cerr << " (error " << e.os_error() << ")";
-        std::cerr << "\n";
-    } catch (const std::exception& e) {
-        std::cerr << "tavemail-setup: " << e.what() << "\n";
+    } catch (const std::exception&) {
+        return setup::report_failure(std::cerr);
     }
-    return 1;
 }

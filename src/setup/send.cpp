@@ -2,21 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <sstream>
 
 #include "base/ascii.h"
 #include "setup/setup_common.h"
-#include "store/field_values.h"
 #include "store/layout.h"
-#include "store/locking.h"
+#include "store/network_notice.h"
+#include "store/new_message.h"
 #include "store/numbering.h"
 #include "store/office_repair.h"
 #include "store/tables.h"
 #include "store/users.h"
 #include "term/cp437.h"
-#include "xbase/files.h"
+#include "xbase/error.h"
 #include "xbase/run_lock.h"
 #include "xbase/workspace.h"
 
@@ -27,38 +26,20 @@ namespace {
 namespace m = store::mail;
 namespace u = store::user;
 
-constexpr const char* kNoticeFile = "snd.bat";
-constexpr const char* kNoticeText = "you have mail waiting !";
+xbase::Date date_of(const term::Clock& clock) {
+    const term::CivilDate d = clock.today();
+    return xbase::Date(d.year, d.month, d.day);
+}
 
-xbase::Date today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return xbase::Date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+std::string time_of(const term::Clock& clock) {
+    const term::TimeOfDay t = clock.time_of_day();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return text;
 }
 
 std::string text_of(const xbase::WorkArea& a, std::string_view field) {
     return std::string(base::trim_right(a.str(field)));
-}
-
-bool network_on(xbase::Workspace& ws) {
-    xbase::WorkArea& s = ws.select(store::kSetup.alias);
-    s.go_top();
-    return !s.eof() && text_of(s, store::setup::NOVELL) == "OK";
-}
-
-// The notice file as the program writes it; one that cannot be written is skipped, as there.
-void write_notice(const std::filesystem::path& dir, const std::string& key_name) {
-    const std::filesystem::path path = xbase::resolve_for_create(dir / kNoticeFile);
-    if (!store::key_name_allowed(base::trim_right(key_name))) {
-        xbase::erase_file(path);
-        return;
-    }
-    const std::string bytes = std::string("send \"") + kNoticeText + "\" " + key_name + "\r\npause";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
 }
 
 // Takes part in the run of the copies on the directory as a copy does, so that no repair
@@ -107,6 +88,76 @@ std::vector<std::uint32_t> addressees(xbase::Workspace& ws, const SendOptions& o
     return records;
 }
 
+// One message to user record `addressee`: its number reserved, its record and the
+// addressee's mark written, and everything synced before it returns the number. nullopt,
+// nothing written, when the counter's lock stays refused. `stamp_label` ("" for none) heads
+// FDESC6 with the date and time of the send.
+std::optional<std::string> send_one(xbase::Workspace& ws, std::uint32_t addressee,
+                                    store::NewMessage& message, std::string_view stamp_label,
+                                    const term::Clock& clock) {
+    std::optional<std::string> number = store::reserve_message_number(ws);
+    if (!number) return std::nullopt;
+    message.delivery = date_of(clock);
+    message.time = time_of(clock);
+    message.created = store::created_stamp(message.delivery, message.time);
+    if (!stamp_label.empty())
+        message.fdesc6 = std::string(stamp_label) + message.delivery.mdy() + " " + message.time;
+    xbase::WorkArea& user = ws.select(store::kUsers.alias);
+    user.go_to(addressee);
+    store::append_message(ws, *number, message);
+    user.go_to(addressee);
+    store::mark_new_mail(user);
+    ws.flush_all();
+    return number;
+}
+
+// The key name of user record `addressee`, as stored.
+std::string message_addressee(xbase::Workspace& ws, std::uint32_t addressee) {
+    xbase::WorkArea& user = ws.select(store::kUsers.alias);
+    user.go_to(addressee);
+    return user.str(u::USERNAME);
+}
+
+// The send itself, once the run is joined: the tables opened, the sender and the addressees
+// found, and one message after the other, its number printed once it is on the disk.
+std::vector<std::string> send_joined(xbase::Workspace& ws, const SendOptions& o,
+                                     const std::string& subject,
+                                     const std::vector<std::string>& body, const term::Clock& clock,
+                                     std::ostream& out) {
+    store::open_shared_tables(ws, store::kSharedTables);
+    const std::size_t subject_width = ws.select(store::kMail.alias).field(m::SUBJECT).length;
+    if (subject.size() > subject_width)
+        throw Failure("the subject has " + std::to_string(subject.size()) +
+                      " characters; at most " + std::to_string(subject_width) +
+                      " fit; nothing was sent");
+    const std::string sender = base::upper(base::trim(o.from));
+    if (!store::find_user(ws, sender))
+        throw Failure("no user with the key name " + o.from + "; nothing was sent");
+    const std::string sender_name = ws.select(store::kUsers.alias).str(u::UNAME);
+    const std::vector<std::uint32_t> records = addressees(ws, o, sender);
+    const bool notice = store::network_on(ws);
+    const std::string_view stamp_label = o.all     ? store::kMailedAllLabel
+                                         : o.group ? store::kMailedGroupLabel
+                                                   : std::string_view();
+    store::NewMessage message{.sendname = sender, .sendnamex = sender_name, .subject = subject};
+    for (std::size_t i = 0; i < body.size() && i < message.body.size(); ++i)
+        message.body[i] = body[i];
+
+    std::vector<std::string> numbers;
+    for (std::uint32_t r : records) {
+        const std::optional<std::string> number = send_one(ws, r, message, stamp_label, clock);
+        if (!number) {
+            throw Failure(numbers.empty()
+                              ? "the message counter is busy; nothing was sent"
+                              : "the message counter is busy; the remaining copies were not sent");
+        }
+        if (notice) store::write_network_notice(ws.directory(), message_addressee(ws, r));
+        out << base::trim(*number) << "\n" << std::flush;
+        numbers.push_back(*number);
+    }
+    return numbers;
+}
+
 }  // namespace
 
 std::vector<std::string> body_lines(const std::string& text) {
@@ -137,68 +188,33 @@ std::vector<std::string> body_lines(const std::string& text) {
 }
 
 std::vector<std::string> send_mail(const std::filesystem::path& dir, const SendOptions& o,
-                                   const std::vector<std::string>& body, std::ostream& out) {
+                                   const std::vector<std::string>& body, std::ostream& out,
+                                   const SendPlatform& platform) {
     std::optional<std::string> subject = term::utf8_to_cp437(base::upper(o.subject));
     if (!subject) throw Failure("the subject has a character the mail tables cannot hold");
-    xbase::Workspace ws(dir);
+    const term::RealClock system_clock;
+    const term::Clock& clock = platform.clock != nullptr ? *platform.clock : system_clock;
+    xbase::Workspace ws(dir, xbase::LockPolicy{.ops = platform.file_ops});
     ws.set_hide_deleted(true);
+    // What a message wrote until it is on the disk can be taken back when a write or a sync
+    // of it fails.
+    ws.set_take_back(true);
     xbase::RunLock run = join_as_a_copy(ws);
-    store::open_shared_tables(ws, store::kSharedTables);
-    const std::size_t subject_width = ws.select(store::kMail.alias).field(m::SUBJECT).length;
-    if (subject->size() > subject_width)
-        throw Failure("the subject has " + std::to_string(subject->size()) +
-                      " characters; at most " + std::to_string(subject_width) +
-                      " fit; nothing was sent");
-    const std::string sender = base::upper(base::trim(o.from));
-    if (!store::find_user(ws, sender))
-        throw Failure("no user with the key name " + o.from + "; nothing was sent");
-    xbase::WorkArea& users = ws.select(store::kUsers.alias);
-    const std::string sender_name = users.str(u::UNAME);
-    const std::vector<std::uint32_t> records = addressees(ws, o, sender);
-    const bool notice = network_on(ws);
-    const bool many = o.all || o.group;
-
     std::vector<std::string> numbers;
-    for (std::uint32_t r : records) {
-        std::optional<std::string> number = store::reserve_message_number(ws);
-        if (!number) {
-            ws.commit();
-            throw Failure(numbers.empty()
-                              ? "the message counter is busy; nothing was sent"
-                              : "the message counter is busy; the remaining copies were not sent");
-        }
-        const xbase::Date date = today();
-        const std::string now = local_time_now("%H:%M:%S");
-        xbase::WorkArea& user = ws.select(store::kUsers.alias);
-        user.go_to(r);
-        store::FieldValues f;
-        f.text(m::MSGNUM, *number)
-            .text(m::ACTNUM, user.str(u::USERNAME))
-            .text(m::BNAME, user.str(u::UNAME))
-            .text(m::BSTREET, user.str(u::USTREET))
-            .text(m::BCITY, user.str(u::UCITY))
-            .text(m::BZIP, user.str(u::UZIP))
-            .text(m::BSTATE, user.str(u::USTATE))
-            .text(m::SENDNAME, sender)
-            .text(m::SENDNAMEX, sender_name);
-        for (int i = 1; i <= kBodyLines; ++i) f.text(m::body(i), body[i - 1]);
-        f.date(m::EDATE, date).text(m::ETIME_, now).text(m::SUBJECT, *subject);
-        if (many)
-            f.text(m::audit(6), std::string(o.all ? "MAILED ALL ON   : " : "MAILED group : ") +
-                                    date.mdy() + " " + now);
-        f.text(m::audit(11), "date record created : " + date.mdy() + " " + now);
-        const std::string addressee = user.str(u::USERNAME);
-        ws.select(store::kMail.alias).append_record(f.list(), xbase::WorkArea::NewRecord::Released);
-        xbase::WorkArea& marked = ws.select(store::kUsers.alias);
-        marked.go_to(r);
-        store::change_unless(
-            marked, [&] { return text_of(marked, u::NEWMAIL) == "Y"; },
-            [&] { marked.replace(u::NEWMAIL, "Y"); });
-        ws.flush_all();
-        ws.commit();
-        if (notice) write_notice(dir, addressee);
-        out << base::trim(*number) << "\n" << std::flush;
-        numbers.push_back(*number);
+    try {
+        numbers = send_joined(ws, o, *subject, body, clock, out);
+    } catch (const xbase::Error&) {
+        // The message under way may be half written: what it wrote is taken back, and the
+        // next first copy checks the tables.
+        ws.take_back();
+        run.note_unsettled();
+        ws.close_all();
+        run.leave();
+        throw;
+    } catch (...) {
+        ws.close_all();
+        run.leave();
+        throw;
     }
     ws.close_all();
     run.leave();
@@ -214,7 +230,7 @@ std::size_t unread_count(const std::filesystem::path& dir, const std::string& ke
     xbase::WorkArea& mail = store::open_shared_table(ws, store::kMail);
     const std::size_t width = mail.field(m::ACTNUM).length;
     const std::string padded = key + std::string(width - std::min(width, key.size()), ' ');
-    const xbase::Date now = today();
+    const xbase::Date now = date_of(term::RealClock());
     std::size_t n = 0;
     for (mail.seek(padded, true); !mail.eof() && text_of(mail, m::ACTNUM) == key; mail.skip()) {
         if (mail.date(m::RDATE).blank() && mail.date(m::EDATE) <= now) ++n;

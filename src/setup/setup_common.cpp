@@ -10,8 +10,22 @@
 #include "base/file_ops.h"
 #include "base/full_io.h"
 #include "base/unique_fd.h"
+#include "xbase/error.h"
 
 namespace setup {
+
+int report_failure(std::ostream& err) {
+    try {
+        throw;
+    } catch (const xbase::Error& e) {
+        err << "tavemail-setup: " << e.what();
+        if (e.os_error() != 0) err << " (error " << e.os_error() << ")";
+        err << "\n";
+    } catch (const std::exception& e) {
+        err << "tavemail-setup: " << e.what() << "\n";
+    }
+    return 1;
+}
 
 fs::path existing_directory(const std::string& dir) {
     std::error_code ec;

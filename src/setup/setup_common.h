@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,11 @@ class Failure : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Called in a handler: the failure being handled as one line on `err`, "tavemail-setup: <what>",
+// an engine error with its OS error code after it (" (error 28)"), and the exit status of a
+// command that failed, 1. An exception of no standard type goes on unhandled.
+int report_failure(std::ostream& err);
 
 // The directory a command works on; Failure when it is missing or not a directory.
 fs::path existing_directory(const std::string& dir);

@@ -118,21 +118,6 @@ std::vector<int> new_numbers(const fs::path& dir) {
     return out;
 }
 
-// The records of the shared tables that another copy could not lock now ("" when none).
-std::string held_locks(const Office& office) {
-    std::string held;
-    for (const store::TableDef& t : store::kSharedTables) {
-        std::uint32_t count = 0;
-        {
-            xbase::Workspace ws(office.path());
-            count = ws.open(t.file, t.alias).record_count();
-        }
-        for (std::uint32_t r = 1; r <= count; ++r)
-            if (!office.lockable(t, r)) held += std::string(t.file) + " " + std::to_string(r) + " ";
-    }
-    return held;
-}
-
 // `tavemail-setup check` on the directory: "" when it finds it sound, else what it printed.
 std::string check_of(const fs::path& dir) {
     const std::string command = std::string(TAVEMAIL_SETUP) + " check '" + dir.string() + "' 2>&1";
@@ -669,7 +654,7 @@ class FaultSeam : public ::testing::TestWithParam<Operation> {
             EXPECT_EQ(first.failure.find(op.not_done), std::string::npos)
                 << at << ": the confirmed change is said to be not done: " << first.failure;
         }
-        EXPECT_EQ(held_locks(st.office()), "") << at << ": locks held after the failure";
+        EXPECT_EQ(st.office().held_locks(), "") << at << ": locks held after the failure";
         st.disk.clear();
         if (op.numbered) {
             EXPECT_EQ(new_numbers(st.dir()), numbers_of(first)) << at;
@@ -746,7 +731,7 @@ class FaultSeam : public ::testing::TestWithParam<Operation> {
         } else {
             EXPECT_EQ(first.failure.rfind(kServerFailed, 0), 0u) << at << ": " << first.failure;
         }
-        EXPECT_EQ(held_locks(st.office()), "") << at << ": locks held after the failure";
+        EXPECT_EQ(st.office().held_locks(), "") << at << ": locks held after the failure";
         st.disk.clear();
         const std::vector<int> confirmed = numbers_of(first);
         std::vector<int> stored = new_numbers(st.dir());

@@ -298,6 +298,21 @@ class Office {
         if (ok) a.unlock();
         return ok;
     }
+    // The records of the shared tables that another copy could not lock now, as "<FILE> <n> "
+    // each ("" when none).
+    std::string held_locks() const {
+        std::string held;
+        for (const store::TableDef& t : store::kSharedTables) {
+            std::uint32_t count = 0;
+            {
+                xbase::Workspace ws(path());
+                count = ws.open(t.file, t.alias).record_count();
+            }
+            for (std::uint32_t r = 1; r <= count; ++r)
+                if (!lockable(t, r)) held += std::string(t.file) + " " + std::to_string(r) + " ";
+        }
+        return held;
+    }
     // Whether the table's index finds the record with this key (whole key, prefix search).
     bool index_finds(const store::TableDef& t, const std::string& key) const {
         xbase::Workspace ws(path());
