@@ -202,13 +202,13 @@ PasteMode paste_mode() {
         mode.off = off != nullptr ? off : kPasteOff;
     } else {
         const char* term = std::getenv("TERM");
-        const std::string name =
-            term == nullptr ? "" : std::string(term).substr(0, std::string(term).find('-'));
-        for (const char* family : kPasteFamilies)
-            if (name == family) {
-                mode.on = kPasteOn;
-                mode.off = kPasteOff;
-            }
+        const std::string name = term == nullptr ? "" : term;
+        const std::string family = name.substr(0, name.find('-'));
+        if (std::find(std::begin(kPasteFamilies), std::end(kPasteFamilies), family) !=
+            std::end(kPasteFamilies)) {
+            mode.on = kPasteOn;
+            mode.off = kPasteOff;
+        }
     }
     const char* start = string_cap("PS");
     const char* end = string_cap("PE");
@@ -335,12 +335,17 @@ class PasteText {
     void add(wint_t ch) {
         const bool after_cr = after_cr_;
         after_cr_ = ch == '\r';
-        if (ch == '\n' && after_cr) return;
-        if (ch == '\r' || ch == '\n') return push('\n');
-        if (ch == '\t') return push('\t');
-        if (ch < 32 || ch == 127) return push(0);
-        auto byte = typed_cp437(static_cast<char32_t>(ch));
-        push(byte ? static_cast<char>(*byte) : 0);
+        if (ch == '\n' && after_cr) return;  // the LF of a CR LF
+        if (ch == '\r' || ch == '\n') {
+            push('\n');
+        } else if (ch == '\t') {
+            push('\t');
+        } else if (ch < 32 || ch == 127) {
+            push(0);
+        } else {
+            auto byte = typed_cp437(static_cast<char32_t>(ch));
+            push(byte ? static_cast<char>(*byte) : 0);
+        }
     }
     // A key curses made of an escape sequence inside the paste: no text.
     void add_key() {

@@ -149,6 +149,7 @@ def paste_into_body(server, work, mail):
     pane = start(server, "paste", work, mail)
     pane.keys("Down")
     open_body(pane, "Pasted")
+    pane.check(reverse_rows(pane, range(12, 22)) == [], "colours: a body line shows reverse")
     pane.check(not bell_rung(pane), "the bell rang before the paste")
     paste(server, pane, "\n".join(lines) + "\n")
     screen = pane.wait_for(lines[9], "the pasted body")
