@@ -7,8 +7,9 @@ is reverse, and so is the body line being edited and no other; a terminal that c
 the cursor (TERM=dumb) is refused with one line, and so is a directory with no mail tables (and
 nothing is written there). A bracketed paste (tmux paste-buffer -p) of 15 lines into a message
 body fills the ten body lines and drops the rest with the bell, the form staying open and the
-next prompt untouched; a paste at a menu picks nothing and rings the bell. Waits poll the pane
-with a bounded number of tries; nothing is timed.
+next prompt untouched; a paste at a menu picks nothing and rings the bell; after Ctrl-Z and at
+the end the shell gets a paste without the brackets. Waits poll the pane with a bounded number
+of tries; nothing is timed.
 
 usage: tmux_keys_test.py TAVEMAIL TAVEMAIL-SETUP
 """
@@ -178,6 +179,15 @@ def paste_into_body(server, work, mail):
     pane.wait_for("  MAIN EMAIL MENU  ", "back from Send Mail")
     pane.keys("End", "Enter")  # Exit
     pane.wait_for("EXIT=0", "paste: normal end")
+    shell_takes_plain_paste(server, pane, "AFTER-END")
+
+
+def shell_takes_plain_paste(server, pane, word):
+    """The program has given the terminal back: bracketed paste is off again, so a paste
+    reaches the shell without the brackets (which it would echo as ^[[200~)."""
+    paste(server, pane, "echo %s-$((6*7))\n" % word)
+    pane.wait_for(word + "-42", "%s: the shell runs the pasted line" % word)
+    pane.check("200~" not in pane.text(), "%s: bracketed paste left on" % word)
 
 
 def main():
@@ -249,6 +259,7 @@ def main():
         pane.keys("C-z")
         pane.check(pane.wait_gone("  MAIN EMAIL MENU  "), "Ctrl-Z did not give the terminal back")
         pane.wait_for("$ ", "shell prompt after Ctrl-Z")
+        shell_takes_plain_paste(server, pane, "STOPPED")
         pane.shell("fg")
         pane.wait_for(["  MAIN EMAIL MENU  ", "Key Name : BOSS"], "fg redraws the menu")
         pane.keys("Up", "Enter")  # Exit
