@@ -114,7 +114,14 @@ def open_body(pane, subject):
 
 
 def light_bar(server, work, mail, name, term, env, paste_at_menu=False):
-    pane = start(server, name, work, mail, term, env)
+    def title_bars(pane):
+        """The sign-on screen's two title lines are reverse (as the status line is below)."""
+        rows = [r for r, line in enumerate(pane.text().splitlines())
+                if "S I G N - O N    P R O C E D U R E" in line]
+        pane.check(len(rows) == 2 and reverse_rows(pane, rows) == rows,
+                   "%s: the sign-on title lines are not reverse" % name)
+
+    pane = start(server, name, work, mail, term, env, before_sign_on=title_bars)
     pane.check(lit_prompts(pane) == ["Read   Mail"], "%s: the light bar is not alone in reverse"
                % name)
     status = [r for r, line in enumerate(pane.text().splitlines()) if "Key Name : BOSS" in line]
