@@ -18,8 +18,10 @@ bool ask_y_or_n(App& app, const std::string& question) {
     app.ui.LROW = 23;
     screen::CENTER_MSG(app.ctx);
     term::Form form(app.con);
-    form.get(app.ui.LROW, screen::answer_column(app.ctx), app.g.DUMMY, "Y",
-             [](const std::string& a) { return a == "Y" || a == "N"; });
+    form.get(app.ui.LROW, screen::answer_column(app.ctx), app.g.DUMMY,
+             term::FieldOptions{.picture = "Y",
+                                .valid = [](const std::string& a) { return a == "Y" || a == "N"; },
+                                .answer = true});
     form.read();
     return app.g.DUMMY == "Y";
 }

@@ -21,7 +21,10 @@ bool really_quit(App& app, const char* preset) {
     app.g.DUMMY1 = preset;
     con.say(6, 52, "Really Quit ?");
     term::Form form(con);
-    form.get(6, 66, app.g.DUMMY1, "@!", [](const std::string& a) { return a == "Y" || a == "N"; });
+    form.get(6, 66, app.g.DUMMY1,
+             term::FieldOptions{.picture = "@!",
+                                .valid = [](const std::string& a) { return a == "Y" || a == "N"; },
+                                .answer = true});
     form.read();
     return app.g.DUMMY1 == "Y";
 }

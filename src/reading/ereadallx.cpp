@@ -130,7 +130,8 @@ void EREADALLX(App& app) {
     screen::CENTER_MSG(app.ctx);
     {
         term::Form form(app.con);
-        form.get(app.ui.LROW, screen::answer_column(app.ctx), app.g.DUMMY1);
+        form.get(app.ui.LROW, screen::answer_column(app.ctx), app.g.DUMMY1,
+                 term::FieldOptions{.picture = "", .valid = {}, .answer = true});
         screen::EscLifted lifted(app.con);
         form.read();
     }

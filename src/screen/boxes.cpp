@@ -28,6 +28,7 @@ void CLEAR_PART(ScreenContext& ctx) {
 
 void REVERSE(ScreenContext& ctx) {
     ctx.con.set_colour(ctx.colours.REVERSE_CO);
+    ctx.con.set_reverse_video(true);
 }
 
 void UNREVERSE(ScreenContext& ctx) {

@@ -5,7 +5,9 @@
 //               and one column right of it; the caller's colour is kept
 //   CLEAR_IT    clear in the current colour and frame: single line for flag 0, else double
 //   CLEAR_PART  NORMAL_COL, then clear the work area, rows 4-17, columns 0-79
-//   REVERSE     REVERSE_CO becomes the current colour;  UNREVERSE  UNREVERSE_ does
+//   REVERSE     REVERSE_CO becomes the current colour, in reverse video until the next colour
+//               change (the monochrome REVERSE_CO alone would look like every box and prompt
+//               around the status and title lines it draws);  UNREVERSE  UNREVERSE_ becomes it
 #pragma once
 
 #include "screen/context.h"

@@ -42,8 +42,10 @@ YesNo ask_yes_no(ScreenContext& ctx, const std::string& question, std::string& a
     ctx.ui.LROW = 23;
     CENTER_MSG(ctx);
     term::Form form(ctx.con);
-    form.get(ctx.ui.LROW, answer_column(ctx), answer, "Y",
-             [](const std::string& a) { return a == "Y" || a == "N"; });
+    form.get(ctx.ui.LROW, answer_column(ctx), answer,
+             term::FieldOptions{.picture = "Y",
+                                .valid = [](const std::string& a) { return a == "Y" || a == "N"; },
+                                .answer = true});
     {
         EscLifted lifted(ctx.con);
         form.read();

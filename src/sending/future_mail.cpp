@@ -21,8 +21,11 @@ std::string read_cycle(App& app) {
     std::string cycle = "2";
     app.con.say(17, 18, "Cycle 1=day, 2=week, 3=month, 4=year ");
     term::Form form(app.con);
-    form.get(17, 56, cycle, "",
-             [](const std::string& c) { return c == "1" || c == "2" || c == "3" || c == "4"; });
+    const auto one_to_four = [](const std::string& c) {
+        return c == "1" || c == "2" || c == "3" || c == "4";
+    };
+    form.get(17, 56, cycle,
+             term::FieldOptions{.picture = "", .valid = one_to_four, .answer = true});
     screen::read_lifted(app.con, form);
     return cycle;
 }

@@ -147,8 +147,11 @@ void BrowseWindow::draw_rows() {
             blank_line(i);
             continue;
         }
-        console_.screen().write(layout_.first_row + i, layout_.left, line(cell, kColumnSeparator),
-                                i == line_ ? console_.enhanced() : console_.standard());
+        // The highlight is reverse on a display without colours too, whose pick-list colours
+        // (both halves normal there) would not show it.
+        console_.say_attr(layout_.first_row + i, layout_.left, line(cell, kColumnSeparator),
+                          i == line_ ? console_.enhanced() : console_.standard(),
+                          i == line_ ? Emphasis::Reverse : Emphasis::None);
     }
     source_.go_to(here);
     console_.move(layout_.first_row + line_, layout_.left);

@@ -21,6 +21,7 @@ std::string Console::set_colour(std::string_view colour_text) {
     std::string previous = colour_string_;
     colours_ = next;
     colour_string_ = std::string(colour_text);
+    reverse_video_ = false;
     return previous;
 }
 
@@ -29,13 +30,14 @@ void Console::move(int row, int col) {
     cursor_.col = std::clamp(col, 0, kCols);
 }
 
-void Console::say_attr(int row, int col, std::string_view text, std::uint8_t attr) {
-    int end = screen_.write(row, col, text, attr);
+void Console::say_attr(int row, int col, std::string_view text, std::uint8_t attr,
+                       Emphasis emphasis) {
+    int end = screen_.write(row, col, text, attr, marks(emphasis));
     move(row, end);
 }
 
 void Console::say(int row, int col, std::string_view text) {
-    say_attr(row, col, text, colours_.standard);
+    say_attr(row, col, text, colours_.standard, standard_emphasis());
 }
 
 void Console::say_enhanced(int row, int col, std::string_view text) {
@@ -47,17 +49,17 @@ void Console::write(std::string_view text) {
 }
 
 void Console::clear() {
-    screen_.fill(0, 0, kRows - 1, kCols - 1, ' ', colours_.standard);
+    screen_.fill(0, 0, kRows - 1, kCols - 1, ' ', colours_.standard, marks(standard_emphasis()));
     move(0, 0);
 }
 
 void Console::clear_eol(int row, int col) {
-    screen_.fill(row, col, row, kCols - 1, ' ', colours_.standard);
+    screen_.fill(row, col, row, kCols - 1, ' ', colours_.standard, marks(standard_emphasis()));
     move(row, col);
 }
 
 void Console::clear_rect(int top, int left, int bottom, int right) {
-    screen_.fill(top, left, bottom, right, ' ', colours_.standard);
+    screen_.fill(top, left, bottom, right, ' ', colours_.standard, marks(standard_emphasis()));
     move(top, left);
 }
 
@@ -70,7 +72,7 @@ void Console::frame_double(int top, int left, int bottom, int right) {
 }
 
 void Console::frame(int top, int left, int bottom, int right, std::string_view border) {
-    screen_.frame(top, left, bottom, right, border, colours_.standard);
+    screen_.frame(top, left, bottom, right, border, colours_.standard, marks(standard_emphasis()));
     move(top + 1, left + 1);
 }
 
@@ -116,6 +118,7 @@ std::optional<int> Console::next_key(std::optional<Clock::Ms> deadline) {
         std::optional<Clock::Ms> wake = deadline;
         if (tick_ && (!wake || next_tick_ < *wake)) wake = next_tick_;
         std::optional<int> k = terminal_.wait_key(wake, deadline);
+        if (k == key::Paste) pasted_ = terminal_.take_paste();
         if (k) return k;
         run_due_ticks();
         if (deadline && clock_.now() >= *deadline) {
@@ -130,6 +133,10 @@ int Console::inkey(double seconds) {
     if (seconds > 0)
         deadline = clock_.now() + Clock::Ms(static_cast<long long>(std::llround(seconds * 1000)));
     std::optional<int> k = next_key(deadline);
+    while (k == key::Paste) {  // a key wait takes no text: the wait goes on
+        bell();
+        k = next_key(deadline);
+    }
     if (!k) return 0;
     if (*k == key::CtrlC) *k = key::Esc;  // a plain key read: Ctrl-C answers as Esc does
     last_key_ = *k;
@@ -139,6 +146,10 @@ int Console::inkey(double seconds) {
 int Console::poll_key() {
     Clock::Ms now = clock_.now();
     std::optional<int> k = next_key(now);
+    while (k == key::Paste) {
+        bell();
+        k = next_key(now);
+    }
     if (!k) return 0;
     if (*k == key::CtrlC) *k = key::Esc;
     last_key_ = *k;
@@ -164,6 +175,7 @@ int Console::interrupt_meaning(bool abandons) const {
 int Console::wait_state_key(const Procedure& after_procedure, bool interrupt_abandons) {
     for (;;) {
         int k = *next_key(std::nullopt);
+        if (k == key::Paste) return k;  // for the view: text, not a key
         if (k == key::CtrlC) {
             k = interrupt_meaning(interrupt_abandons);
             if (k == 0) continue;  // neither abandoning nor quitting is possible here

@@ -10,6 +10,10 @@
 // the registered tick hook runs once per elapsed second of the clock (on the waiting thread, so
 // no other thread touches the model), and the model is shown again.
 //
+// Pastes: a paste (key::Paste) is text, not keys. A plain read (inkey, poll_key) drops it with the
+// bell and goes on waiting; wait_state_key returns key::Paste with the text in pasted(), for the
+// view to take into the field being edited or to drop (term/view.h).
+//
 // Bindings: wait_state_key() is the read used by entries, menus and browse windows (term/view.h):
 // a key that is bound runs its procedure instead of being returned, then the view redraws itself.
 // A procedure may bind, unbind (even its own key) and push keys; the wait goes on with the next
@@ -32,6 +36,10 @@
 
 namespace term {
 
+// How text stands out beyond its attribute: Reverse shows it in reverse video on a display
+// without colours (term/screen.h Cell::reverse); a colour display shows the attribute alone.
+enum class Emphasis { None, Reverse };
+
 class Console {
   public:
     using Procedure = std::function<void()>;
@@ -47,8 +55,12 @@ class Console {
     // ---- colours
     bool colour_display() const { return terminal_.has_colors(); }
     // Sets the colours from a colour string; returns the string that was in force before.
-    // Throws ColourError (and changes nothing) on a malformed string.
+    // Throws ColourError (and changes nothing) on a malformed string. Ends reverse video.
     std::string set_colour(std::string_view colour_text);
+    // The reverse-video switch: until the next set_colour, what is written, cleared or framed
+    // in the standard colour shows in reverse video on a display without colours.
+    void set_reverse_video(bool on) { reverse_video_ = on; }
+    bool reverse_video() const { return reverse_video_; }
     const std::string& colour() const { return colour_string_; }
     std::uint8_t standard() const { return colours_.standard; }
     std::uint8_t enhanced() const { return colours_.enhanced; }
@@ -65,7 +77,8 @@ class Console {
     // ---- output; the cursor ends just after the text
     void say(int row, int col, std::string_view text);  // standard colour
     void say_enhanced(int row, int col, std::string_view text);
-    void say_attr(int row, int col, std::string_view text, std::uint8_t attr);
+    void say_attr(int row, int col, std::string_view text, std::uint8_t attr,
+                  Emphasis emphasis = Emphasis::None);
     void write(std::string_view text);  // at the cursor, standard colour
     void clear();                       // whole screen, cursor home
     void clear_eol(int row, int col);   // from (row, col) to the end of the row
@@ -103,8 +116,11 @@ class Console {
 
     // The read of entries, menus and browse windows: waits without limit; a bound key runs its
     // procedure and then after_procedure (where a view redraws itself); returns the first key
-    // that is not bound. Every key read, bound or not, becomes the last key.
+    // that is not bound. Every key read, bound or not, becomes the last key. A paste returns
+    // key::Paste and is no last key.
     int wait_state_key(const Procedure& after_procedure = {}, bool interrupt_abandons = true);
+    // The text of the last paste read (term/terminal.h says its form).
+    const std::string& pasted() const { return pasted_; }
 
     // Runs the procedure bound to k, if any; true when one ran.
     bool call_binding(int k);
@@ -119,12 +135,23 @@ class Console {
 
     // ---- sound
     void tone(double frequency, double ticks) { terminal_.tone(frequency, ticks); }
+    // The bell: what was given to an input that cannot take it (a paste) is dropped with it.
+    void bell() { tone(kBellFrequency, kBellTicks); }
+    static constexpr double kBellFrequency = 800;
+    static constexpr double kBellTicks = 1;
 
   private:
     std::optional<int> next_key(std::optional<Clock::Ms> deadline);
     void run_due_ticks();
     // What Ctrl-C stands for in wait_state_key now: Esc, a quit key, or 0 for nothing.
     int interrupt_meaning(bool abandons) const;
+    // Whether cells written with this emphasis carry the reverse mark on this display.
+    bool marks(Emphasis emphasis) const {
+        return emphasis == Emphasis::Reverse && !terminal_.has_colors();
+    }
+    Emphasis standard_emphasis() const {
+        return reverse_video_ ? Emphasis::Reverse : Emphasis::None;
+    }
 
     Terminal& terminal_;
     Clock& clock_;
@@ -132,7 +159,9 @@ class Console {
     Cursor cursor_;
     Colours colours_;
     std::string colour_string_;
+    bool reverse_video_ = false;
     int last_key_ = 0;
+    std::string pasted_;
     // The keys whose procedure asks whether to end the program, in the order Ctrl-C tries them.
     static constexpr int kQuitKeys[] = {key::F(10), key::F(1)};
     std::deque<int> pushed_;

@@ -70,6 +70,14 @@ void FieldEditor::handle_key(int k, bool insert) {
     }
 }
 
+bool FieldEditor::put(int k, bool insert) {
+    if (!key::printable(k) || cursor_ >= width()) return false;
+    if (!picture_.accept(cursor_, static_cast<std::uint8_t>(k))) return false;
+    if (insert && text_[last()] != ' ') return false;
+    type(k, insert);
+    return true;
+}
+
 // Just after the last character that is not blank, on an editable position.
 void FieldEditor::move_to_end() {
     std::size_t end = text_.find_last_not_of(' ');

@@ -30,6 +30,10 @@ class FieldEditor {
     void restart() { cursor_ = first(); }
     // Applies an editing key; any other key leaves the field as it is.
     void handle_key(int k, bool insert);
+    // Puts one pasted character at the cursor as typing it would; false (and the field as it
+    // was) where it does not fit: no printable character, a full field, refused by the
+    // picture, or in insert mode a character of the field's own that it would push out.
+    bool put(int k, bool insert);
 
   private:
     std::size_t width() const { return text_.size(); }

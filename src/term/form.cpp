@@ -23,6 +23,7 @@ class Form::Reader final : public View {
 
     void draw() override;
     bool handle_key(int k) override;
+    bool paste(std::string_view text) override;
     int ended_by() const { return ended_by_; }
 
   private:
@@ -41,7 +42,7 @@ class Form::Reader final : public View {
 
 void Form::Reader::draw() {
     const Field& f = fields_[current_];
-    form_.draw(f, editor_.text());
+    form_.draw(f, editor_.text(), true);
     form_.console_.move(f.row, f.col + static_cast<int>(editor_.cursor_column()));
 }
 
@@ -70,6 +71,26 @@ bool Form::Reader::handle_key(int k) {
     }
 }
 
+bool Form::Reader::paste(std::string_view text) {
+    if (fields_[current_].answer) return false;
+    bool kept_all = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            if (current_ + 1 < fields_.size()) {
+                const std::size_t was = current_;
+                leave(current_ + 1, 0);
+                if (current_ != was) continue;
+            } else if (i + 1 == text.size()) {
+                break;  // the end of the paste's last line: nothing follows it
+            }
+            return false;  // no field left for the rest
+        }
+        const int k = text[i] == '\t' ? ' ' : static_cast<unsigned char>(text[i]);
+        if (!editor_.put(k, insert_)) kept_all = false;
+    }
+    return kept_all;
+}
+
 // Stores the edit into the variable and checks the field's validity condition. Refused: the
 // field stays current and typing starts over at its first position. Accepted: the field shows
 // its variable, and the read either ends with end_key or (end_key 0) enters field `next`
@@ -96,17 +117,14 @@ Form::Form(Console& console) : console_(console) {}
 
 void Form::get(int row, int col, std::string& value, FieldOptions options) {
     fields_.push_back(Field{row, col, &value, Picture(options.picture), std::move(options.valid),
-                            options.mask, options.attr});
+                            options.mask, options.attr, options.answer});
     draw(fields_.back(), value);
 }
 
-void Form::draw(const Field& f, const std::string& text) {
+void Form::draw(const Field& f, const std::string& text, bool editing) {
     std::string shown = f.mask ? std::string(text.size(), f.mask) : f.picture.format(text);
-    if (f.attr) {
-        console_.say_attr(f.row, f.col, shown, *f.attr);
-    } else {
-        console_.say_enhanced(f.row, f.col, shown);
-    }
+    console_.say_attr(f.row, f.col, shown, f.attr ? *f.attr : console_.enhanced(),
+                      editing ? Emphasis::Reverse : Emphasis::None);
 }
 
 int Form::read() {

@@ -14,6 +14,14 @@
 //   further characters are refused (they never reach another field).
 // - Editing keys: Left, Right, Home, End, Backspace, Del, Ins (toggles insert/overwrite; the
 //   cursor shape is not changed).
+// - A paste is text for the field being edited, never keys: its characters go in as typed
+//   ones would (a tab as a blank); a line end moves to the next field as Return would, but
+//   never ends the read, and the line end that closes the paste on the last field is nothing
+//   more. What does not fit (beyond the field's width, refused by its picture, past the last
+//   field, or stopped by a validity condition that refuses the field) is dropped with the
+//   bell. A field that answers a question (FieldOptions::answer) takes no paste at all.
+// On a display without colours the field being edited shows in reverse video and the others
+// do not (the monochrome scheme gives them all one attribute).
 // After the read the pending fields are gone; the key that ended it is returned and is the
 // console's last key.
 // The read is a view (term/view.h): the field-to-field rules are Form::Reader in form.cpp, the
@@ -41,6 +49,9 @@ struct FieldOptions {
     // When set, the field is drawn in this attribute instead of the console's enhanced colour
     // at the time of drawing (a field read in a colour of its own among others).
     std::optional<std::uint8_t> attr = std::nullopt;
+    // The field answers a question (yes or no, a choice): a paste is dropped there whole, so
+    // that no pasted text answers it.
+    bool answer = false;
 };
 
 class Form {
@@ -71,11 +82,13 @@ class Form {
         std::function<bool(const std::string&)> valid;
         char mask;
         std::optional<std::uint8_t> attr;
+        bool answer;
     };
     // The read in progress over the fields taken from the pending list (form.cpp).
     class Reader;
 
-    void draw(const Field& f, const std::string& text);
+    // Shows a field; `editing` marks the field being edited (term/screen.h Cell::reverse).
+    void draw(const Field& f, const std::string& text, bool editing = false);
 
     Console& console_;
     std::vector<Field> fields_;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "term/keys.h"
+
 namespace term {
 
 HeadlessTerminal::HeadlessTerminal(VirtualClock& clock, Mode mode, bool colour)
@@ -17,6 +19,14 @@ void HeadlessTerminal::push_key(int k) {
 void HeadlessTerminal::type(std::string_view cp437_text) {
     std::lock_guard lock(mutex_);
     for (char ch : cp437_text) keys_.push_back(static_cast<unsigned char>(ch));
+    ++generation_;
+    cv_.notify_all();
+}
+
+void HeadlessTerminal::paste(std::string_view cp437_text) {
+    std::lock_guard lock(mutex_);
+    keys_.push_back(key::Paste);
+    pastes_.emplace_back(cp437_text);
     ++generation_;
     cv_.notify_all();
 }
@@ -119,6 +129,10 @@ std::optional<int> HeadlessTerminal::wait_key(std::optional<Clock::Ms> wake,
         if (!keys_.empty()) {
             int k = keys_.front();
             keys_.pop_front();
+            if (k == key::Paste && !pastes_.empty()) {
+                paste_ = std::move(pastes_.front());
+                pastes_.pop_front();
+            }
             return k;
         }
         if (mode_ == Mode::Script) {
@@ -137,10 +151,18 @@ std::optional<int> HeadlessTerminal::wait_key(std::optional<Clock::Ms> wake,
     }
 }
 
+std::string HeadlessTerminal::take_paste() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(paste_, std::string());
+}
+
 void HeadlessTerminal::flush_input() {
     // A scripted user types each key when the program asks for it, so nothing is typed ahead.
     std::lock_guard lock(mutex_);
-    if (mode_ == Mode::Live) keys_.clear();
+    if (mode_ == Mode::Live) {
+        keys_.clear();
+        pastes_.clear();
+    }
 }
 
 void HeadlessTerminal::tone(double frequency, double ticks) {

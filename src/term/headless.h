@@ -52,6 +52,8 @@ class HeadlessTerminal : public Terminal {
     // ---- test side (any thread)
     void push_key(int k);
     void type(std::string_view cp437_text);  // one key per byte
+    // A paste of text in the form take_paste() gives it (code page 437, '\n' ends a line).
+    void paste(std::string_view cp437_text);
     void push_keys(std::initializer_list<int> keys);
     std::size_t pending_keys() const;
 
@@ -80,6 +82,7 @@ class HeadlessTerminal : public Terminal {
     void show(const Screen& screen, const Cursor& cursor) override;
     std::optional<int> wait_key(std::optional<Clock::Ms> wake,
                                 std::optional<Clock::Ms> deadline) override;
+    std::string take_paste() override;
     void flush_input() override;
     void tone(double frequency, double ticks) override;
     void suspend() override;
@@ -94,6 +97,8 @@ class HeadlessTerminal : public Terminal {
     std::condition_variable cv_;
     bool colour_;
     std::deque<int> keys_;
+    std::deque<std::string> pastes_;  // the texts of the key::Paste entries in keys_, in order
+    std::string paste_;               // the text of the paste wait_key delivered last
     Screen shown_;
     Cursor shown_cursor_;
     std::vector<Tone> tones_;

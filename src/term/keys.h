@@ -2,6 +2,7 @@
 // (32..255); the named keys below use the conventional xBase INKEY() values, which is why some
 // of them share a code with a control character (PgDn is 3, like Ctrl-C). The terminal
 // delivers Ctrl-C as CtrlC, never as PgDn; Ctrl-Z suspends the program and is no key at all.
+// A paste is no key either: it comes as Paste, its text held by the console (term/console.h).
 #pragma once
 
 namespace term::key {
@@ -29,6 +30,9 @@ inline constexpr int BackTab = 271;  // Shift-Tab
 // Ctrl-C typed at the terminal. A key wait gives it the meaning of Esc where Esc is free to
 // abandon the entry, else of the quit key (term/console.h).
 inline constexpr int CtrlC = 272;
+// Text pasted at the terminal, delivered whole (Console::pasted() holds it). Only the field
+// being edited takes it; nowhere does it act as the keys its characters would be.
+inline constexpr int Paste = 273;
 // F2..F10 are -1..-9.
 inline constexpr int F(int n) {
     return n == 1 ? F1 : 1 - n;

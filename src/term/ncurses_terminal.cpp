@@ -15,6 +15,12 @@
 // once. A repeated SIGHUP is not a second request: one hang-up delivers it several times.
 // SIGQUIT and SIGABRT restore the terminal and re-raise the signal straight away. A signal
 // that was ignored when the terminal was taken over (nohup) stays ignored.
+//
+// Pastes: where the terminal offers bracketed paste (its description has BE, or it is of a
+// family known to have it), the mode is switched on while the program has the terminal and off
+// whenever it is given back (suspend, Ctrl-Z, the end, a fatal signal). A paste comes framed as
+// ESC [ 200 ~ ... ESC [ 201 ~; everything between is read as text, never as keys (a pasted CR,
+// Ctrl-C or Ctrl-Z is a character of the text), and delivered whole as key::Paste.
 #include "term/ncurses_terminal.h"
 
 #define NCURSES_WIDECHAR 1
@@ -33,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "term/cp437.h"
 #include "term/keys.h"
@@ -148,9 +155,8 @@ void close_wake_pipe() {
     }
 }
 
-void append_cap(const char* name) {
-    char* cap = tigetstr(const_cast<char*>(name));
-    if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
+void append_bytes(const char* cap) {
+    if (cap == nullptr) return;
     std::size_t n = std::strlen(cap);
     if (restore_record.length + n >= sizeof restore_record.sequence) return;
     std::memcpy(restore_record.sequence + restore_record.length, cap, n);
@@ -160,6 +166,62 @@ void append_cap(const char* name) {
 // Key codes of our own for sequences curses has no name for.
 constexpr int kCtrlPgUpCode = KEY_MAX + 1;
 constexpr int kCtrlPgDnCode = KEY_MAX + 2;
+constexpr int kPasteStartCode = KEY_MAX + 3;
+constexpr int kPasteEndCode = KEY_MAX + 4;
+
+// Bracketed paste: the frame of a paste, and the mode switches of terminals whose description
+// predates the BE and BD capabilities.
+constexpr const char* kPasteStart = "\033[200~";
+constexpr const char* kPasteEnd = "\033[201~";
+constexpr const char* kPasteOn = "\033[?2004h";
+constexpr const char* kPasteOff = "\033[?2004l";
+// The terminal names (up to a "-") of families that all have bracketed paste.
+constexpr const char* kPasteFamilies[] = {"xterm", "tmux",      "screen", "rxvt", "foot",
+                                          "kitty", "alacritty", "st",     "vte",  "wezterm"};
+// A paste holds at most this many characters; the rest of it is dropped.
+constexpr std::size_t kPasteLimit = 64 * 1024;
+// A paste whose end does not come within this time (a terminal that lost it) ends there.
+constexpr int kPasteGapMs = 2000;
+
+// A string capability, or nullptr when the description has none.
+const char* string_cap(const char* name) {
+    char* cap = tigetstr(const_cast<char*>(name));
+    if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return nullptr;
+    return cap;
+}
+
+struct PasteMode {
+    std::string on, off, start, end;  // empty on: the terminal has no bracketed paste
+};
+
+PasteMode paste_mode() {
+    PasteMode mode;
+    if (const char* on = string_cap("BE")) {
+        const char* off = string_cap("BD");
+        mode.on = on;
+        mode.off = off != nullptr ? off : kPasteOff;
+    } else {
+        const char* term = std::getenv("TERM");
+        const std::string name = term == nullptr ? "" : term;
+        const std::string family = name.substr(0, name.find('-'));
+        if (std::find(std::begin(kPasteFamilies), std::end(kPasteFamilies), family) !=
+            std::end(kPasteFamilies)) {
+            mode.on = kPasteOn;
+            mode.off = kPasteOff;
+        }
+    }
+    const char* start = string_cap("PS");
+    const char* end = string_cap("PE");
+    mode.start = start != nullptr ? start : kPasteStart;
+    mode.end = end != nullptr ? end : kPasteEnd;
+    return mode;
+}
+
+void write_now(const std::string& bytes) {
+    if (bytes.empty()) return;
+    ssize_t ignored = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    (void)ignored;
+}
 
 // The control characters raw mode delivers for Ctrl-C and Ctrl-Z.
 constexpr wint_t kCtrlCChar = 3;
@@ -267,6 +329,48 @@ std::optional<int> map_character(wint_t ch) {
 
 }  // namespace
 
+// One character of a paste into its text (term/terminal.h): CR, LF and CR LF are one line end.
+class PasteText {
+  public:
+    void add(wint_t ch) {
+        const bool after_cr = after_cr_;
+        after_cr_ = ch == '\r';
+        if (ch == '\n' && after_cr) return;  // the LF of a CR LF
+        if (ch == '\r' || ch == '\n') {
+            push('\n');
+        } else if (ch == '\t') {
+            push('\t');
+        } else if (ch < 32 || ch == 127) {
+            push(0);
+        } else {
+            auto byte = typed_cp437(static_cast<char32_t>(ch));
+            push(byte ? static_cast<char>(*byte) : 0);
+        }
+    }
+    // A key curses made of an escape sequence inside the paste: no text.
+    void add_key() {
+        after_cr_ = false;
+        push(0);
+    }
+    std::string take() {
+        if (lost_) text_.push_back(0);
+        lost_ = false;
+        after_cr_ = false;
+        return std::exchange(text_, std::string());
+    }
+
+  private:
+    void push(char c) {
+        if (text_.size() < kPasteLimit)
+            text_.push_back(c);
+        else
+            lost_ = true;
+    }
+    std::string text_;
+    bool after_cr_ = false;
+    bool lost_ = false;
+};
+
 struct NcursesTerminal::Impl {
     Clock& clock;
     NcursesOptions options;
@@ -279,10 +383,25 @@ struct NcursesTerminal::Impl {
     bool force = true;
     bool suspended = false;
     bool close_reported = false;  // TerminalClosed thrown once: the exit alarm is running
+    PasteMode paste_mode;
+    PasteText paste;
+    std::string pasted;  // the text of the paste delivered last, until taken
 
     Impl(Clock& c, NcursesOptions o) : clock(c), options(o) {}
 
     TerminalClosed closed();
+    void read_paste();
+
+    // Gives the terminal back (its modes as before, bracketed paste off), and takes it again.
+    void give_back() {
+        def_prog_mode();
+        endwin();
+        write_now(paste_mode.off);
+    }
+    void take_again() {
+        reset_prog_mode();
+        write_now(paste_mode.on);
+    }
 
     static int pc_to_curses(int pc) {
         // PC colour bits are blue 1, green 2, red 4; curses has red 1, green 2, blue 4.
@@ -330,7 +449,7 @@ struct NcursesTerminal::Impl {
         }
         const MonoRendition m = mono_rendition(cell.attr);
         if (m.hidden) ch = L' ';
-        if (m.reverse) attrs |= A_REVERSE;
+        if (m.reverse || cell.reverse) attrs |= A_REVERSE;
         if (m.bold) attrs |= A_BOLD;
         if (m.underline) attrs |= A_UNDERLINE;
     }
@@ -340,8 +459,7 @@ struct NcursesTerminal::Impl {
     // again and draws the same screen. The stop takes SIGTSTP's default action, whatever
     // handler curses keeps for a SIGTSTP sent from outside.
     void stop_job() {
-        def_prog_mode();
-        endwin();
+        give_back();
         struct sigaction stop {};
         struct sigaction before {};
         stop.sa_handler = SIG_DFL;
@@ -349,7 +467,7 @@ struct NcursesTerminal::Impl {
         ::sigaction(SIGTSTP, &stop, &before);
         ::kill(0, SIGTSTP);  // returns once the process is continued
         ::sigaction(SIGTSTP, &before, nullptr);
-        reset_prog_mode();
+        take_again();
         force = true;
         if (have_shown) draw(shown, cursor);
     }
@@ -435,11 +553,13 @@ NcursesTerminal::NcursesTerminal(Clock& clock, NcursesOptions options)
         throw TerminalError("this terminal cannot address the cursor (TERM=" +
                             std::string(std::getenv("TERM") ? std::getenv("TERM") : "") + ")");
     }
+    impl_->paste_mode = paste_mode();
     restore_record.length = 0;
-    append_cap("sgr0");
-    append_cap("cnorm");
-    append_cap("rmkx");
-    append_cap("rmcup");
+    append_bytes(string_cap("sgr0"));
+    append_bytes(string_cap("cnorm"));
+    append_bytes(string_cap("rmkx"));
+    append_bytes(string_cap("rmcup"));
+    append_bytes(impl_->paste_mode.off.c_str());
     restore_record.armed.store(true);
 
     set_escdelay(25);
@@ -453,12 +573,20 @@ NcursesTerminal::NcursesTerminal(Clock& clock, NcursesOptions options)
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     for (const KeySequence& k : kSequences) define_key(k.sequence, k.code);
+    for (const std::string& start : {std::string(kPasteStart), impl_->paste_mode.start})
+        define_key(start.c_str(), kPasteStartCode);
+    for (const std::string& end : {std::string(kPasteEnd), impl_->paste_mode.end})
+        define_key(end.c_str(), kPasteEndCode);
     impl_->init_colours();
+    write_now(impl_->paste_mode.on);
 }
 
 NcursesTerminal::~NcursesTerminal() {
     if (impl_->screen != nullptr) {
-        if (!impl_->suspended) endwin();
+        if (!impl_->suspended) {
+            endwin();
+            write_now(impl_->paste_mode.off);
+        }
         delscreen(impl_->screen);
     }
     restore_record.armed.store(false);
@@ -500,8 +628,12 @@ std::optional<int> NcursesTerminal::wait_key(std::optional<Clock::Ms> wake,
                 if (impl_->have_shown) impl_->draw(impl_->shown, impl_->cursor);
                 continue;
             }
+            if (ch == kPasteStartCode) {
+                impl_->read_paste();
+                return key::Paste;
+            }
             if (auto k = map_function_key(static_cast<int>(ch))) return k;
-            continue;  // a key this program has no use for
+            continue;  // a key this program has no use for (a paste's end out of a paste)
         }
         if (rc != ERR) {
             if (ch == kCtrlZChar) {
@@ -528,6 +660,42 @@ std::optional<int> NcursesTerminal::wait_key(std::optional<Clock::Ms> wake,
     }
 }
 
+// Reads the rest of a paste, up to its end, into `pasted`. What curses holds is read first; only
+// when it has nothing does the read wait on the terminal (and the wake pipe), and a paste whose
+// end never comes ends when the terminal has been silent for kPasteGapMs.
+void NcursesTerminal::Impl::read_paste() {
+    for (;;) {
+        if (restore_record.ending != 0) throw closed();
+        timeout(0);
+        wint_t ch = 0;
+        const int rc = get_wch(&ch);
+        if (rc == KEY_CODE_YES) {
+            if (ch == kPasteEndCode) break;
+            if (ch == KEY_RESIZE)
+                force = true;  // the next show draws all
+            else
+                paste.add_key();
+            continue;
+        }
+        if (rc != ERR) {
+            paste.add(ch);
+            continue;
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {restore_record.wake_read, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, kPasteGapMs);
+        if (ready == 0) break;
+        if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            restore_record.ending = SIGHUP;  // the terminal went away in the middle of a paste
+            throw closed();
+        }
+    }
+    pasted = paste.take();
+}
+
+std::string NcursesTerminal::take_paste() {
+    return std::exchange(impl_->pasted, std::string());
+}
+
 void NcursesTerminal::flush_input() {
     flushinp();
 }
@@ -539,14 +707,13 @@ void NcursesTerminal::tone(double, double) {
 
 void NcursesTerminal::suspend() {
     if (impl_->suspended) return;
-    def_prog_mode();
-    endwin();
+    impl_->give_back();
     impl_->suspended = true;
 }
 
 void NcursesTerminal::resume() {
     if (!impl_->suspended) return;
-    reset_prog_mode();
+    impl_->take_again();
     impl_->suspended = false;
     impl_->force = true;
     if (impl_->have_shown) impl_->draw(impl_->shown, impl_->cursor);

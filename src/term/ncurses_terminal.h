@@ -5,7 +5,9 @@
 // 437 byte (a character with no such byte is refused with a beep). Ctrl-C comes as key::CtrlC,
 // never as PgDn; Ctrl-Z stops the program as a job (the terminal is given back, and when it is
 // continued the same screen is drawn again). A terminal that cannot address the cursor is
-// refused; without colours, or with NO_COLOR set, attributes show as term/mono.h says.
+// refused; without colours, or with NO_COLOR set, attributes show as term/mono.h says (and a
+// cell marked reverse, term/screen.h, in reverse video). Bracketed paste is on while the program
+// has the terminal, where the terminal offers it; a paste is delivered whole as key::Paste.
 //
 // The terminal is always given back in its normal state. SIGHUP, SIGTERM and SIGINT (and a
 // terminal that hangs up) end the program through its normal end: the next key wait throws
@@ -44,6 +46,7 @@ class NcursesTerminal : public Terminal {
     void show(const Screen& screen, const Cursor& cursor) override;
     std::optional<int> wait_key(std::optional<Clock::Ms> wake,
                                 std::optional<Clock::Ms> deadline) override;
+    std::string take_paste() override;
     void flush_input() override;
     void tone(double frequency, double ticks) override;
     void suspend() override;

@@ -36,24 +36,25 @@ void Screen::put(int row, int col, Cell cell) {
     ++version_;
 }
 
-int Screen::write(int row, int col, std::string_view text, std::uint8_t attr) {
+int Screen::write(int row, int col, std::string_view text, std::uint8_t attr, bool reverse) {
     int c = col;
     for (char ch : text) {
-        put(row, c, Cell{static_cast<std::uint8_t>(ch), attr});
+        put(row, c, Cell{static_cast<std::uint8_t>(ch), attr, reverse});
         ++c;
     }
     return c;
 }
 
-void Screen::fill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr) {
+void Screen::fill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr,
+                  bool reverse) {
     if (!clip(top, left, bottom, right)) return;
     for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c) cells_[r * kCols + c] = Cell{ch, attr};
+        for (int c = left; c <= right; ++c) cells_[r * kCols + c] = Cell{ch, attr, reverse};
     ++version_;
 }
 
 void Screen::frame(int top, int left, int bottom, int right, std::string_view border,
-                   std::uint8_t attr) {
+                   std::uint8_t attr, bool reverse) {
     if (top > bottom) std::swap(top, bottom);
     if (left > right) std::swap(left, right);
     auto part = [&](std::size_t i) -> std::uint8_t {
@@ -62,20 +63,21 @@ void Screen::frame(int top, int left, int bottom, int right, std::string_view bo
             border[std::min(i, std::min<std::size_t>(border.size(), 8) - 1)]);
     };
     if (border.size() > 8 && bottom - top >= 2 && right - left >= 2)
-        fill(top + 1, left + 1, bottom - 1, right - 1, static_cast<std::uint8_t>(border[8]), attr);
+        fill(top + 1, left + 1, bottom - 1, right - 1, static_cast<std::uint8_t>(border[8]), attr,
+             reverse);
     for (int c = left + 1; c < right; ++c) {
-        put(top, c, Cell{part(1), attr});
-        if (bottom != top) put(bottom, c, Cell{part(5), attr});
+        put(top, c, Cell{part(1), attr, reverse});
+        if (bottom != top) put(bottom, c, Cell{part(5), attr, reverse});
     }
     for (int r = top + 1; r < bottom; ++r) {
-        put(r, left, Cell{part(7), attr});
-        if (right != left) put(r, right, Cell{part(3), attr});
+        put(r, left, Cell{part(7), attr, reverse});
+        if (right != left) put(r, right, Cell{part(3), attr, reverse});
     }
-    put(top, left, Cell{part(0), attr});
-    if (right != left) put(top, right, Cell{part(2), attr});
+    put(top, left, Cell{part(0), attr, reverse});
+    if (right != left) put(top, right, Cell{part(2), attr, reverse});
     if (bottom != top) {
-        put(bottom, left, Cell{part(6), attr});
-        if (right != left) put(bottom, right, Cell{part(4), attr});
+        put(bottom, left, Cell{part(6), attr, reverse});
+        if (right != left) put(bottom, right, Cell{part(4), attr, reverse});
     }
 }
 

@@ -1,6 +1,7 @@
-// The text screen model: 25 rows x 80 columns of cells, each a code page 437 character byte and
-// a PC text attribute byte (low nibble foreground with the intensity bit 0x08, bits 4-6
-// background, bit 7 blink). Every drawing operation writes here; a backend shows the model.
+// The text screen model: 25 rows x 80 columns of cells, each a code page 437 character byte, a
+// PC text attribute byte (low nibble foreground with the intensity bit 0x08, bits 4-6
+// background, bit 7 blink) and a reverse-video mark. Every drawing operation writes here; a
+// backend shows the model.
 // Invariant: every operation clips at the screen edge; no write ever lands out of bounds, and
 // a rectangle given with its corners swapped or partly off screen is cut to what is on screen.
 #pragma once
@@ -20,6 +21,11 @@ inline constexpr std::uint8_t kDefaultAttr = 0x07;  // light grey on black
 struct Cell {
     std::uint8_t ch = ' ';
     std::uint8_t attr = kDefaultAttr;
+    // Shown in reverse video on a display without colours whatever the attribute says: the
+    // field being edited and the reverse-video switch, which the monochrome scheme's attributes
+    // cannot tell from what surrounds them. A colour display shows the attribute alone (and the
+    // console marks cells only on a display without colours).
+    bool reverse = false;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -43,17 +49,18 @@ class Screen {
     Cell at(int row, int col) const;  // outside the screen: a blank default cell
     void put(int row, int col, Cell cell);
 
-    // Writes text from (row, col) in attr, clipped at the right edge (no wrap). Returns the
-    // column just after the text (may be kCols or beyond when clipped).
-    int write(int row, int col, std::string_view text, std::uint8_t attr);
+    // Writes text from (row, col) in attr (and the reverse mark), clipped at the right edge (no
+    // wrap). Returns the column just after the text (may be kCols or beyond when clipped).
+    int write(int row, int col, std::string_view text, std::uint8_t attr, bool reverse = false);
 
-    // Fills the rectangle with ch in attr.
-    void fill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr);
+    // Fills the rectangle with ch in attr (and the reverse mark).
+    void fill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr,
+              bool reverse = false);
 
     // Draws a frame from an eight-character border string; a ninth character fills the inside.
     // Shorter border strings repeat their last character for the missing positions.
-    void frame(int top, int left, int bottom, int right, std::string_view border,
-               std::uint8_t attr);
+    void frame(int top, int left, int bottom, int right, std::string_view border, std::uint8_t attr,
+               bool reverse = false);
 
     SavedRegion save(int top, int left, int bottom, int right) const;
     SavedRegion save_all() const { return save(0, 0, kRows - 1, kCols - 1); }

@@ -57,6 +57,12 @@ class Terminal {
     virtual std::optional<int> wait_key(std::optional<Clock::Ms> wake,
                                         std::optional<Clock::Ms> deadline) = 0;
 
+    // The text of the paste that wait_key has just delivered as key::Paste, and "" after it
+    // was taken. The text is code page 437 bytes in which '\n' ends a line, '\t' is a tab and
+    // 0 stands for a character that is no text (a control character, or one the code page
+    // cannot hold); a line end pasted as CR, LF or CR LF is one '\n'.
+    virtual std::string take_paste() = 0;
+
     // Throw away keys typed ahead and not yet read.
     virtual void flush_input() = 0;
 

@@ -176,5 +176,24 @@ TEST(ReverseVideo, SwitchesBetweenItsTwoColours) {
     EXPECT_EQ(f.con().colour(), f.colours.UNREVERSE_);
 }
 
+// The monochrome REVERSE_CO is the attribute of every box and prompt: on a display without
+// colours what REVERSE writes is marked reverse, up to the next colour change; a colour display
+// gets the attribute alone.
+TEST(ReverseVideo, MarksItsTextOnADisplayWithoutColours) {
+    for (bool colour : {true, false}) {
+        Fixture f(colour);
+        f.con().set_colour(f.colours.AUTHOR_COL);
+        f.con().say(3, 0, "box");
+        REVERSE(f.ctx);
+        f.con().say(4, 0, "status");
+        f.con().set_colour(f.colours.NORMAL_COL);
+        f.con().say(5, 0, "normal");
+        EXPECT_EQ(f.screen().at(4, 0).attr, f.attr(f.colours.REVERSE_CO)) << colour;
+        EXPECT_EQ(f.screen().at(4, 0).reverse, !colour) << colour;
+        EXPECT_FALSE(f.screen().at(3, 0).reverse) << colour;
+        EXPECT_FALSE(f.screen().at(5, 0).reverse) << colour;
+    }
+}
+
 }  // namespace
 }  // namespace screen

@@ -73,6 +73,25 @@ TEST(Browse, DrawsHeadingsRowsAndHighlight) {
     EXPECT_NE(shown.find("FOX"), std::string::npos);
 }
 
+// The pick-list colours of a display without colours are both normal there: the highlighted
+// row alone is marked reverse, and follows Down.
+TEST(Browse, TheHighlightIsReverseOnADisplayWithoutColours) {
+    HeadlessConsole h(HeadlessTerminal::Mode::Script, false);
+    Console& con = h.console;
+    con.set_colour("n/w,w/n");
+    VectorSource src(kUsers.size());
+    std::vector<std::vector<bool>> seen;  // per F1: rows 15..18 marked
+    con.bind(key::F1, [&] {
+        std::vector<bool> rows;
+        for (int r = 15; r <= 18; ++r) rows.push_back(con.screen().at(r, 30).reverse);
+        seen.push_back(rows);
+    });
+    h.terminal.push_keys({key::F1, key::Down, key::F1, key::Return});
+    browse(con, src, 13, 21, 18, 72, columns(src));
+    EXPECT_EQ(seen, (std::vector<std::vector<bool>>{{true, false, false, false},
+                                                    {false, true, false, false}}));
+}
+
 TEST(Browse, EmptySourceEndsOnReturn) {
     HeadlessConsole h;
     VectorSource src(0);

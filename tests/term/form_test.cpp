@@ -151,6 +151,167 @@ TEST(Form, ReadRules) {
     }
 }
 
+// A paste is text for the field being edited: line ends move on to the next field but never
+// end the read (the keys after the paste do), and what does not fit rings the bell once.
+TEST(Form, PasteRules) {
+    using namespace key;
+    struct PasteField {
+        std::string value;
+        std::string picture;
+        bool yes_no = false;  // validity: Y or N
+        bool answer = false;
+    };
+    struct PasteCase {
+        const char* name;
+        std::vector<PasteField> fields;
+        Keys before;
+        std::string paste;
+        Keys after;
+        int ended_by;
+        std::vector<std::string> values;
+        bool bell;
+    };
+    const PasteCase cases[] = {
+        {"line ends move to the next fields",
+         {{"     ", ""}, {"     ", ""}, {"     ", ""}},
+         {},
+         "ab\ncd\nef",
+         text("!") + Keys{PgDn},
+         PgDn,
+         {"ab   ", "cd   ", "ef!  "},
+         false},
+        {"the closing line end moves on, on the last field it is nothing more",
+         {{"   ", ""}, {"   ", ""}},
+         {},
+         "ab\ncd\n",
+         text("!") + Keys{Return},
+         Return,
+         {"ab ", "cd!"},
+         false},
+        {"lines past the last field are dropped with the bell",
+         {{"   ", ""}, {"   ", ""}},
+         {},
+         "a\nb\nc\nd\n",
+         Keys{PgDn},
+         PgDn,
+         {"a  ", "b  "},
+         true},
+        {"a line longer than its field is cut with the bell",
+         {{"   ", ""}, {"   ", ""}},
+         {},
+         "abcdef\ngh",
+         Keys{Return},
+         Return,
+         {"abc", "gh "},
+         true},
+        {"the paste goes in at the cursor, over the text in overwrite mode",
+         {{"hello", ""}},
+         text("H") + Keys{Right},
+         "LL",
+         Keys{Return},
+         Return,
+         {"HeLLo"},
+         false},
+        {"insert mode takes what fits and pushes nothing out",
+         {{"ab   ", ""}, {"abcd ", ""}},
+         Keys{Ins},
+         "xyz\nuv",
+         Keys{Return},
+         Return,
+         {"xyzab", "uabcd"},
+         true},
+        {"the picture refuses with the bell",
+         {{"     ", "99999"}},
+         {},
+         "1a2-3",
+         Keys{Return},
+         Return,
+         {"123  "},
+         true},
+        {"a tab is a blank; no text and control characters are dropped",
+         {{"      ", ""}},
+         {},
+         std::string("a\tb\1c\0d", 7),
+         Keys{Return},
+         Return,
+         {"a bcd "},
+         true},
+        {"a question takes no paste",
+         {{"N", "Y", true, true}},
+         {},
+         "Y\n",
+         Keys{Return},
+         Return,
+         {"N"},
+         true},
+        {"a field its condition refuses stops the paste there",
+         {{"N", "@!", true}, {"  ", ""}},
+         {},
+         "x\nyz",
+         text("Y") + Keys{PgDn},
+         PgDn,
+         {"Y", "  "},
+         true},
+        {"esc after a paste drops the field's edit as ever",
+         {{"   ", ""}},
+         {},
+         "abc",
+         Keys{Esc},
+         Esc,
+         {"   "},
+         false},
+    };
+    for (const PasteCase& c : cases) {
+        HeadlessConsole h;
+        Console& con = h.console;
+        std::vector<std::string> vars;
+        for (const PasteField& f : c.fields) vars.push_back(f.value);
+        Form form(con);
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            FieldOptions o;
+            o.picture = c.fields[i].picture;
+            if (c.fields[i].yes_no) o.valid = yes_or_no;
+            o.answer = c.fields[i].answer;
+            form.get(static_cast<int>(5 + i), 10, vars[i], o);
+        }
+        for (int k : c.before) h.terminal.push_key(k);
+        h.terminal.paste(c.paste);
+        for (int k : c.after) h.terminal.push_key(k);
+        EXPECT_EQ(form.read(), c.ended_by) << c.name;
+        EXPECT_EQ(vars, c.values) << c.name;
+        EXPECT_EQ(h.terminal.pending_keys(), 0u) << c.name;
+        const std::vector<Tone> bell = {Tone{Console::kBellFrequency, Console::kBellTicks}};
+        EXPECT_EQ(h.terminal.tones(), c.bell ? bell : std::vector<Tone>{}) << c.name;
+    }
+}
+
+// On a display without colours the field being edited is marked reverse and no other field is;
+// the mark follows the cursor and is gone after the read. A colour display gets no mark.
+TEST(Form, TheFieldBeingEditedIsReverseOnADisplayWithoutColours) {
+    for (bool colour : {true, false}) {
+        HeadlessConsole h(HeadlessTerminal::Mode::Script, colour);
+        Console& con = h.console;
+        con.set_colour("n/w,n/w");
+        std::string a = "aa", b = "bb";
+        Form form(con);
+        form.get(5, 0, a);
+        form.get(6, 0, b);
+        std::vector<std::vector<bool>> seen;  // per wait: rows 5 and 6 marked
+        con.bind(key::F(2), [&] {
+            seen.push_back(
+                {h.terminal.shown().at(5, 1).reverse, h.terminal.shown().at(6, 1).reverse});
+        });
+        h.terminal.push_keys({key::F(2), key::Return, key::F(2), key::Return});
+        EXPECT_EQ(form.read(), key::Return);
+        const std::vector<std::vector<bool>> want =
+            colour ? std::vector<std::vector<bool>>{{false, false}, {false, false}}
+                   : std::vector<std::vector<bool>>{{true, false}, {false, true}};
+        EXPECT_EQ(seen, want) << colour;
+        EXPECT_FALSE(con.screen().at(5, 1).reverse || con.screen().at(6, 1).reverse) << colour;
+        EXPECT_EQ(con.screen().at(5, 1).attr, 0x70) << colour;
+    }
+}
+
 TEST(Form, FieldsShowInTheEnhancedColourAndMaskHidesTheText) {
     HeadlessConsole h;
     Console& con = h.console;

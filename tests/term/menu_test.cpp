@@ -45,6 +45,20 @@ TEST(Menu, KeysAndResults) {
     }
 }
 
+// Outside a text field a paste is dropped with the bell: a menu picks nothing by the first
+// letters or line ends in it, and a key wait takes the next key, not the paste.
+TEST(Menu, APasteIsDroppedWithTheBellAndPicksNothing) {
+    HeadlessConsole h;
+    h.terminal.paste("Exit\nSend\n");
+    h.terminal.push_keys({key::Down, key::Return});
+    EXPECT_EQ(menu(h.console, kItems, 1), 2);
+    h.terminal.paste("x");
+    h.terminal.push_key('y');
+    EXPECT_EQ(h.console.inkey(0), 'y');
+    const Tone bell{Console::kBellFrequency, Console::kBellTicks};
+    EXPECT_EQ(h.terminal.tones(), (std::vector<Tone>{bell, bell}));
+}
+
 TEST(Menu, HighlightAndCentredMessage) {
     HeadlessConsole h;
     Console& con = h.console;
