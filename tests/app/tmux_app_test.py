@@ -8,9 +8,7 @@ usage: tmux_app_test.py TAVEMAIL TAVEMAIL-SETUP
 """
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 
 import dbfread
 
@@ -27,15 +25,11 @@ def check(condition, message):
 
 
 def main():
-    base = os.environ.get("TAVEMAIL_TEST_TMP") or "/tmp"
-    os.makedirs(base, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="app-tmux-", dir=base)
+    work = tmux_pane.work_dir("app-tmux-")
     server = tmux_pane.Server("app", os.getpid())
     try:
         mail = os.path.join(work, "mail")
-        r = subprocess.run([SETUP, "init", mail, "--admin", "boss", "--name", "The Boss",
-                            "--password-stdin"], input="secret\n", capture_output=True, text=True)
-        check(r.returncode == 0, "tavemail-setup init: " + r.stderr)
+        tmux_pane.make_office(SETUP, mail)
         for ext in (".dbf", ".ntx"):  # a work table left from an earlier run
             open(os.path.join(mail, "BOSS!!!!" + ext), "w").close()
 

@@ -15,9 +15,7 @@ usage: tmux_keys_test.py TAVEMAIL TAVEMAIL-SETUP
 """
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 import dbfread
@@ -41,19 +39,7 @@ def start(server, name, work, mail, term="tmux-256color", env="", then="; echo E
     """A pane with the program signed on as BOSS at the main menu."""
     pane = tmux_pane.Pane(server, name, work, term=term)
     pane.shell("cd '%s' && %s '%s'%s" % (mail, env, TAVEMAIL, then))
-    pane.wait_for("Enter Return to start TAV E-MAIL", "opening screen")
-    pane.keys("Enter")
-    pane.wait_for(" Please enter your sign on name. ", "sign-on")
-    if before_sign_on:
-        before_sign_on(pane)
-    pane.typed("boss")
-    pane.keys("Enter")
-    pane.wait_for(" Please enter your password. ", "password")
-    pane.typed("secret")
-    pane.keys("Enter")
-    pane.wait_for(" hi there ..... letting you in ... ", "welcome")
-    pane.keys("Enter")
-    pane.wait_for("  MAIN EMAIL MENU  ", "main menu")
+    tmux_pane.sign_on_boss(pane, before_sign_on)
     return pane
 
 
@@ -198,15 +184,11 @@ def shell_takes_plain_paste(server, pane, word):
 
 
 def main():
-    base = os.environ.get("TAVEMAIL_TEST_TMP") or "/tmp"
-    os.makedirs(base, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="app-keys-", dir=base)
+    work = tmux_pane.work_dir("app-keys-")
     server = tmux_pane.Server("keys", os.getpid())
     try:
         mail = os.path.join(work, "mail")
-        r = subprocess.run([SETUP, "init", mail, "--admin", "boss", "--name", "The Boss",
-                            "--password-stdin"], input="secret\n", capture_output=True, text=True)
-        check(r.returncode == 0, "tavemail-setup init: " + r.stderr)
+        tmux_pane.make_office(SETUP, mail)
 
         # A terminal without cursor addressing: one line and exit status 1.
         dumb = tmux_pane.Pane(server, "dumb", work, term="dumb")

@@ -16,7 +16,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 import dbfread
@@ -57,9 +56,7 @@ def wonline(mail):
 
 def make_office(work, name):
     mail = os.path.join(work, name)
-    r = subprocess.run([SETUP, "init", mail, "--admin", "boss", "--name", "The Boss",
-                        "--password-stdin"], input="secret\n", capture_output=True, text=True)
-    check(r.returncode == 0, "tavemail-setup init: " + r.stderr)
+    tmux_pane.make_office(SETUP, mail)
     for ext in (".dbf", ".ntx"):  # a work table, as a reading function leaves it
         open(os.path.join(mail, "BOSS!!!!" + ext), "w").close()
     return mail
@@ -70,20 +67,7 @@ def start_and_sign_on(pane, work, mail, burst=False):
     pane.typed("cd '%s' && sh -c 'echo $$ > %s; exec %s'; echo EXIT=$?"
                % (mail, pidfile, TAVEMAIL))
     pane.keys("Enter")
-    pane.wait_for("Enter Return to start TAV E-MAIL", "opening screen")
-    pane.keys("Enter")
-    pane.wait_for(" Please enter your sign on name. ", "sign-on")
-    if burst:  # key name, password and the welcome's key in one write to the terminal
-        pane.typed("boss\rsecret\r\r")
-    else:
-        pane.typed("boss")
-        pane.keys("Enter")
-        pane.wait_for(" Please enter your password. ", "password")
-        pane.typed("secret")
-        pane.keys("Enter")
-        pane.wait_for(" hi there ..... letting you in ... ", "welcome")
-        pane.keys("Enter")
-    pane.wait_for("  MAIN EMAIL MENU  ", "main menu")
+    tmux_pane.sign_on_boss(pane, burst=burst)
     with open(pidfile) as f:
         pid = int(f.read().strip())
     check(wonline(mail) == "Y", "%s: WONLINE is not Y while signed on" % pane.name)
@@ -104,9 +88,7 @@ def check_closed_down(what, mail, pid):
 
 
 def main():
-    base = os.environ.get("TAVEMAIL_TEST_TMP") or "/tmp"
-    os.makedirs(base, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="app-signal-", dir=base)
+    work = tmux_pane.work_dir("app-signal-")
     try:
         # SIGHUP while the main menu waits.
         mail = make_office(work, "hup")

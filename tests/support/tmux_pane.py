@@ -4,8 +4,10 @@ Each test process gets a server of its own (socket "tavemail-<label>-<pid>", no
 configuration file), and each pane runs /bin/sh in a clean environment (PATH, HOME, TERM,
 LANG=C.UTF-8, PS1="$ "). Waits poll the pane with a bounded number of tries; nothing is timed.
 """
+import os
 import subprocess
 import sys
+import tempfile
 import time
 
 POLL_PAUSE = 0.025  # between polls
@@ -95,3 +97,39 @@ class Pane:
     def check(self, condition, message):
         if not condition:
             sys.exit("FAIL: " + message + "\n" + self.text())
+
+
+def work_dir(prefix):
+    """A new directory for one run of a test, under TAVEMAIL_TEST_TMP (else /tmp)."""
+    base = os.environ.get("TAVEMAIL_TEST_TMP") or "/tmp"
+    os.makedirs(base, exist_ok=True)
+    return tempfile.mkdtemp(prefix=prefix, dir=base)
+
+
+def make_office(setup, mail):
+    """A mail directory made by `tavemail-setup init`: the administrator BOSS, password secret."""
+    r = subprocess.run([setup, "init", mail, "--admin", "boss", "--name", "The Boss",
+                        "--password-stdin"], input="secret\n", capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit("FAIL: tavemail-setup init: " + r.stderr)
+
+
+def sign_on_boss(pane, before_sign_on=None, burst=False):
+    """From the opening screen to the main menu as BOSS. before_sign_on(pane) runs at the
+    key-name prompt; burst types the key name, password and the welcome's key in one write."""
+    pane.wait_for("Enter Return to start TAV E-MAIL", "opening screen")
+    pane.keys("Enter")
+    pane.wait_for(" Please enter your sign on name. ", "sign-on")
+    if before_sign_on:
+        before_sign_on(pane)
+    if burst:
+        pane.typed("boss\rsecret\r\r")
+    else:
+        pane.typed("boss")
+        pane.keys("Enter")
+        pane.wait_for(" Please enter your password. ", "password")
+        pane.typed("secret")
+        pane.keys("Enter")
+        pane.wait_for(" hi there ..... letting you in ... ", "welcome")
+        pane.keys("Enter")
+    pane.wait_for("  MAIN EMAIL MENU  ", "main menu")
