@@ -1,6 +1,6 @@
 // Mail sent from a script, dated by the clock it is given, read in the addressee's copy of the
 // program as mail a copy sent: in the list of new mail, on the screen as it was sent, and
-// marked as received.
+// marked as received; unread counts it beside that copy until it is read.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -39,7 +39,9 @@ TEST(ScriptSendRead, TheAddresseesCopyReadsTheMail) {
     EXPECT_EQ(sent.at("EDATE"), "20260115");
     EXPECT_EQ(sent.at("ETIME"), "09:00:00");
 
+    // unread counts beside the addressee's running copy, before and after it reads the mail.
     Copy bob(office, "BOB", "Bob Baker");
+    EXPECT_EQ(setup::unread_count(office.path(), "bob"), 1u);
     bob.run(app::EREADX);
     bob.at("msg num", "\r");
     bob.at(app::texts::kReceived, "\r");
@@ -49,6 +51,7 @@ TEST(ScriptSendRead, TheAddresseesCopyReadsTheMail) {
     bob.at(app::texts::kAskPrintRead, "N\r");
     bob.at(app::texts::kAskDelete, "N\r");
     bob.at(app::texts::kAskRespond, "N\r");
+    EXPECT_EQ(setup::unread_count(office.path(), "bob"), 0u);
     bob.at(screen::kReturnToContinue, "\r");
     bob.at(app::texts::kNoNewMail, "\r");
     bob.at(screen::kBailOutText, "\r");
