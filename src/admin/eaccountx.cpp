@@ -35,7 +35,6 @@ bool read_form(App& app, const std::string& key, users::UserExtras& x) {
 }  // namespace
 
 void EACCOUNTX(App& app) {
-    app.procedure = "EACCOUNTX";
     training_page(app, "7");
     screen::MenuAction action(app.ctx);
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);

@@ -69,7 +69,6 @@ void add_user(App& app, xbase::WorkArea& users) {
 }  // namespace
 
 void EADDUSRX(App& app) {
-    app.procedure = "EADDUSRX";
     screen::MenuAction action(app.ctx);
     for (;;) {
         xbase::WorkArea& users = app.ws.select(store::kUsers.alias);

@@ -47,7 +47,6 @@ bool archive_copy(xbase::WorkArea& mail, xbase::WorkArea& archive, const ReadDat
 }  // namespace
 
 void EARCHIVEX(App& app) {
-    app.procedure = "EARCHIVEX";
     screen::MenuAction action(app.ctx);
     const std::optional<ReadDateRange> range = enter_read_date_range(app, RangeFor::Archive);
     if (!range) return;

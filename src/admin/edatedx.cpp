@@ -13,7 +13,6 @@
 namespace app {
 
 void EDATEDX(App& app) {
-    app.procedure = "EDATEDX";
     screen::MenuAction action(app.ctx);
     const std::optional<ReadDateRange> range = enter_read_date_range(app, RangeFor::Delete);
     if (!range) return;

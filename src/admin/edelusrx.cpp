@@ -70,7 +70,6 @@ void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
 }  // namespace
 
 void EDELUSRX(App& app) {
-    app.procedure = "EDELUSRX";
     screen::MenuAction action(app.ctx);
     for (;;) {
         xbase::WorkArea& users = app.ws.select(store::kUsers.alias);

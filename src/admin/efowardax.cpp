@@ -49,7 +49,6 @@ void forward_to_everyone(App& app, const ForwardSource& source, const xbase::Dat
 }  // namespace
 
 void EFOWARDAX(App& app) {
-    app.procedure = "EFOWARDAX";
     const std::optional<xbase::Date> date = forward_date(app);
     if (!date) return;
     screen::CLEAR_PART(app.ctx);

@@ -76,7 +76,6 @@ bool read_form(App& app, const std::string& key, users::UserExtras& x) {
 }  // namespace
 
 void ESETTINGX(App& app) {
-    app.procedure = "ESETTINGX";
     screen::MenuAction action(app.ctx);
     for (;;) {
         xbase::WorkArea& users = app.ws.select(store::kUsers.alias);

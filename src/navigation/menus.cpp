@@ -13,8 +13,10 @@
 #include "navigation/eusing.h"
 #include "navigation/exits.h"
 #include "navigation/fkeys.h"
+#include "navigation/procedures.h"
 #include "navigation/read_quick.h"
 #include "navigation/signon.h"
+#include "navigation/tavemail.h"
 #include "screen/boxes.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
@@ -142,6 +144,7 @@ constexpr int kTop = 6, kBottom = 15;
 
 // Runs the prompt's function; a write the disk refuses ends the function, not the copy.
 void run_function(App& app, const Prompt& p) {
+    const RunningProcedure running(app, procedure_of(p.action));
     guarded(app, p.not_done, [&] { p.action(app); });
 }
 
@@ -273,7 +276,7 @@ void main_menu_loop(App& app) {
     for (;;) {
         int choice = 0;
         if (!survive_server(app, [&] {
-                app.procedure = "START_EMAI";
+                const RunningProcedure running(app, procedure_of(START_EMAI));
                 ASSIGN_FUN(app);
                 check_sign_on(app);
                 app.g.DUMMY1 = ' ';
@@ -295,11 +298,11 @@ void main_menu_loop(App& app) {
 void EMENUX(App& app, int level) {
     if (SEC_LEVEL(app, level) == "NO") return;
     const MenuDef& def = kMenus[level];
-    const std::string name = "EMENUX" + std::to_string(level);
+    const Procedure& menu = procedure_named("EMENUX" + std::to_string(level));
     for (;;) {
         int choice = 0;
         if (!survive_server(app, [&] {
-                app.procedure = name;
+                const RunningProcedure running(app, menu);
                 screen::CLEAR_PART(app.ctx);
                 check_sign_on(app);
                 if (level == 7) show_sign_in_state(app);

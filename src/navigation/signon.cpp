@@ -2,6 +2,7 @@
 
 #include "app/text_util.h"
 #include "navigation/exits.h"
+#include "navigation/procedures.h"
 #include "screen/boxes.h"
 #include "screen/messages.h"
 #include "screen/say.h"
@@ -51,7 +52,7 @@ const char* const kSignOnNotWritten = " sign-on not recorded: user record busy, 
 }  // namespace
 
 void SIGNON(App& app) {
-    app.procedure = "SIGNON";
+    const RunningProcedure running(app, procedure_of(SIGNON));
     term::Console& con = app.con;
     con.clear();
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);

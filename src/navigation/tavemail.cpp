@@ -5,6 +5,7 @@
 #include "navigation/exits.h"
 #include "navigation/fkeys.h"
 #include "navigation/menus.h"
+#include "navigation/procedures.h"
 #include "navigation/signon.h"
 #include "navigation/signon_scr.h"
 #include "screen/boxes.h"
@@ -91,7 +92,7 @@ void join_run(App& app) {
 }
 
 void start(App& app) {
-    app.procedure = "TAVEMAIL";
+    const RunningProcedure running(app, procedure_named("TAVEMAIL"));
     run_wide_settings(app);
     screen::SET_COLOR(app.colours, app.con);
     refuse_when_down(app);
@@ -122,7 +123,7 @@ void start_surviving(App& app) {
 }  // namespace
 
 void START_EMAI(App& app) {
-    app.procedure = "START_EMAI";
+    const RunningProcedure running(app, procedure_of(START_EMAI));
     // The line of the failure report is the place of the table in this order.
     int line = 0;
     try {

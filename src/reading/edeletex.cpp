@@ -26,7 +26,6 @@
 namespace app {
 
 void EDELETEX(App& app) {
-    app.procedure = "EDELETEX";
     training_page(app, "4");
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);

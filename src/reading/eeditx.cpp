@@ -35,7 +35,6 @@ bool unread(const xbase::WorkArea& mail) {
 }  // namespace
 
 void EEDITX(App& app) {
-    app.procedure = "EEDITX";
     training_page(app, "3");
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);

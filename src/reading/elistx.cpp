@@ -12,7 +12,6 @@
 namespace app {
 
 void ELISTX(App& app) {
-    app.procedure = "ELISTX";
     screen::CLEAR_PART(app.ctx);
     const term::SavedRegion saved = app.con.save(4, 1, 21, 79);
     app.con.set_colour(app.colours.SAVE_SCR_C);

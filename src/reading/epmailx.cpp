@@ -22,7 +22,6 @@
 namespace app {
 
 void EPMAILX(App& app) {
-    app.procedure = "EPMAILX";
     PRNCHECK(app);
     if (app.g.PRTFLAG == "NO") return;
     training_page(app, "9");

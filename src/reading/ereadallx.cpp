@@ -59,7 +59,6 @@ void show_audit_slots(App& app, const xbase::WorkArea& mail) {
 }  // namespace
 
 void EREADALLX(App& app) {
-    app.procedure = "EREADALLX";
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     app.ws.select(store::kMail.alias).set_order(1);

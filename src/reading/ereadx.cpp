@@ -56,7 +56,6 @@ void NEWMAIL_seen(App& app) {
 }  // namespace
 
 void EREADX(App& app) {
-    app.procedure = "EREADX";
     training_page(app, "1", Training::UnderLock);
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);

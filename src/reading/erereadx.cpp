@@ -23,7 +23,6 @@
 namespace app {
 
 void EREREADX(App& app) {
-    app.procedure = "EREREADX";
     training_page(app, "5", Training::AnyCase);
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);

@@ -13,7 +13,6 @@
 namespace app {
 
 void EQUICKX(App& app) {
-    app.procedure = "EQUICKX";
     training_page(app, "6");
     ComposeScreen screen(app, kQuickOneForm);
     for (;;) {

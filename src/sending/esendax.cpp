@@ -6,7 +6,6 @@
 namespace app {
 
 void ESENDAX(App& app) {
-    app.procedure = "ESENDAX";
     send_broadcast(
         app, {kSendAllForm, "Send mail on ",
               "Do you wish to send this mail to everyone ? <Y> or <N> ", "MAILED ALL ON   : "});
