@@ -55,11 +55,13 @@ void EFOWARDAX(App& app) {
 
     ForwardScreen screen(app);
     screen.start_pass();
-    if (!read_key(app, "Get mail to foward : ", 24)) return screen.bail();
-    if (pick_source(app, pick::kAnyMail) != Source::Chosen) return screen.bail();
+    const std::optional<std::string> typed = read_key(app, "Get mail to foward : ", 24);
+    if (!typed) return screen.bail();
+    const Pick picked = pick_source(app, pick::kAnyMail, *typed);
+    if (!picked.chosen()) return screen.bail();
 
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-    if (!store::find_message(mail, app.g.KEY)) {
+    if (!store::find_message(mail, picked.key())) {
         screen::say(app.ctx, texts::kGone);
         return screen.leave();
     }

@@ -7,6 +7,7 @@
 #include "app/functions.h"
 #include "app/init_varia.h"
 #include "app/pick_lists.h"
+#include "app/user_pick.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
@@ -22,13 +23,6 @@ namespace app {
 namespace {
 
 namespace u = store::user;
-
-bool read_key(App& app) {
-    app.con.say(5, 2, "User Key  : ");
-    term::Form form(app.con);
-    form.get(5, 15, app.g.LACTNUM, "@!");
-    return !screen::read_lifted(app.con, form);
-}
 
 void take_fields(App& app, const xbase::WorkArea& users, users::UserExtras& x) {
     EntryBuffers& e = app.entry;
@@ -78,21 +72,14 @@ bool read_form(App& app, const std::string& key, users::UserExtras& x) {
 void ESETTINGX(App& app) {
     screen::MenuAction action(app.ctx);
     for (;;) {
-        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-        users.set_order(1);
-        screen::CLEAR_PART(app.ctx);
         INIT_VARIA(app);
-        screen::hint_box(app.ctx);
-        if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
-
-        IS_MAIL(app, pick::kUserToEdit, app.g.LACTNUM);
-        if (app.g.QFLAG == "Q") {
-            screen::BAIL_OUT(app.ctx);
-            app.g.QFLAG = 'X';
-            return;
-        }
+        const std::optional<std::string> typed = read_user_key(app, {"User Key  : ", 15});
+        if (!typed) return;
+        const Pick picked = pick_user(app, pick::kUserToEdit, *typed);
+        if (picked.escaped()) return;
         app.con.set_colour(app.colours.AUTHOR_COL);
-        if (!store::find_user(app.ws, app.g.LACTNUM)) continue;
+        if (!store::find_user(app.ws, picked.LACTNUM)) continue;
+        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
         const std::uint32_t recno = users.recno();
         const std::string key = users.str(u::USERNAME);
         users::UserExtras extras;

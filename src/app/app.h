@@ -67,17 +67,10 @@ struct Session {
 // from characters ('X'), which GCC 12 compiles without its false -Wrestrict report on the
 // assignment of a one-character literal.
 struct Globals {
-    std::string LACTNUM = std::string(10, ' ');  // key name chosen or typed in a function
-    std::string XACTNUM;                         // MSGNUM (as stored) chosen in a pick list
-    std::string KEY = std::string(10, ' ');      // text of the next index search
-    std::string QFLAG = " ";  // "Q" after Esc in a pick list; callers then set "X"
-    int COUNTER = 0;          // rows a pick list found; loop counter of the opening animation
-    int COUNT = 0;            // record count of the menu screens; other counts
-    std::string PRTFLAG;      // printer state: "OK" or "NO"
-    xbase::Date BDATE;        // the date picked in the calendar
+    std::string PRTFLAG;                                  // printer state: "OK" or "NO"
+    xbase::Date BDATE;                                    // the date picked in the calendar
     std::string DUMMY = " ", DUMMY1 = " ", DUMMY2 = " ";  // one-character answers
     int CHOICE1 = 0;  // prompt chosen in a light-bar menu, 0 after Esc
-    bool MORE = true;
 };
 
 // The entry buffers that INIT_VARIA resets; widths are those of the matching fields.
@@ -144,7 +137,7 @@ class App {
 
     // Name of the procedure running now, for the failure report of an engine error that no
     // procedure handled ("<startup>" before the first).
-    std::string procedure = "<startup>";
+    std::string procedure{"<startup>"};
     // What a write the disk refused now leaves not done, as the user is told it (not_done.h);
     // null outside the menus' steps.
     const char* not_done = nullptr;

@@ -196,7 +196,6 @@ void IN_USE(App& app) {
     const std::string colour = app.con.colour();
     const xbase::Workspace::Saved area = app.ws.save();
     const std::uint32_t count = app.ws.select(store::kMail.alias).record_count();
-    app.g.COUNT = static_cast<int>(count);
     char text[16];
     if (count > 99999) {
         std::snprintf(text, sizeof text, "*****");

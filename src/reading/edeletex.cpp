@@ -34,12 +34,13 @@ void EDELETEX(App& app) {
     build_work_table(app, store::MailSelection::Mine);
     for (;;) {
         start_pass(app, "Delete Mail : ");
-        const Picked picked = pick_message(app, pick::kMailMine);
-        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToDelete);
-        if (picked == Picked::Escaped) return;
+        const Pick picked = pick_message(app, pick::kMailMine);
+        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToDelete);
+        if (picked.escaped()) return;
+        const std::string key = picked.key();
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, key)) {
             screen::say(app.ctx, texts::kGone);
             continue;
         }
@@ -61,7 +62,7 @@ void EDELETEX(App& app) {
             // Under the lock the record is read afresh: when another copy already did the same
             // meanwhile, it stays as it is.
             const store::Change outcome = store::change_message(
-                mail, app.g.KEY,
+                mail, key,
                 [&] {
                     if (marked) {
                         mail.replace(store::mail::audit(7), stamp);

@@ -18,10 +18,8 @@ void ELISTX(App& app) {
     app.ws.select(store::kUsers.alias).set_order(1);
     screen::CLEAR_PART(app.ctx);
     screen::hint_box(app.ctx);
-    IS_MAIL(app, pick::kUserList, app.g.LACTNUM);
-    if (app.g.QFLAG != "Q") return;
+    if (!IS_MAIL(app, pick::kUserList, "").escaped()) return;
     screen::BAIL_OUT(app.ctx);
-    app.g.QFLAG = 'X';
     app.con.set_colour(app.colours.NORMAL_COL);
     app.con.restore(saved);
 }

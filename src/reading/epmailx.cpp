@@ -31,12 +31,13 @@ void EPMAILX(App& app) {
     build_work_table(app, store::MailSelection::Received);
     for (;;) {
         start_pass(app, "Print Mail from : ");
-        const Picked picked = pick_message(app, pick::kMailReceived);
-        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToPrint);
-        if (picked == Picked::Escaped) return;
+        const Pick picked = pick_message(app, pick::kMailReceived);
+        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToPrint);
+        if (picked.escaped()) return;
+        const std::string key = picked.key();
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, key)) {
             screen::say(app.ctx, texts::kGone);
             continue;
         }
@@ -48,7 +49,7 @@ void EPMAILX(App& app) {
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::No) return screen::BAIL_OUT(app.ctx);
         box.restore();
-        if (store::find_message(mail, app.g.KEY)) PMAIL(app);
+        if (store::find_message(mail, key)) PMAIL(app);
     }
 }
 

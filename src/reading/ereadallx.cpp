@@ -73,33 +73,25 @@ void EREADALLX(App& app) {
 
     app.con.set_colour(app.colours.AUTHOR_COL);
     app.con.say(5, 2, "Read Mail to : ");
+    std::string typed(10, ' ');
     {
         term::Form form(app.con);
-        form.get(5, 18, app.g.LACTNUM, "@!");
+        form.get(5, 18, typed, "@!");
         screen::EscLifted lifted(app.con);
         form.read();
     }
-    if (app.con.last_key() == term::key::Esc) {
-        screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = 'X';
-        return;
-    }
-    IS_MAIL(app, chosen.list, app.g.LACTNUM);
-    if (app.g.COUNTER < 1) return screen::say(app.ctx, texts::kNothingToReadAll);
-    if (app.g.QFLAG == "Q") {
-        screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = 'X';
-        return;
-    }
-    app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
+    if (app.con.last_key() == term::key::Esc) return screen::BAIL_OUT(app.ctx);
+    const Pick picked = IS_MAIL(app, chosen.list, typed);
+    if (picked.empty()) return screen::say(app.ctx, texts::kNothingToReadAll);
+    if (picked.escaped()) return screen::BAIL_OUT(app.ctx);
+    const std::string key = picked.key();
     app.ws.select(chosen.table.alias);
-    if (!store::find_message(mail, app.g.KEY)) return screen::say(app.ctx, texts::kGone);
+    if (!store::find_message(mail, key)) return screen::say(app.ctx, texts::kGone);
     show_card(app, mail, MailCard::ReadAll);
     BodyBox box(app);
     show_body(app, mail);
     const std::string read_stamp = audit::stamp(app, chosen.read_label);
-    store::change_message(mail, app.g.KEY,
-                          [&] { mail.replace(store::mail::audit(10), read_stamp); });
+    store::change_message(mail, key, [&] { mail.replace(store::mail::audit(10), read_stamp); });
 
     app.con.set_colour(app.colours.AUTHOR_COL);
     screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
@@ -107,7 +99,7 @@ void EREADALLX(App& app) {
     if (answer == screen::YesNo::Yes) {
         PRNCHECK(app);
         if (app.g.PRTFLAG == "NO") return;
-        if (store::find_message(mail, app.g.KEY)) PMAIL(app);
+        if (store::find_message(mail, key)) PMAIL(app);
     }
 
     answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
@@ -115,7 +107,7 @@ void EREADALLX(App& app) {
     if (answer == screen::YesNo::Yes) {
         NotDone deleting(app, "this mail was NOT deleted");
         const std::string stamp = audit::stamp(app, chosen.delete_label);
-        const store::Change outcome = store::change_message(mail, app.g.KEY, [&] {
+        const store::Change outcome = store::change_message(mail, key, [&] {
             mail.replace(store::mail::audit(6), stamp);
             mail.delete_record();
         });

@@ -63,12 +63,12 @@ void EREADX(App& app) {
     build_work_table(app, store::MailSelection::NewMail);
     for (;;) {
         start_pass(app, "Read Mail from : ");
-        const Picked picked = pick_message(app, pick::kNewMail);
-        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoNewMail);
-        if (picked == Picked::Escaped) return;
+        const Pick picked = pick_message(app, pick::kNewMail);
+        if (picked.empty()) return nothing_to_offer(app, texts::kNoNewMail);
+        if (picked.escaped()) return;
         NEWMAIL_seen(app);
 
-        const std::string key = app.g.KEY;
+        const std::string key = picked.key();
         xbase::WorkArea& work = app.ws.select(store::kWorkAlias);
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
         if (!store::find_message(mail, key)) {

@@ -91,7 +91,6 @@ TEST(DeleteUser, EscChangesNothingAndTheHidingIsBackOnEveryWayOut) {
     admin.finish();
 
     EXPECT_TRUE(admin.app().ws.hide_deleted());
-    EXPECT_EQ(admin.app().g.QFLAG, "X");
     EXPECT_EQ(office.user("BOB")["*deleted"], " ");
     EXPECT_EQ(office.user("CAT")["*deleted"], "*");
     EXPECT_EQ(trim(office.user("BOB")["ATTN"]), "");
