@@ -55,7 +55,7 @@ void EARCHIVEX(App& app) {
     app.con.say(16, 18,
                 "Archive mail between dates " + range->BDATE.mdy() + " and " + range->EDATEX.mdy());
     const screen::YesNo answer =
-        screen::ask_yes_no(app.ctx, "Delete mail from email.dbf that is archived ? ", app.g.DUMMY);
+        screen::ask_yes_no(app.ctx, "Delete mail from email.dbf that is archived ? ");
     if (answer == screen::YesNo::Escape) return;
     const bool mark = answer == screen::YesNo::Yes;
 

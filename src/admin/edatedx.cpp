@@ -20,8 +20,8 @@ void EDATEDX(App& app) {
     app.con.set_colour(app.colours.AUTHOR_COL);
     app.con.say(16, 18,
                 "Delete mail between dates " + range->BDATE.mdy() + " and " + range->EDATEX.mdy());
-    const screen::YesNo answer = screen::ask_yes_no(
-        app.ctx, "Delete mail from email.dbf between selected dates ? ", app.g.DUMMY);
+    const screen::YesNo answer =
+        screen::ask_yes_no(app.ctx, "Delete mail from email.dbf between selected dates ? ");
     if (answer != screen::YesNo::Yes) return;
 
     screen::FP(app.ctx);

@@ -65,8 +65,6 @@ void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
 void EDELUSRX(App& app) {
     screen::MenuAction action(app.ctx);
     for (;;) {
-        app.g.DUMMY = ' ';
-        app.g.DUMMY1 = ' ';
         const std::optional<std::string> typed = read_user_key(app, {"Delete user  : ", 18});
         if (!typed) return;
         xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
@@ -87,10 +85,8 @@ void EDELUSRX(App& app) {
             if (marked) screen::say(app.ctx, "This person is marked as deleted.");
             app.con.set_colour(app.colours.AUTHOR_COL);
             const screen::YesNo answer =
-                screen::ask_yes_no(app.ctx,
-                                   marked ? "Do you wish to Recall? enter <Y> or <N> : "
-                                          : "Delete email user? <Y> or <N> : ",
-                                   app.g.DUMMY);
+                screen::ask_yes_no(app.ctx, marked ? "Do you wish to Recall? enter <Y> or <N> : "
+                                                   : "Delete email user? <Y> or <N> : ");
             // Esc leaves the answer "N": nothing changes and the pass goes on.
             if (answer == screen::YesNo::Yes) mark(app, users, recno, marked);
         }

@@ -71,7 +71,7 @@ void EFOWARDAX(App& app) {
     const ForwardSource source = copy_source(app, mail);
 
     app.con.set_colour(app.colours.AUTHOR_COL);
-    const screen::YesNo answer = screen::ask_yes_no(app.ctx, kAskForwardAll, app.g.DUMMY1);
+    const screen::YesNo answer = screen::ask_yes_no(app.ctx, kAskForwardAll);
     if (answer == screen::YesNo::Escape) app.con.set_colour(app.colours.NORMAL_COL);
     SS1.restore();
     if (answer == screen::YesNo::Yes) forward_to_everyone(app, source, *date);

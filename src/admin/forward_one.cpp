@@ -78,7 +78,7 @@ void forward_to_one(App& app, ForwardFrom from) {
         const ForwardSource source = copy_source(app, mail);
 
         app.con.set_colour(app.colours.AUTHOR_COL);
-        const screen::YesNo answer = screen::ask_yes_no(app.ctx, kAskForward, app.g.DUMMY1);
+        const screen::YesNo answer = screen::ask_yes_no(app.ctx, kAskForward);
         if (answer == screen::YesNo::Escape) {
             app.con.set_colour(app.colours.NORMAL_COL);
             SS1.restore();

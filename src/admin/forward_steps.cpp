@@ -19,7 +19,7 @@ std::optional<xbase::Date> forward_date(App& app) {
     const term::SavedRegion SS2 = app.con.save(4, 1, 21, 79);
     screen::CLEAR_PART(app.ctx);
     const xbase::Date date = pick_send_date(app);
-    show_send_date(app, "Send foward mail on ");
+    show_send_date(app, "Send foward mail on ", date);
     const int key = screen::return_to_continue(app.ctx);
     if (key == term::key::Esc) screen::BAIL_OUT(app.ctx);
     app.con.restore(SS2);

@@ -34,7 +34,7 @@ inline constexpr const char* kAskForwardAll =
 inline constexpr const char* kForwardGoneUser =
     " This user no longer exists: nothing was fowarded. ";
 
-// The chosen date (also in BDATE); nullopt after Esc at the confirmation.
+// The chosen date; nullopt after Esc at the confirmation.
 std::optional<xbase::Date> forward_date(App& app);
 
 class ForwardScreen {

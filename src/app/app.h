@@ -1,7 +1,7 @@
 // The running copy of the mail program: one App per copy, passed by reference to every
 // procedure. It holds the console it was given, the colour scheme, the screen services' state,
-// the workspace of open tables on the mail directory, and the run-wide variables under their
-// own names, grouped by what they serve. Nothing of it is global, so several copies can run
+// the workspace of open tables on the mail directory, who is signed on and the entry buffers
+// the functions fill. Nothing of it is global, so several copies can run
 // side by side in one process (each on its own console).
 //
 // Invariants:
@@ -63,16 +63,6 @@ struct Session {
     std::string TMPX;  // base name of the work table; empty until set after the sign-on
 };
 
-// The run-wide variables the functions hand to each other. The one-character texts are set
-// from characters ('X'), which GCC 12 compiles without its false -Wrestrict report on the
-// assignment of a one-character literal.
-struct Globals {
-    std::string PRTFLAG;                                  // printer state: "OK" or "NO"
-    xbase::Date BDATE;                                    // the date picked in the calendar
-    std::string DUMMY = " ", DUMMY1 = " ", DUMMY2 = " ";  // one-character answers
-    int CHOICE1 = 0;  // prompt chosen in a light-bar menu, 0 after Esc
-};
-
 // The entry buffers that INIT_VARIA resets; widths are those of the matching fields.
 // L[0] .. L[9] are the body lines L1 .. L10, DESC[0] .. DESC[10] are DESC1 .. DESC11.
 struct EntryBuffers {
@@ -131,7 +121,6 @@ class App {
     term::CommandProcessor* command;  // null when the copy has none
 
     Session session;
-    Globals g;
     EntryBuffers entry;
     FunctionKeys keys;
 

@@ -3,9 +3,6 @@
 namespace app {
 
 void INIT_VARIA(App& app) {
-    app.g.DUMMY = ' ';
-    app.g.DUMMY1 = ' ';
-    app.g.DUMMY2 = 'N';
     app.entry = EntryBuffers{};
 }
 

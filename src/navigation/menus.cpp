@@ -156,11 +156,11 @@ void check_sign_on(App& app) {
 }
 
 // Draws the menu's shadowed box with its title and rule, empties the type-ahead, shows a
-// pending quick note, and reads the choice with Esc lifted. Returns CHOICE1 (0 for Esc).
+// pending quick note, and reads the choice with Esc lifted. Returns the prompt chosen (CHOICE1, 0
+// for Esc).
 int run_menu(App& app, const MenuDef& def) {
     term::Console& con = app.con;
     con.clear_typeahead();
-    app.g.CHOICE1 = 1;
     const int left = def.left, right = def.left + 20, text = def.left + 1;
     screen::SHADOW(app.ctx, kTop, left, kBottom, right);
     con.set_colour(app.colours.MENUCOLOR);
@@ -174,11 +174,8 @@ int run_menu(App& app, const MenuDef& def) {
         con.say(kTop + 3 + i, text, p.text);
     }
     guarded(app, "the quick note was NOT cleared", [&] { READ_QUICK(app); });
-    {
-        screen::EscLifted lifted(con);
-        app.g.CHOICE1 = term::menu(con, items, app.g.CHOICE1, 23);
-    }
-    return app.g.CHOICE1;
+    screen::EscLifted lifted(con);
+    return term::menu(con, items, 1, 23);
 }
 
 // The current text of a texts line (EDEFAULT record n), trimmed.
@@ -278,7 +275,6 @@ void main_menu_loop(App& app) {
                 const RunningProcedure running(app, procedure_of(START_EMAI));
                 ASSIGN_FUN(app);
                 check_sign_on(app);
-                app.g.DUMMY1 = ' ';
                 draw_main_screen(app);
                 choice = run_menu(app, kMenus[0]);
             }))

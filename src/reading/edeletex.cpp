@@ -51,8 +51,8 @@ void EDELETEX(App& app) {
 
         const bool marked = mail.deleted();
         if (marked) screen::say(app.ctx, texts::kMarkedDeleted);
-        const screen::YesNo answer = screen::ask_yes_no(
-            app.ctx, marked ? texts::kAskRecall : texts::kAskDeleteIt, app.g.DUMMY1);
+        const screen::YesNo answer =
+            screen::ask_yes_no(app.ctx, marked ? texts::kAskRecall : texts::kAskDeleteIt);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
             NotDone changing(app,

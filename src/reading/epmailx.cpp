@@ -22,8 +22,7 @@
 namespace app {
 
 void EPMAILX(App& app) {
-    PRNCHECK(app);
-    if (app.g.PRTFLAG == "NO") return;
+    if (!PRNCHECK(app)) return;
     training_page(app, "9");
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
@@ -45,11 +44,11 @@ void EPMAILX(App& app) {
         BodyBox box(app);
         show_body(app, mail);
         app.con.set_colour(app.colours.AUTHOR_COL);
-        const screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrint, app.g.DUMMY1);
+        const screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrint);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::No) return screen::BAIL_OUT(app.ctx);
         box.restore();
-        if (store::find_message(mail, key)) PMAIL(app);
+        if (store::find_message(mail, key)) PMAIL(app, store::kMail);
     }
 }
 

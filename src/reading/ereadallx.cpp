@@ -65,9 +65,9 @@ void EREADALLX(App& app) {
     INIT_VARIA(app);
     screen::CLEAR_PART(app.ctx);
     screen::hint_box(app.ctx);
-    if (screen::ask_yes_no(app.ctx, texts::kAskArchive, app.g.DUMMY2) == screen::YesNo::Escape)
-        return;
-    const Chosen& chosen = app.g.DUMMY2 == "Y" ? kArchived : kLive;
+    std::string archive;
+    if (screen::ask_yes_no(app.ctx, texts::kAskArchive, archive) == screen::YesNo::Escape) return;
+    const Chosen& chosen = archive == "Y" ? kArchived : kLive;
     xbase::WorkArea& mail = app.ws.select(chosen.table.alias);
     mail.set_order(1);
 
@@ -94,15 +94,16 @@ void EREADALLX(App& app) {
     store::change_message(mail, key, [&] { mail.replace(store::mail::audit(10), read_stamp); });
 
     app.con.set_colour(app.colours.AUTHOR_COL);
-    screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
+    // The last answer stands in the closing prompt below.
+    std::string last;
+    screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, last);
     if (answer == screen::YesNo::Escape) return;
     if (answer == screen::YesNo::Yes) {
-        PRNCHECK(app);
-        if (app.g.PRTFLAG == "NO") return;
-        if (store::find_message(mail, key)) PMAIL(app);
+        if (!PRNCHECK(app)) return;
+        if (store::find_message(mail, key)) PMAIL(app, chosen.table);
     }
 
-    answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
+    answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, last);
     if (answer == screen::YesNo::Escape) return;
     if (answer == screen::YesNo::Yes) {
         NotDone deleting(app, "this mail was NOT deleted");
@@ -121,12 +122,12 @@ void EREADALLX(App& app) {
     screen::CENTER_MSG(app.ctx);
     {
         term::Form form(app.con);
-        form.get(app.ui.LROW, screen::answer_column(app.ctx), app.g.DUMMY1);
+        form.get(app.ui.LROW, screen::answer_column(app.ctx), last);
         screen::EscLifted lifted(app.con);
         form.read();
     }
     // The record is still current (also when it was deleted just now, which hides it).
-    if (app.g.DUMMY1 == "M" && !mail.eof()) show_audit_slots(app, mail);
+    if (last == "M" && !mail.eof()) show_audit_slots(app, mail);
 }
 
 }  // namespace app

@@ -103,15 +103,14 @@ void EREADX(App& app) {
 
         app.ws.select(store::kWorkAlias);
         app.con.set_colour(app.colours.AUTHOR_COL);
-        screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
+        screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
-            PRNCHECK(app);
-            if (app.g.PRTFLAG != "NO" && store::find_message(mail, key)) PMAIL(app);
+            if (PRNCHECK(app) && store::find_message(mail, key)) PMAIL(app, store::kMail);
             app.ws.select(store::kWorkAlias);
         }
 
-        answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
+        answer = screen::ask_yes_no(app.ctx, texts::kAskDelete);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
             NotDone deleting(app, "this message was NOT deleted");
@@ -128,7 +127,7 @@ void EREADX(App& app) {
             say_outcome(app, deleted, texts::kDeleted);
         }
 
-        answer = screen::ask_yes_no(app.ctx, texts::kAskRespond, app.g.DUMMY1);
+        answer = screen::ask_yes_no(app.ctx, texts::kAskRespond);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes && respond(app, answered) == Responded::Escaped) {
             box.keep();  // rows 22-24 keep the body box's frame

@@ -47,12 +47,10 @@ void EREREADX(App& app) {
         store::change_message(mail, key, [&] { mail.replace(store::mail::audit(9), stamp); });
 
         app.con.set_colour(app.colours.AUTHOR_COL);
-        const screen::YesNo answer =
-            screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
+        const screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
-            PRNCHECK(app);
-            if (app.g.PRTFLAG != "NO" && store::find_message(mail, key)) PMAIL(app);
+            if (PRNCHECK(app) && store::find_message(mail, key)) PMAIL(app, store::kMail);
         }
         screen::say(app.ctx, texts::kReRead);
         screen::return_to_continue(app.ctx);
