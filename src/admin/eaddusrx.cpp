@@ -29,20 +29,20 @@ namespace {
 namespace u = store::user;
 
 // The new user's form for the key name `key` (10 characters); false on Esc.
-bool read_details(App& app, const std::string& key) {
+bool read_details(App& app, const std::string& key, users::UserForm& e) {
     screen::CLEAR_IT(app.ctx, 4, 1, 14, 58, 1);
-    app.entry.LPASSWORD = key;
-    app.entry.LSEC_LEVEL = '2';
+    e.LPASSWORD = key;
+    e.LSEC_LEVEL = '2';
     app.con.say(5, 2, "Add new user key  : " + key);
     term::Form form(app.con);
-    users::name_address_rows(app, form);
-    users::upper_row(app, form, 12, "Security Level    : ", app.entry.LSEC_LEVEL);
-    users::password_row(app, form, 13, "Password          : ");
+    users::name_address_rows(app, form, e);
+    users::upper_row(app, form, 12, "Security Level    : ", e.LSEC_LEVEL);
+    users::password_row(app, form, 13, "Password          : ", e);
     return !screen::read_lifted(app.con, form);
 }
 
-void add_user(App& app, xbase::WorkArea& users, const std::string& key) {
-    const EntryBuffers& e = app.entry;
+void add_user(const App& app, xbase::WorkArea& users, const std::string& key,
+              const users::UserForm& e) {
     const std::string password = rtrim(e.LPASSWORD).empty() ? key : e.LPASSWORD;
     users.append_record(store::FieldValues()
                             .text(u::USERNAME, key)
@@ -79,12 +79,13 @@ void EADDUSRX(App& app) {
             screen::say(app.ctx, "This person (key) already exists.");
             continue;
         }
-        if (!read_details(app, *typed)) return screen::BAIL_OUT(app.ctx);
+        users::UserForm details;
+        if (!read_details(app, *typed, details)) return screen::BAIL_OUT(app.ctx);
 
         // The engine hands the appended record over locked, written whole; it is released
         // before anything waits for the user.
         {
-            add_user(app, users, *typed);
+            add_user(app, users, *typed, details);
             store::LockRelease release(users);
         }
         const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);

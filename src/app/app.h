@@ -63,33 +63,22 @@ struct Session {
     std::string TMPX;  // base name of the work table; empty until set after the sign-on
 };
 
-// The entry buffers that INIT_VARIA resets; widths are those of the matching fields.
-// L[0] .. L[9] are the body lines L1 .. L10, DESC[0] .. DESC[10] are DESC1 .. DESC11.
+// The message being written: what a function's compose or edit form fills and the write of
+// the message then reads, across the modules of the function (compose.h, new_mail.h). The
+// forms of a single module keep their own fields (users::UserForm and the like). INIT_VARIA
+// resets them; widths are those of the matching fields.
 struct EntryBuffers {
-    std::string LBNAME = std::string(35, ' ');
-    std::string LBSTREET = std::string(35, ' ');
-    std::string LATTN1 = std::string(35, ' ');
-    std::string LBCITY = std::string(20, ' ');
-    std::string LBSTATE = std::string(2, ' ');
-    std::string LBZIP = std::string(10, ' ');
-    std::string LSEC_LEVEL = std::string(3, ' ');
-    std::string LPASSWORD = std::string(10, ' ');  // also the password entry of the sign-on
-    std::string LWONLINE = " ", LNEWMAIL = " ", LBAILSPEED = " ";
-    std::string LOK = std::string(2, ' ');
-    std::string LNOVELL = std::string(2, ' ');
-    // Text lines 4 to 8 in the text-line editor: trimmed, blank-padded to 70.
-    std::string LONEA = std::string(70, ' '), LONEB = std::string(70, ' '),
-                LONEC = std::string(70, ' '), LONED = std::string(70, ' '),
-                LONEE = std::string(70, ' ');
+    // L1 .. L10, the body lines: filled by the compose forms (compose.h), by editing (EEDITX)
+    // and by forwarding (forward_record.h); read by the write of a new message (new_mail.h),
+    // a reply (response.h) and a quick note (quick_note.h, L5).
     std::array<std::string, 10> L;
+    // The subject: filled by the compose and reply forms and by forwarding; read by the
+    // functions that write the message (ESENDX, broadcast.h, future_mail.h, EEDITX).
     std::string LSUBJECT = std::string(25, ' ');
+    // The number the message was given, set by take_message_number (new_mail.h).
     double LMSGNUM = 0;
-    std::array<std::string, 11> DESC;
 
-    EntryBuffers() {
-        L.fill(std::string(75, ' '));
-        DESC.fill(std::string(45, ' '));
-    }
+    EntryBuffers() { L.fill(std::string(75, ' ')); }
 };
 
 // Function-key state: false from start-up until the first ASSIGN_FUN (F1 runs HELP then).

@@ -37,9 +37,8 @@ void add_group_fields(App& app, term::Form& form, GroupChoice& group, int level_
 
 }  // namespace
 
-std::string CREATED(App& app) {
-    app.entry.DESC[10] = "date record created : " + app.today().mdy() + " " + app.time_now();
-    return app.entry.DESC[10];
+std::string CREATED(const App& app) {
+    return "date record created : " + app.today().mdy() + " " + app.time_now();
 }
 
 void add_body_fields(App& app, term::Form& form, const FormVariant& variant) {

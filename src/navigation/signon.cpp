@@ -31,14 +31,16 @@ void draw_signon_frame(App& app) {
 }
 
 // Reads the password invisibly: foreground equals background, and every cell of the field
-// shows a blank whatever is typed, so the text never reaches the screen model.
-void read_password(App& app) {
-    app.entry.LPASSWORD = std::string(10, ' ');
+// shows a blank whatever is typed, so the text never reaches the screen model. Returns the
+// password typed (LPASSWORD).
+std::string read_password(App& app) {
+    std::string password(10, ' ');
     app.con.say(6, 10, " Please enter your password.     ");
     app.con.set_colour(app.colours.PASSWORD_C);
     term::Form form(app.con);
-    form.get(8, 28, app.entry.LPASSWORD, term::FieldOptions{"@!", {}, ' '});
+    form.get(8, 28, password, term::FieldOptions{"@!", {}, ' '});
     form.read();
+    return password;
 }
 
 const char* const kTryFailed[3] = {
@@ -74,8 +76,7 @@ void SIGNON(App& app) {
             form.read();
         }
         if (store::find_user(app.ws, app.session.LUSERNAME)) {
-            read_password(app);
-            if (rtrim(users.str(u::PASSWORD)) != rtrim(app.entry.LPASSWORD)) {
+            if (rtrim(users.str(u::PASSWORD)) != rtrim(read_password(app))) {
                 screen::say_error(app.ctx, " oops, password no good, goodbye. ");
                 return;
             }
