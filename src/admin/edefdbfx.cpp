@@ -52,7 +52,7 @@ void leave(App& app, const term::SavedRegion& saved) {
 }  // namespace
 
 void EDEFDBFX(App& app) {
-    if (SEC_LEVEL(app, 9) != "OK") return;
+    if (!SEC_LEVEL(app, 9)) return;
 
     screen::CLEAR_PART(app.ctx);
     const term::SavedRegion SS = app.con.save(4, 1, 21, 79);

@@ -54,12 +54,14 @@ struct Platform {
     int rejoin_grace_ms = xbase::RunLock::kRejoinGraceMs;
 };
 
-// Who is signed on, and the outcome of the sign-on and of the last level check.
+// The outcome of the sign-on: "goahead" or "noway".
+enum class SignOn { NoWay, GoAhead };
+
+// Who is signed on, and the outcome of the sign-on.
 struct Session {
     std::string LUSERNAME = std::string(10, ' ');  // key name; right-trimmed after sign-on
     std::string LUNAME;                            // full name from the user record
-    std::string TFLAG;                             // "goahead" or "noway"
-    std::string SEC_FLAG;                          // "OK" or "NO"
+    SignOn TFLAG = SignOn::NoWay;
     std::string TMPX;  // base name of the work table; empty until set after the sign-on
 };
 

@@ -291,7 +291,7 @@ void main_menu_loop(App& app) {
 }
 
 void EMENUX(App& app, int level) {
-    if (SEC_LEVEL(app, level) == "NO") return;
+    if (!SEC_LEVEL(app, level)) return;
     const MenuDef& def = kMenus[level];
     const Procedure& menu = procedure_named("EMENUX" + std::to_string(level));
     for (;;) {

@@ -59,7 +59,7 @@ void SIGNON(App& app) {
     con.clear();
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     users.set_order(1);
-    app.session.TFLAG = "noway";
+    app.session.TFLAG = SignOn::NoWay;
     draw_signon_frame(app);
     // Three tries at a key name. A sign-on that could not be written (the user record stayed
     // locked by another copy) is no failed try: the user is told and asked again, because a
@@ -95,7 +95,7 @@ void SIGNON(App& app) {
             }
             screen::say(app.ctx, " hi there ..... letting you in ... ");
             app.session.LUNAME = users.str(u::UNAME);
-            app.session.TFLAG = "goahead";
+            app.session.TFLAG = SignOn::GoAhead;
             if (new_mail) {
                 app.ui.MSG = "YOU HAVE NEW MAIL WAITING !! ";
                 screen::SAY_MSG_BL(app.ctx);

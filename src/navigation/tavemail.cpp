@@ -142,7 +142,7 @@ void START_EMAI(App& app) {
     screen::EFP(app.ctx);
     SIGNON(app);
     screen::CLK_ON(app.ctx);
-    if (app.session.TFLAG == "noway") end_run(app, "W+/n");
+    if (app.session.TFLAG == SignOn::NoWay) end_run(app, "W+/n");
     screen::CLEAR_PART(app.ctx);
     app.session.LUSERNAME = rtrim(app.session.LUSERNAME);
     app.session.TMPX = store::work_table_name(app.session.LUSERNAME);
