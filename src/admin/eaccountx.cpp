@@ -22,12 +22,12 @@ namespace {
 
 namespace u = store::user;
 
-bool read_form(App& app, const std::string& key, users::UserExtras& x) {
+bool read_form(App& app, const std::string& key, users::UserForm& x) {
     screen::CLEAR_IT(app.ctx, 4, 1, 14, 58, 1);
     app.con.say(5, 2, "User Key          :  " + key);
     term::Form form(app.con);
-    users::name_address_rows(app, form);
-    users::password_row(app, form, 12, "Password          : ");
+    users::name_address_rows(app, form, x);
+    users::password_row(app, form, 12, "Password          : ", x);
     users::upper_row(app, form, 13, "Training Mode     : ", x.LTRAINING);
     return !screen::read_lifted(app.con, form);
 }
@@ -35,7 +35,6 @@ bool read_form(App& app, const std::string& key, users::UserExtras& x) {
 }  // namespace
 
 void EACCOUNTX(App& app) {
-    app.procedure = "EACCOUNTX";
     training_page(app, "7");
     screen::MenuAction action(app.ctx);
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
@@ -47,14 +46,14 @@ void EACCOUNTX(App& app) {
     const std::uint32_t recno = users.recno();
     const std::string key = users.str(u::USERNAME);
 
-    users::UserExtras x;
-    users::take_name_address(app, users);
+    users::UserForm x;
+    users::take_name_address(x, users);
     x.LTRAINING = users.str(u::TRAINING);
     if (!read_form(app, key, x)) return screen::BAIL_OUT(app.ctx);
 
     const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);
     const store::Change outcome = store::change_user(users, recno, [&] {
-        users.replace(users::name_address_values(app)
+        users.replace(users::name_address_values(x)
                           .text(u::TRAINING, x.LTRAINING)
                           .text(u::ATTN, users::edit_stamp(app))
                           .list());

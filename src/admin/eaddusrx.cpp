@@ -9,6 +9,7 @@
 #include "app/functions.h"
 #include "app/init_varia.h"
 #include "app/text_util.h"
+#include "app/user_pick.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
@@ -27,32 +28,24 @@ namespace {
 
 namespace u = store::user;
 
-// Reads the key name at row 5; false on Esc or an empty key name.
-bool read_key(App& app) {
-    app.con.say(5, 2, "Add user Key      : ");
-    term::Form form(app.con);
-    form.get(5, 25, app.g.LACTNUM, "@!");
-    return !screen::read_lifted(app.con, form) && !rtrim(app.g.LACTNUM).empty();
-}
-
-// The new user's form; false on Esc.
-bool read_details(App& app) {
+// The new user's form for the key name `key` (10 characters); false on Esc.
+bool read_details(App& app, const std::string& key, users::UserForm& e) {
     screen::CLEAR_IT(app.ctx, 4, 1, 14, 58, 1);
-    app.entry.LPASSWORD = app.g.LACTNUM;
-    app.entry.LSEC_LEVEL = '2';
-    app.con.say(5, 2, "Add new user key  : " + app.g.LACTNUM);
+    e.LPASSWORD = key;
+    e.LSEC_LEVEL = '2';
+    app.con.say(5, 2, "Add new user key  : " + key);
     term::Form form(app.con);
-    users::name_address_rows(app, form);
-    users::upper_row(app, form, 12, "Security Level    : ", app.entry.LSEC_LEVEL);
-    users::password_row(app, form, 13, "Password          : ");
+    users::name_address_rows(app, form, e);
+    users::upper_row(app, form, 12, "Security Level    : ", e.LSEC_LEVEL);
+    users::password_row(app, form, 13, "Password          : ", e);
     return !screen::read_lifted(app.con, form);
 }
 
-void add_user(App& app, xbase::WorkArea& users) {
-    const EntryBuffers& e = app.entry;
-    const std::string password = rtrim(e.LPASSWORD).empty() ? app.g.LACTNUM : e.LPASSWORD;
+void add_user(const App& app, xbase::WorkArea& users, const std::string& key,
+              const users::UserForm& e) {
+    const std::string password = rtrim(e.LPASSWORD).empty() ? key : e.LPASSWORD;
     users.append_record(store::FieldValues()
-                            .text(u::USERNAME, app.g.LACTNUM)
+                            .text(u::USERNAME, key)
                             .text(u::UNAME, e.LBNAME)
                             .text(u::USTREET, e.LBSTREET)
                             .text(u::UCITY, e.LBCITY)
@@ -69,17 +62,15 @@ void add_user(App& app, xbase::WorkArea& users) {
 }  // namespace
 
 void EADDUSRX(App& app) {
-    app.procedure = "EADDUSRX";
     screen::MenuAction action(app.ctx);
     for (;;) {
-        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-        users.set_order(1);
-        screen::CLEAR_PART(app.ctx);
         INIT_VARIA(app);
-        screen::hint_box(app.ctx);
-        if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
+        const std::optional<std::string> typed = read_user_key(app, {"Add user Key      : ", 25});
+        if (!typed) return;
+        if (rtrim(*typed).empty()) return screen::BAIL_OUT(app.ctx);
+        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
 
-        const std::string key = rtrim(app.g.LACTNUM);
+        const std::string key = rtrim(*typed);
         if (!store::key_name_allowed(key)) {
             screen::say_error(app.ctx, " A key name may hold only letters, digits and _ - . ");
             continue;
@@ -88,12 +79,13 @@ void EADDUSRX(App& app) {
             screen::say(app.ctx, "This person (key) already exists.");
             continue;
         }
-        if (!read_details(app)) return screen::BAIL_OUT(app.ctx);
+        users::UserForm details;
+        if (!read_details(app, *typed, details)) return screen::BAIL_OUT(app.ctx);
 
         // The engine hands the appended record over locked, written whole; it is released
         // before anything waits for the user.
         {
-            add_user(app, users);
+            add_user(app, users, *typed, details);
             store::LockRelease release(users);
         }
         const term::SavedRegion ss1 = app.con.save(11, 1, 24, 79);

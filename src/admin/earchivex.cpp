@@ -47,7 +47,6 @@ bool archive_copy(xbase::WorkArea& mail, xbase::WorkArea& archive, const ReadDat
 }  // namespace
 
 void EARCHIVEX(App& app) {
-    app.procedure = "EARCHIVEX";
     screen::MenuAction action(app.ctx);
     const std::optional<ReadDateRange> range = enter_read_date_range(app, RangeFor::Archive);
     if (!range) return;
@@ -56,7 +55,7 @@ void EARCHIVEX(App& app) {
     app.con.say(16, 18,
                 "Archive mail between dates " + range->BDATE.mdy() + " and " + range->EDATEX.mdy());
     const screen::YesNo answer =
-        screen::ask_yes_no(app.ctx, "Delete mail from email.dbf that is archived ? ", app.g.DUMMY);
+        screen::ask_yes_no(app.ctx, "Delete mail from email.dbf that is archived ? ");
     if (answer == screen::YesNo::Escape) return;
     const bool mark = answer == screen::YesNo::Yes;
 

@@ -13,7 +13,6 @@
 namespace app {
 
 void EDATEDX(App& app) {
-    app.procedure = "EDATEDX";
     screen::MenuAction action(app.ctx);
     const std::optional<ReadDateRange> range = enter_read_date_range(app, RangeFor::Delete);
     if (!range) return;
@@ -21,8 +20,8 @@ void EDATEDX(App& app) {
     app.con.set_colour(app.colours.AUTHOR_COL);
     app.con.say(16, 18,
                 "Delete mail between dates " + range->BDATE.mdy() + " and " + range->EDATEX.mdy());
-    const screen::YesNo answer = screen::ask_yes_no(
-        app.ctx, "Delete mail from email.dbf between selected dates ? ", app.g.DUMMY);
+    const screen::YesNo answer =
+        screen::ask_yes_no(app.ctx, "Delete mail from email.dbf between selected dates ? ");
     if (answer != screen::YesNo::Yes) return;
 
     screen::FP(app.ctx);

@@ -33,6 +33,11 @@ namespace {
 
 constexpr int kFirstLine = 4;
 constexpr size_t kWidth = 70;
+
+// Text lines 4 to 8 as the form holds them: trimmed, blank-padded to kWidth.
+struct TextLines {
+    std::string LONEA, LONEB, LONEC, LONED, LONEE;
+};
 constexpr const char* kFixedColour = "w+/r";
 
 std::string line_in_use(std::uint32_t recno) {
@@ -47,7 +52,7 @@ void leave(App& app, const term::SavedRegion& saved) {
 }  // namespace
 
 void EDEFDBFX(App& app) {
-    if (SEC_LEVEL(app, 9) != "OK") return;
+    if (!SEC_LEVEL(app, 9)) return;
 
     screen::CLEAR_PART(app.ctx);
     const term::SavedRegion SS = app.con.save(4, 1, 21, 79);
@@ -57,7 +62,7 @@ void EDEFDBFX(App& app) {
     INIT_VARIA(app);
     screen::hint_box(app.ctx);
 
-    EntryBuffers& e = app.entry;
+    TextLines e;
     const std::array<std::string*, 5> lines = {&e.LONEA, &e.LONEB, &e.LONEC, &e.LONED, &e.LONEE};
     for (size_t i = 0; i < lines.size(); ++i) {
         texts.go_to(static_cast<std::uint32_t>(kFirstLine + i));

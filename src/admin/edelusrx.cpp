@@ -9,6 +9,7 @@
 #include "app/not_done.h"
 #include "app/pick_lists.h"
 #include "app/text_util.h"
+#include "app/user_pick.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
@@ -25,14 +26,6 @@ namespace app {
 namespace {
 
 namespace u = store::user;
-
-bool read_key(App& app) {
-    app.g.LACTNUM = std::string(10, ' ');
-    app.con.say(5, 2, "Delete user  : ");
-    term::Form form(app.con);
-    form.get(5, 18, app.g.LACTNUM, "@!");
-    return !screen::read_lifted(app.con, form);
-}
 
 void show_user(App& app, const xbase::WorkArea& users) {
     screen::CLEAR_IT(app.ctx, 4, 1, 11, 57, 1);
@@ -70,30 +63,19 @@ void mark(App& app, xbase::WorkArea& users, std::uint32_t recno, bool recall) {
 }  // namespace
 
 void EDELUSRX(App& app) {
-    app.procedure = "EDELUSRX";
     screen::MenuAction action(app.ctx);
     for (;;) {
+        const std::optional<std::string> typed = read_user_key(app, {"Delete user  : ", 18});
+        if (!typed) return;
         xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-        users.set_order(1);
-        screen::CLEAR_PART(app.ctx);
-        app.g.DUMMY = ' ';
-        app.g.DUMMY1 = ' ';
-        app.g.COUNT = 0;
-        app.g.KEY = std::string(10, ' ');
-        screen::hint_box(app.ctx);
-        if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
 
         term::SavedRegion ss1;
         {
             xbase::ShowDeleted show_deleted(app.ws);
-            IS_MAIL(app, pick::kUserToDelete, app.g.LACTNUM);
-            if (app.g.QFLAG == "Q") {
-                screen::BAIL_OUT(app.ctx);
-                app.g.QFLAG = 'X';
-                return;
-            }
+            const Pick picked = pick_user(app, pick::kUserToDelete, *typed);
+            if (picked.escaped()) return;
             app.con.set_colour(app.colours.AUTHOR_COL);
-            if (!store::find_user(app.ws, app.g.LACTNUM)) continue;
+            if (!store::find_user(app.ws, picked.LACTNUM)) continue;
             const std::uint32_t recno = users.recno();
             show_user(app, users);
             ss1 = app.con.save(11, 1, 24, 79);
@@ -103,10 +85,8 @@ void EDELUSRX(App& app) {
             if (marked) screen::say(app.ctx, "This person is marked as deleted.");
             app.con.set_colour(app.colours.AUTHOR_COL);
             const screen::YesNo answer =
-                screen::ask_yes_no(app.ctx,
-                                   marked ? "Do you wish to Recall? enter <Y> or <N> : "
-                                          : "Delete email user? <Y> or <N> : ",
-                                   app.g.DUMMY);
+                screen::ask_yes_no(app.ctx, marked ? "Do you wish to Recall? enter <Y> or <N> : "
+                                                   : "Delete email user? <Y> or <N> : ");
             // Esc leaves the answer "N": nothing changes and the pass goes on.
             if (answer == screen::YesNo::Yes) mark(app, users, recno, marked);
         }

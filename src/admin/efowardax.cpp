@@ -49,18 +49,19 @@ void forward_to_everyone(App& app, const ForwardSource& source, const xbase::Dat
 }  // namespace
 
 void EFOWARDAX(App& app) {
-    app.procedure = "EFOWARDAX";
     const std::optional<xbase::Date> date = forward_date(app);
     if (!date) return;
     screen::CLEAR_PART(app.ctx);
 
     ForwardScreen screen(app);
     screen.start_pass();
-    if (!read_key(app, "Get mail to foward : ", 24)) return screen.bail();
-    if (pick_source(app, pick::kAnyMail) != Source::Chosen) return screen.bail();
+    const std::optional<std::string> typed = read_key(app, "Get mail to foward : ", 24);
+    if (!typed) return screen.bail();
+    const Pick picked = pick_source(app, pick::kAnyMail, *typed);
+    if (!picked.chosen()) return screen.bail();
 
     xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-    if (!store::find_message(mail, app.g.KEY)) {
+    if (!store::find_message(mail, picked.key())) {
         screen::say(app.ctx, texts::kGone);
         return screen.leave();
     }
@@ -70,7 +71,7 @@ void EFOWARDAX(App& app) {
     const ForwardSource source = copy_source(app, mail);
 
     app.con.set_colour(app.colours.AUTHOR_COL);
-    const screen::YesNo answer = screen::ask_yes_no(app.ctx, kAskForwardAll, app.g.DUMMY1);
+    const screen::YesNo answer = screen::ask_yes_no(app.ctx, kAskForwardAll);
     if (answer == screen::YesNo::Escape) app.con.set_colour(app.colours.NORMAL_COL);
     SS1.restore();
     if (answer == screen::YesNo::Yes) forward_to_everyone(app, source, *date);

@@ -6,7 +6,6 @@
 namespace app {
 
 void EFOWARDNX(App& app) {
-    app.procedure = "EFOWARDNX";
     forward_to_one(app, ForwardFrom::AnyMail);
 }
 

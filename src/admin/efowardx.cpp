@@ -6,7 +6,6 @@
 namespace app {
 
 void EFOWARDX(App& app) {
-    app.procedure = "EFOWARDX";
     forward_to_one(app, ForwardFrom::OwnReadMail);
 }
 

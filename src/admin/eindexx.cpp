@@ -52,7 +52,6 @@ bool rebuild_index(App& app, const store::TableDef& t) {
 }  // namespace
 
 void EINDEXX(App& app) {
-    app.procedure = "EINDEXX";
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     app.ws.select(store::kUsers.alias).set_order(1);

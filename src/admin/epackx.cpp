@@ -110,7 +110,6 @@ std::string not_packed_message(const std::vector<std::string>& in_use) {
 }  // namespace
 
 void EPACKX(App& app) {
-    app.procedure = "EPACKX";
     screen::CLEAR_PART(app.ctx);
     app.con.set_colour(app.colours.SAVE_SCR_C);
     screen::CLEAR_PART(app.ctx);

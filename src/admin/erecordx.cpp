@@ -13,7 +13,6 @@
 namespace app {
 
 void ERECORDX(App& app) {
-    app.procedure = "ERECORDX";
     screen::CLEAR_PART(app.ctx);
     app.con.set_colour(app.colours.SAVE_SCR_C);
     app.ws.select(store::kUsers.alias).set_order(1);

@@ -35,6 +35,13 @@ namespace {
 
 namespace s = store::setup;
 
+// The form's fields, filled from the setup record.
+struct SetupForm {
+    std::string LBAILSPEED;
+    std::string LOK;
+    std::string LNOVELL;
+};
+
 constexpr const char* kSetupInUse = " The setup record is in use at another station: not changed.";
 
 // A number as text without blanks, with the field's decimals.
@@ -88,7 +95,7 @@ void ESETDBFX(App& app) {
     INIT_VARIA(app);
     screen::hint_box(app.ctx);
 
-    EntryBuffers& e = app.entry;
+    SetupForm e;
     e.LBAILSPEED = number_text(setup.num(s::BAILSPEED), setup.field(s::BAILSPEED).decimals);
     e.LOK = setup.str(s::OK);
     e.LNOVELL = setup.str(s::NOVELL);

@@ -7,6 +7,7 @@
 #include "app/functions.h"
 #include "app/init_varia.h"
 #include "app/pick_lists.h"
+#include "app/user_pick.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
@@ -23,31 +24,22 @@ namespace {
 
 namespace u = store::user;
 
-bool read_key(App& app) {
-    app.con.say(5, 2, "User Key  : ");
-    term::Form form(app.con);
-    form.get(5, 15, app.g.LACTNUM, "@!");
-    return !screen::read_lifted(app.con, form);
-}
-
-void take_fields(App& app, const xbase::WorkArea& users, users::UserExtras& x) {
-    EntryBuffers& e = app.entry;
-    users::take_name_address(app, users);
-    e.LSEC_LEVEL = users.str(u::SEC_LEVEL);
-    e.LWONLINE = users.str(u::WONLINE);
-    e.LNEWMAIL = users.str(u::NEWMAIL);
+void take_fields(const xbase::WorkArea& users, users::UserForm& x) {
+    users::take_name_address(x, users);
+    x.LSEC_LEVEL = users.str(u::SEC_LEVEL);
+    x.LWONLINE = users.str(u::WONLINE);
+    x.LNEWMAIL = users.str(u::NEWMAIL);
     x.LTRAINING = users.str(u::TRAINING);
     x.LGROUP1 = users.str(u::GROUP1);
     x.LGROUP2 = users.str(u::GROUP2);
     x.LGROUP3 = users.str(u::GROUP3);
 }
 
-void put_fields(App& app, xbase::WorkArea& users, const users::UserExtras& x) {
-    const EntryBuffers& e = app.entry;
-    users.replace(users::name_address_values(app)
-                      .text(u::SEC_LEVEL, e.LSEC_LEVEL)
-                      .text(u::WONLINE, e.LWONLINE)
-                      .text(u::NEWMAIL, e.LNEWMAIL)
+void put_fields(const App& app, xbase::WorkArea& users, const users::UserForm& x) {
+    users.replace(users::name_address_values(x)
+                      .text(u::SEC_LEVEL, x.LSEC_LEVEL)
+                      .text(u::WONLINE, x.LWONLINE)
+                      .text(u::NEWMAIL, x.LNEWMAIL)
                       .text(u::TRAINING, x.LTRAINING)
                       .text(u::GROUP1, x.LGROUP1)
                       .text(u::GROUP2, x.LGROUP2)
@@ -57,15 +49,15 @@ void put_fields(App& app, xbase::WorkArea& users, const users::UserExtras& x) {
 }
 
 // The form of rows 5-19; false on Esc.
-bool read_form(App& app, const std::string& key, users::UserExtras& x) {
+bool read_form(App& app, const std::string& key, users::UserForm& x) {
     screen::CLEAR_IT(app.ctx, 4, 1, 20, 58, 1);
     app.con.say(5, 2, "User Key          :  " + key);
     term::Form form(app.con);
-    users::name_address_rows(app, form);
-    users::password_row(app, form, 12, "Password          : ");
-    users::upper_row(app, form, 13, "Security Level    : ", app.entry.LSEC_LEVEL);
-    users::upper_row(app, form, 14, "Online            : ", app.entry.LWONLINE);
-    users::upper_row(app, form, 15, "Mail Waiting      : ", app.entry.LNEWMAIL);
+    users::name_address_rows(app, form, x);
+    users::password_row(app, form, 12, "Password          : ", x);
+    users::upper_row(app, form, 13, "Security Level    : ", x.LSEC_LEVEL);
+    users::upper_row(app, form, 14, "Online            : ", x.LWONLINE);
+    users::upper_row(app, form, 15, "Mail Waiting      : ", x.LNEWMAIL);
     users::upper_row(app, form, 16, "Training mode     : ", x.LTRAINING);
     users::upper_row(app, form, 17, "Group1            : ", x.LGROUP1);
     users::upper_row(app, form, 18, "Group2            : ", x.LGROUP2);
@@ -76,28 +68,20 @@ bool read_form(App& app, const std::string& key, users::UserExtras& x) {
 }  // namespace
 
 void ESETTINGX(App& app) {
-    app.procedure = "ESETTINGX";
     screen::MenuAction action(app.ctx);
     for (;;) {
-        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-        users.set_order(1);
-        screen::CLEAR_PART(app.ctx);
         INIT_VARIA(app);
-        screen::hint_box(app.ctx);
-        if (!read_key(app)) return screen::BAIL_OUT(app.ctx);
-
-        IS_MAIL(app, pick::kUserToEdit, app.g.LACTNUM);
-        if (app.g.QFLAG == "Q") {
-            screen::BAIL_OUT(app.ctx);
-            app.g.QFLAG = 'X';
-            return;
-        }
+        const std::optional<std::string> typed = read_user_key(app, {"User Key  : ", 15});
+        if (!typed) return;
+        const Pick picked = pick_user(app, pick::kUserToEdit, *typed);
+        if (picked.escaped()) return;
         app.con.set_colour(app.colours.AUTHOR_COL);
-        if (!store::find_user(app.ws, app.g.LACTNUM)) continue;
+        if (!store::find_user(app.ws, picked.LACTNUM)) continue;
+        xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
         const std::uint32_t recno = users.recno();
         const std::string key = users.str(u::USERNAME);
-        users::UserExtras extras;
-        take_fields(app, users, extras);
+        users::UserForm extras;
+        take_fields(users, extras);
 
         const term::SavedRegion ss1 = app.con.save(4, 1, 24, 79);
         if (!read_form(app, key, extras)) {

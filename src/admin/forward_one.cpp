@@ -24,20 +24,22 @@ namespace app {
 
 namespace {
 
-// The addressee, typed or picked; false after Esc (the screen has bailed out then).
-bool choose_forward_addressee(App& app, ForwardScreen& screen) {
+// The addressee's key name, typed or picked; nullopt after Esc (the screen has bailed out
+// then).
+std::optional<std::string> choose_forward_addressee(App& app, ForwardScreen& screen) {
     screen::CLEAR_PART(app.ctx);
     app.con.set_colour(app.colours.AUTHOR_COL);
-    if (!read_key(app, "Foward Mail to : ", 20)) {
+    const std::optional<std::string> typed = read_key(app, "Foward Mail to : ", 20);
+    if (!typed) {
         screen.bail();
-        return false;
+        return std::nullopt;
     }
-    IS_MAIL(app, pick::kUserList, app.g.LACTNUM);
-    if (app.g.QFLAG == "Q" || app.con.last_key() == term::key::Esc) {
+    const Pick picked = IS_MAIL(app, pick::kUserList, *typed);
+    if (picked.escaped() || app.con.last_key() == term::key::Esc) {
         screen.bail();
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return picked.LACTNUM;
 }
 
 }  // namespace
@@ -59,13 +61,14 @@ void forward_to_one(App& app, ForwardFrom from) {
     ForwardScreen screen(app);
     for (;;) {
         screen.start_pass();
-        if (!read_key(app, "Get mail to foward : ", 24)) return screen.bail();
-        const Source picked = pick_source(app, own ? pick::kMailMineRead : pick::kAnyMail);
-        if (picked == Source::Empty && own) screen::say(app.ctx, kNoMailToForward);
-        if (picked != Source::Chosen) return screen.bail();
+        const std::optional<std::string> typed = read_key(app, "Get mail to foward : ", 24);
+        if (!typed) return screen.bail();
+        const Pick picked = pick_source(app, own ? pick::kMailMineRead : pick::kAnyMail, *typed);
+        if (picked.empty() && own) screen::say(app.ctx, kNoMailToForward);
+        if (!picked.chosen()) return screen.bail();
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, picked.key())) {
             screen::say(app.ctx, texts::kGone);
             continue;
         }
@@ -75,7 +78,7 @@ void forward_to_one(App& app, ForwardFrom from) {
         const ForwardSource source = copy_source(app, mail);
 
         app.con.set_colour(app.colours.AUTHOR_COL);
-        const screen::YesNo answer = screen::ask_yes_no(app.ctx, kAskForward, app.g.DUMMY1);
+        const screen::YesNo answer = screen::ask_yes_no(app.ctx, kAskForward);
         if (answer == screen::YesNo::Escape) {
             app.con.set_colour(app.colours.NORMAL_COL);
             SS1.restore();
@@ -84,9 +87,10 @@ void forward_to_one(App& app, ForwardFrom from) {
         SS1.restore();
         if (answer == screen::YesNo::No) continue;
 
-        if (!choose_forward_addressee(app, screen)) return;
+        const std::optional<std::string> addressee = choose_forward_addressee(app, screen);
+        if (!addressee) return;
         screen::FP(app.ctx);
-        if (store::find_user(app.ws, app.g.LACTNUM)) {
+        if (store::find_user(app.ws, *addressee)) {
             const bool mark = !own || *date == app.today();
             forward_copy(app, source, kForwardedStamp, *date, mark, kForwardNoNumberText);
         } else {

@@ -25,11 +25,7 @@ ForwardSource copy_source(App& app, const xbase::WorkArea& mail) {
     s.LTIME = mail.str(m::ETIME_);
 
     app.entry.LSUBJECT = s.LSUBJECT;
-    app.entry.LATTN1 = s.LATTN1;
-    for (int i = 0; i < 10; ++i) {
-        app.entry.L[i] = s.L[i];
-        app.entry.DESC[i] = s.DESC[i];
-    }
+    app.entry.L = s.L;
     return s;
 }
 

@@ -34,8 +34,8 @@ struct ForwardSource {
     std::string LTIME;
 };
 
-// Copies the current record of `mail`; the entry buffers LSUBJECT, L1..L10, LATTN1 and
-// DESC1..DESC10 receive the same texts.
+// Copies the current record of `mail`; the entry buffers LSUBJECT and L1..L10 receive the
+// same texts.
 ForwardSource copy_source(App& app, const xbase::WorkArea& mail);
 
 // How a copy is marked: which audit slot gets which label, and whether the subject is marked.

@@ -19,7 +19,7 @@ std::optional<xbase::Date> forward_date(App& app) {
     const term::SavedRegion SS2 = app.con.save(4, 1, 21, 79);
     screen::CLEAR_PART(app.ctx);
     const xbase::Date date = pick_send_date(app);
-    show_send_date(app, "Send foward mail on ");
+    show_send_date(app, "Send foward mail on ", date);
     const int key = screen::return_to_continue(app.ctx);
     if (key == term::key::Esc) screen::BAIL_OUT(app.ctx);
     app.con.restore(SS2);
@@ -46,24 +46,24 @@ void ForwardScreen::leave() {
 
 void ForwardScreen::bail() {
     screen::BAIL_OUT(app_.ctx);
-    app_.g.QFLAG = 'X';
     leave();
 }
 
-bool read_key(App& app, const char* prompt, int field_column) {
-    app.g.LACTNUM = std::string(10, ' ');
+std::optional<std::string> read_key(App& app, const char* prompt, int field_column) {
+    std::string key(10, ' ');
     app.con.say(5, 2, prompt);
     term::Form form(app.con);
-    form.get(5, field_column, app.g.LACTNUM, "@!");
-    return !screen::read_lifted(app.con, form);
+    form.get(5, field_column, key, "@!");
+    if (screen::read_lifted(app.con, form)) return std::nullopt;
+    return key;
 }
 
-Source pick_source(App& app, int list) {
-    IS_MAIL(app, list, app.g.LACTNUM);
-    if (app.g.COUNTER < 1) return Source::Empty;
-    if (app.g.QFLAG == "Q" || app.con.last_key() == term::key::Esc) return Source::Escaped;
-    app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
-    return Source::Chosen;
+Pick pick_source(App& app, int list, const std::string& typed) {
+    Pick picked = IS_MAIL(app, list, typed);
+    // Esc as the last key read counts as leaving the list, whatever the list made of it.
+    if (picked.chosen() && app.con.last_key() == term::key::Esc)
+        picked.outcome = Pick::Outcome::Escaped;
+    return picked;
 }
 
 void show_source_card(App& app, const xbase::WorkArea& mail) {

@@ -7,18 +7,20 @@
 //   ForwardScreen  the work area of the forwarding loop: rows 4-21 saved when it opens
 //                  (SAVE_SCR_C current then); each pass clears the work area and draws the Esc
 //                  hint box in AUTHOR_COL; leave() switches to NORMAL_COL and puts the rows
-//                  back, bail() shows the bail-out window and sets QFLAG "X" first.
-//   read_key       LACTNUM set to ten blanks and read ("@!") after a prompt at row 5, column
-//                  2, Esc lifted around the read.
-//   pick_source    the pick list of the mail to forward; LACTNUM + XACTNUM (also in KEY) name
-//                  the choice.
+//                  back, bail() shows the bail-out window first.
+//   read_key       ten blanks read ("@!") after a prompt at row 5, column 2, Esc lifted
+//                  around the read.
+//   pick_source    the pick list of the mail to forward, seeded with the typed key.
 //   show_source    the mail in hand, as reading shows it: the header card and, in the body
 //                  box the caller holds, F1..F10.
 #pragma once
 
 #include <optional>
 
+#include <string>
+
 #include "app/app.h"
+#include "app/pick_lists.h"
 #include "term/screen.h"
 #include "xbase/date.h"
 #include "xbase/workarea.h"
@@ -32,7 +34,7 @@ inline constexpr const char* kAskForwardAll =
 inline constexpr const char* kForwardGoneUser =
     " This user no longer exists: nothing was fowarded. ";
 
-// The chosen date (also in BDATE); nullopt after Esc at the confirmation.
+// The chosen date; nullopt after Esc at the confirmation.
 std::optional<xbase::Date> forward_date(App& app);
 
 class ForwardScreen {
@@ -51,12 +53,11 @@ class ForwardScreen {
     term::SavedRegion SS_;
 };
 
-// false when the read was left with Esc.
-bool read_key(App& app, const char* prompt, int field_column);
+// The key typed; nullopt when the read was left with Esc.
+std::optional<std::string> read_key(App& app, const char* prompt, int field_column);
 
-enum class Source { Chosen, Empty, Escaped };
-// IS_MAIL_<list> with the typed LACTNUM. Empty: it counted no rows. Escaped: left with Esc.
-Source pick_source(App& app, int list);
+// IS_MAIL_<list> with the typed key. Empty: it counted no rows. Escaped: left with Esc.
+Pick pick_source(App& app, int list, const std::string& typed);
 
 // The header card (AUTHOR_COL) and the body lines of the current record of `mail`.
 void show_source_card(App& app, const xbase::WorkArea& mail);

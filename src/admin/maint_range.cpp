@@ -41,7 +41,6 @@ std::optional<ReadDateRange> enter_read_date_range(App& app, RangeFor purpose) {
 
     ReadDateRange range;
     range.BDATE = pick_day(app);
-    app.g.BDATE = range.BDATE;
     app.con.set_colour(app.colours.AUTHOR_COL);
     app.con.say(12, 40, "<= Enter the Ending date   ");
     app.con.set_colour(app.colours.IS_MAIL_1_);

@@ -13,17 +13,17 @@ void work_status(App& app, const std::string& colour, const std::string& text) {
 }
 
 bool ask_y_or_n(App& app, const std::string& question) {
-    app.g.DUMMY = 'N';
+    std::string answer = "N";
     app.ui.MSG = question;
     app.ui.LROW = 23;
     screen::CENTER_MSG(app.ctx);
     term::Form form(app.con);
-    form.get(app.ui.LROW, screen::answer_column(app.ctx), app.g.DUMMY,
+    form.get(app.ui.LROW, screen::answer_column(app.ctx), answer,
              term::FieldOptions{.picture = "Y",
                                 .valid = [](const std::string& a) { return a == "Y" || a == "N"; },
                                 .answer = true});
     form.read();
-    return app.g.DUMMY == "Y";
+    return answer == "Y";
 }
 
 }  // namespace app

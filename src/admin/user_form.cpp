@@ -24,18 +24,16 @@ std::string edit_stamp(const App& app) {
     return std::string(kEditedOn) + app.today().mdy() + " " + app.time_now();
 }
 
-void name_address_rows(App& app, term::Form& form) {
+void name_address_rows(App& app, term::Form& form, UserForm& user) {
     struct Row {
         int row;
         const char* label;
         std::string* value;
     };
     const Row rows[] = {
-        {7, "Full Name         : ", &app.entry.LBNAME},
-        {8, "Address           : ", &app.entry.LBSTREET},
-        {9, "City              : ", &app.entry.LBCITY},
-        {10, "State             : ", &app.entry.LBSTATE},
-        {11, "Zip Code          : ", &app.entry.LBZIP},
+        {7, "Full Name         : ", &user.LBNAME}, {8, "Address           : ", &user.LBSTREET},
+        {9, "City              : ", &user.LBCITY}, {10, "State             : ", &user.LBSTATE},
+        {11, "Zip Code          : ", &user.LBZIP},
     };
     for (const Row& r : rows) {
         app.con.say(r.row, kLabelCol, r.label);
@@ -43,12 +41,12 @@ void name_address_rows(App& app, term::Form& form) {
     }
 }
 
-void password_row(App& app, term::Form& form, int row, const char* label) {
+void password_row(App& app, term::Form& form, int row, const char* label, UserForm& user) {
     app.con.say(row, kLabelCol, label);
     const std::string before = app.con.set_colour(app.colours.PASSWORD_C);
     const std::uint8_t hidden = app.con.enhanced();
     app.con.set_colour(before);
-    form.get(row, kFieldCol, app.entry.LPASSWORD, term::FieldOptions{"@!", {}, ' ', hidden});
+    form.get(row, kFieldCol, user.LPASSWORD, term::FieldOptions{"@!", {}, ' ', hidden});
 }
 
 void upper_row(App& app, term::Form& form, int row, const char* label, std::string& value) {
@@ -56,9 +54,8 @@ void upper_row(App& app, term::Form& form, int row, const char* label, std::stri
     form.get(row, kFieldCol, value, "@!");
 }
 
-void take_name_address(App& app, const xbase::WorkArea& users) {
+void take_name_address(UserForm& e, const xbase::WorkArea& users) {
     namespace u = store::user;
-    EntryBuffers& e = app.entry;
     e.LBNAME = users.str(u::UNAME);
     e.LBSTREET = users.str(u::USTREET);
     e.LBCITY = users.str(u::UCITY);
@@ -67,9 +64,8 @@ void take_name_address(App& app, const xbase::WorkArea& users) {
     e.LPASSWORD = users.str(u::PASSWORD);
 }
 
-store::FieldValues name_address_values(const App& app) {
+store::FieldValues name_address_values(const UserForm& e) {
     namespace u = store::user;
-    const EntryBuffers& e = app.entry;
     store::FieldValues f;
     f.text(u::UNAME, e.LBNAME)
         .text(u::USTREET, e.LBSTREET)

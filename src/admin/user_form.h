@@ -33,8 +33,18 @@ inline constexpr const char* kEditedOn = "Edited on  : ";
 // The prompt after a user function's message (with a capital R, unlike the general one).
 inline constexpr const char* kReturn = "Please enter Return to continue";
 
-// The form variables that only the user forms have (the others are app.entry's).
-struct UserExtras {
+// The fields of one user form, blank-padded to the widths of their entry fields; each pass
+// of a user function fills its own.
+struct UserForm {
+    std::string LBNAME = std::string(35, ' ');
+    std::string LBSTREET = std::string(35, ' ');
+    std::string LBCITY = std::string(20, ' ');
+    std::string LBSTATE = std::string(2, ' ');
+    std::string LBZIP = std::string(10, ' ');
+    std::string LPASSWORD = std::string(10, ' ');
+    std::string LSEC_LEVEL = std::string(3, ' ');
+    std::string LWONLINE = " ";
+    std::string LNEWMAIL = " ";
     std::string LTRAINING = " ";
     std::string LGROUP1 = std::string(10, ' ');
     std::string LGROUP2 = std::string(10, ' ');
@@ -48,13 +58,13 @@ std::string edit_stamp(const App& app);
 
 // The name, address and password of the current user record into LBNAME .. LBZIP and
 // LPASSWORD, and those buffers as the fields to write back (UNAME .. UZIP, PASSWORD).
-void take_name_address(App& app, const xbase::WorkArea& users);
-store::FieldValues name_address_values(const App& app);
+void take_name_address(UserForm& user, const xbase::WorkArea& users);
+store::FieldValues name_address_values(const UserForm& user);
 
 // Writes the labels of rows 7-11 and adds their entry fields (picture none) to `form`.
-void name_address_rows(App& app, term::Form& form);
+void name_address_rows(App& app, term::Form& form, UserForm& user);
 // Writes `label` at (row, 2) and adds the masked password field LPASSWORD (picture "@!").
-void password_row(App& app, term::Form& form, int row, const char* label);
+void password_row(App& app, term::Form& form, int row, const char* label, UserForm& user);
 // Writes `label` at (row, 2) and adds an entry field for `value` with picture "@!".
 void upper_row(App& app, term::Form& form, int row, const char* label, std::string& value);
 

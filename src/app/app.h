@@ -1,7 +1,7 @@
 // The running copy of the mail program: one App per copy, passed by reference to every
 // procedure. It holds the console it was given, the colour scheme, the screen services' state,
-// the workspace of open tables on the mail directory, and the run-wide variables under their
-// own names, grouped by what they serve. Nothing of it is global, so several copies can run
+// the workspace of open tables on the mail directory, who is signed on and the entry buffers
+// the functions fill. Nothing of it is global, so several copies can run
 // side by side in one process (each on its own console).
 //
 // Invariants:
@@ -54,59 +54,31 @@ struct Platform {
     int rejoin_grace_ms = xbase::RunLock::kRejoinGraceMs;
 };
 
-// Who is signed on, and the outcome of the sign-on and of the last level check.
+// The outcome of the sign-on: "goahead" or "noway".
+enum class SignOn { NoWay, GoAhead };
+
+// Who is signed on, and the outcome of the sign-on.
 struct Session {
     std::string LUSERNAME = std::string(10, ' ');  // key name; right-trimmed after sign-on
     std::string LUNAME;                            // full name from the user record
-    std::string TFLAG;                             // "goahead" or "noway"
-    std::string SEC_FLAG;                          // "OK" or "NO"
+    SignOn TFLAG = SignOn::NoWay;
     std::string TMPX;  // base name of the work table; empty until set after the sign-on
 };
 
-// The run-wide variables the functions hand to each other. The one-character texts are set
-// from characters ('X'), which GCC 12 compiles without its false -Wrestrict report on the
-// assignment of a one-character literal.
-struct Globals {
-    std::string LACTNUM = std::string(10, ' ');  // key name chosen or typed in a function
-    std::string XACTNUM;                         // MSGNUM (as stored) chosen in a pick list
-    std::string KEY = std::string(10, ' ');      // text of the next index search
-    std::string QFLAG = " ";  // "Q" after Esc in a pick list; callers then set "X"
-    int COUNTER = 0;          // rows a pick list found; loop counter of the opening animation
-    int COUNT = 0;            // record count of the menu screens; other counts
-    std::string PRTFLAG;      // printer state: "OK" or "NO"
-    xbase::Date BDATE;        // the date picked in the calendar
-    std::string DUMMY = " ", DUMMY1 = " ", DUMMY2 = " ";  // one-character answers
-    int CHOICE1 = 0;  // prompt chosen in a light-bar menu, 0 after Esc
-    bool MORE = true;
-};
-
-// The entry buffers that INIT_VARIA resets; widths are those of the matching fields.
-// L[0] .. L[9] are the body lines L1 .. L10, DESC[0] .. DESC[10] are DESC1 .. DESC11.
+// The message being written: what a function's compose or edit form fills and the write of
+// the message then reads, across the modules of the function (compose.h, new_mail.h). The
+// forms of a single module keep their own fields (users::UserForm and the like). INIT_VARIA
+// resets them; widths are those of the matching fields.
 struct EntryBuffers {
-    std::string LBNAME = std::string(35, ' ');
-    std::string LBSTREET = std::string(35, ' ');
-    std::string LATTN1 = std::string(35, ' ');
-    std::string LBCITY = std::string(20, ' ');
-    std::string LBSTATE = std::string(2, ' ');
-    std::string LBZIP = std::string(10, ' ');
-    std::string LSEC_LEVEL = std::string(3, ' ');
-    std::string LPASSWORD = std::string(10, ' ');  // also the password entry of the sign-on
-    std::string LWONLINE = " ", LNEWMAIL = " ", LBAILSPEED = " ";
-    std::string LOK = std::string(2, ' ');
-    std::string LNOVELL = std::string(2, ' ');
-    // Text lines 4 to 8 in the text-line editor: trimmed, blank-padded to 70.
-    std::string LONEA = std::string(70, ' '), LONEB = std::string(70, ' '),
-                LONEC = std::string(70, ' '), LONED = std::string(70, ' '),
-                LONEE = std::string(70, ' ');
+    // L1 .. L10, the body lines: filled by the compose forms (compose.h), by editing (EEDITX)
+    // and by forwarding (forward_record.h); read by the write of a new message (new_mail.h),
+    // a reply (response.h) and a quick note (quick_note.h, L5).
     std::array<std::string, 10> L;
+    // The subject: filled by the compose and reply forms and by forwarding; read by the
+    // functions that write the message (ESENDX, broadcast.h, future_mail.h, EEDITX).
     std::string LSUBJECT = std::string(25, ' ');
-    double LMSGNUM = 0;
-    std::array<std::string, 11> DESC;
 
-    EntryBuffers() {
-        L.fill(std::string(75, ' '));
-        DESC.fill(std::string(45, ' '));
-    }
+    EntryBuffers() { L.fill(std::string(75, ' ')); }
 };
 
 // Function-key state: false from start-up until the first ASSIGN_FUN (F1 runs HELP then).
@@ -138,13 +110,12 @@ class App {
     term::CommandProcessor* command;  // null when the copy has none
 
     Session session;
-    Globals g;
     EntryBuffers entry;
     FunctionKeys keys;
 
     // Name of the procedure running now, for the failure report of an engine error that no
     // procedure handled ("<startup>" before the first).
-    std::string procedure = "<startup>";
+    std::string procedure{"<startup>"};
     // What a write the disk refused now leaves not done, as the user is told it (not_done.h);
     // null outside the menus' steps.
     const char* not_done = nullptr;

@@ -38,9 +38,8 @@ void add_group_fields(App& app, term::Form& form, GroupChoice& group, int level_
 
 }  // namespace
 
-std::string CREATED(App& app) {
-    app.entry.DESC[10] = store::created_stamp(app.today(), app.time_now());
-    return app.entry.DESC[10];
+std::string CREATED(const App& app) {
+    return store::created_stamp(app.today(), app.time_now());
 }
 
 void add_body_fields(App& app, term::Form& form, const FormVariant& variant) {

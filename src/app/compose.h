@@ -109,9 +109,8 @@ struct GroupChoice {
     std::string CODE = std::string(10, ' ');  // upper case
 };
 
-// Builds the creation stamp "date record created : " + today (mm/dd/yy) + " " + hh:mm:ss,
-// puts it in DESC11 (app.entry.DESC[10]) and returns it.
-std::string CREATED(App& app);
+// The creation stamp (DESC11) "date record created : " + today (mm/dd/yy) + " " + hh:mm:ss.
+std::string CREATED(const App& app);
 
 // Adds the body fields (L1..L10 at the variant's column, or L5 alone) to a form.
 void add_body_fields(App& app, term::Form& form, const FormVariant& variant);

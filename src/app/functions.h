@@ -1,6 +1,7 @@
 // The menu functions, one module each, called from the menus with the App of the copy.
 // Each draws its screen in the work area, does its work, restores the screen and returns to
-// the menu that called it.
+// the menu that called it. What each does, and the name the error log gives it, is its row
+// in the table of procedures (navigation/procedures.h).
 #pragma once
 
 #include "app/app.h"
@@ -8,42 +9,42 @@
 namespace app {
 
 // main menu
-void EREADX(App& app);    // read new mail
-void ESENDX(App& app);    // send mail
-void EEDITX(App& app);    // edit unread sent mail
-void EDELETEX(App& app);  // delete or recall mail
+void EREADX(App& app);
+void ESENDX(App& app);
+void EEDITX(App& app);
+void EDELETEX(App& app);
 // level 1
-void EREREADX(App& app);   // re-read mail
-void EQUICKX(App& app);    // quick note to one user online
-void EACCOUNTX(App& app);  // edit one's own account
+void EREREADX(App& app);
+void EQUICKX(App& app);
+void EACCOUNTX(App& app);
 // level 2
-void EPMAILX(App& app);   // print mail
-void ESENDFX(App& app);   // future mail
-void EFOWARDX(App& app);  // forward own mail
-void ESENDAX(App& app);   // send to all
+void EPMAILX(App& app);
+void ESENDFX(App& app);
+void EFOWARDX(App& app);
+void ESENDAX(App& app);
 // level 3
-void EQUICKGX(App& app);   // quick mail to a group
-void ESENDGX(App& app);    // send to a group
-void EFOWARDAX(App& app);  // forward to all users
-void EQUICKAX(App& app);   // quick mail to all users
+void EQUICKGX(App& app);
+void ESENDGX(App& app);
+void EFOWARDAX(App& app);
+void EQUICKAX(App& app);
 // level 4
-void EADDUSRX(App& app);   // add a user
-void EDELUSRX(App& app);   // delete or recall a user
-void ESETTINGX(App& app);  // edit a user's settings
-void ESENDRX(App& app);    // reminder mail
+void EADDUSRX(App& app);
+void EDELUSRX(App& app);
+void ESETTINGX(App& app);
+void ESENDRX(App& app);
 // level 5
-void EINDEXX(App& app);    // re-index
-void ENOVELLLX(App& app);  // network user list
-void EDATEDX(App& app);    // delete mail by date
-void ERECORDX(App& app);   // record counts
+void EINDEXX(App& app);
+void ENOVELLLX(App& app);
+void EDATEDX(App& app);
+void ERECORDX(App& app);
 // level 6
-void ELISTX(App& app);     // list users
-void EREADALLX(App& app);  // read any mail
-void EARCHIVEX(App& app);  // archive mail by date
-void EFOWARDNX(App& app);  // forward any mail
+void ELISTX(App& app);
+void EREADALLX(App& app);
+void EARCHIVEX(App& app);
+void EFOWARDNX(App& app);
 // super user
-void EPACKX(App& app);    // pack the tables
-void ESETDBFX(App& app);  // setup record editor
-void EDEFDBFX(App& app);  // text line editor
+void EPACKX(App& app);
+void ESETDBFX(App& app);
+void EDEFDBFX(App& app);
 
 }  // namespace app

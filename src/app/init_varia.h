@@ -1,6 +1,5 @@
-// INIT_VARIA resets the entry buffers (EntryBuffers, and DUMMY, DUMMY1, DUMMY2 = "N", COUNT,
-// LACTNUM, KEY of Globals) to their blank values. The functions call it at the top of each
-// pass of their own loops.
+// INIT_VARIA resets the entry buffers (EntryBuffers) to their blank values. The functions
+// call it at the top of each pass of their own loops.
 #pragma once
 
 #include "app/app.h"

@@ -1,7 +1,6 @@
 #include "app/message_pick.h"
 
 #include "app/init_varia.h"
-#include "app/pick_lists.h"
 #include "app/text_util.h"
 #include "app/work_table_copy.h"
 #include "screen/boxes.h"
@@ -20,23 +19,15 @@ void start_pass(App& app, const char* title) {
     app.con.say(5, 2, title);
 }
 
-Picked pick_message(App& app, int list) {
-    app.g.LACTNUM = pad(app.session.LUSERNAME, 10);
-    IS_MAIL(app, list, app.g.LACTNUM);
-    if (app.g.COUNTER < 1) return Picked::Empty;
-    if (app.g.QFLAG == "Q") {
-        screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = 'X';
-        return Picked::Escaped;
-    }
-    app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
-    return Picked::Chosen;
+Pick pick_message(App& app, int list) {
+    Pick picked = IS_MAIL(app, list, pad(app.session.LUSERNAME, 10));
+    if (picked.escaped()) screen::BAIL_OUT(app.ctx);
+    return picked;
 }
 
 void nothing_to_offer(App& app, const char* text) {
     screen::say(app.ctx, text);
     screen::BAIL_OUT(app.ctx);
-    app.g.QFLAG = 'X';
 }
 
 }  // namespace app

@@ -4,23 +4,22 @@
 // start_pass: resets the entry buffers (INIT_VARIA), selects TMP in index order 1, clears the
 // work area, draws the Esc hint box in AUTHOR_COL and the function's title at row 5, column 2.
 //
-// pick_message: sets LACTNUM to the signed-on key name and runs the pick list. Empty: COUNTER
-// below 1 (the caller shows its own message, then bails out). Escaped: the user left the list
-// with Esc; the bail-out window has been shown and QFLAG is "X". Chosen: LACTNUM and XACTNUM
-// name the row, and KEY is LACTNUM + XACTNUM.
+// pick_message: runs the pick list seeded with the signed-on key name. Empty: nothing to
+// offer (the caller shows its own message, then bails out). Escaped: the user left the list
+// with Esc; the bail-out window has been shown. Chosen: key() is the row's key in the mail
+// index.
 #pragma once
 
 #include "app/app.h"
+#include "app/pick_lists.h"
 
 namespace app {
 
 void start_pass(App& app, const char* title);
 
-enum class Picked { Chosen, Empty, Escaped };
-Picked pick_message(App& app, int list);
+Pick pick_message(App& app, int list);
 
-// The end of a pass with nothing to offer: `text` in the message window, the bail-out window,
-// QFLAG "X".
+// The end of a pass with nothing to offer: `text` in the message window, the bail-out window.
 void nothing_to_offer(App& app, const char* text);
 
 }  // namespace app

@@ -18,7 +18,6 @@ std::optional<std::string> take_message_number(App& app, const char* refusal) {
         app.con.set_colour(saved_colour);
         return std::nullopt;
     }
-    app.entry.LMSGNUM = std::stod(*number);
     return number;
 }
 

@@ -39,7 +39,7 @@ struct MailExtras {
     std::string FDESC6;  // "" leaves it blank
 };
 
-// Reserves the next message number (into LMSGNUM too); on refusal shows `refusal` in
+// Reserves the next message number; on refusal shows `refusal` in
 // ERROR_COLO and returns nullopt. The current work area is kept.
 std::optional<std::string> take_message_number(App& app, const char* refusal = kNoNumberText);
 

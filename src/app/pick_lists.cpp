@@ -1,10 +1,9 @@
 // The one procedure behind the fourteen pick lists; the members' differences are data
 // (pick_members.h).
 //
-// The typed key is the caller's 10-character LACTNUM; it is looked up blank-padded to those
-// ten characters, so the prefix search of the index compares the whole key name and "AB"
-// never lands on "ABC". A blank typed key is never "found": it opens the window on the first
-// row, as typing nothing does.
+// The typed key is looked up blank-padded to ten characters, so the prefix search of the index
+// compares the whole key name and "AB" never lands on "ABC". A blank typed key is never "found": it
+// opens the window on the first row, as typing nothing does.
 #include "app/pick_lists.h"
 
 #include <stdexcept>
@@ -58,14 +57,14 @@ std::uint32_t count_rows(xbase::WorkArea& area, pick::Counting counting) {
     return area.count({});
 }
 
-void take_results(App& app, const xbase::WorkArea& area, pick::Results results) {
+void take_results(Pick& pick, const xbase::WorkArea& area, pick::Results results) {
     switch (results) {
         case pick::Results::User:
-            app.g.LACTNUM = area.str(store::user::USERNAME);
+            pick.LACTNUM = area.str(store::user::USERNAME);
             break;
         case pick::Results::Message:
-            app.g.LACTNUM = area.str(store::mail::ACTNUM);
-            app.g.XACTNUM = area.str(store::mail::MSGNUM);
+            pick.LACTNUM = area.str(store::mail::ACTNUM);
+            pick.XACTNUM = area.str(store::mail::MSGNUM);
             break;
         case pick::Results::None:
             break;
@@ -101,7 +100,7 @@ class Restorer {
 
 }  // namespace
 
-bool IS_MAIL(App& app, int number, const std::string& LOOK_FOR_M) {
+Pick IS_MAIL(App& app, int number, std::string LOOK_FOR_M) {
     const pick::Member* m = pick::member(number);
     if (!m) throw std::out_of_range("no pick list IS_MAIL_" + std::to_string(number));
 
@@ -113,9 +112,13 @@ bool IS_MAIL(App& app, int number, const std::string& LOOK_FOR_M) {
         restorer.filtered(area->alias());
     }
 
+    Pick pick;
     if (m->counting != pick::Counting::None) {
-        app.g.COUNTER = static_cast<int>(count_rows(*area, m->counting));
-        if (app.g.COUNTER < 1) return false;
+        pick.COUNTER = static_cast<int>(count_rows(*area, m->counting));
+        if (pick.COUNTER < 1) {
+            pick.outcome = Pick::Outcome::Empty;
+            return pick;
+        }
     }
 
     app.con.set_colour(app.colours.IS_MAIL_1_);
@@ -125,9 +128,9 @@ bool IS_MAIL(App& app, int number, const std::string& LOOK_FOR_M) {
         if (rtrim(typed).empty()) {
             area->go_top();
         } else if (area->seek(typed, /*soft=*/true)) {
-            take_results(app, *area, m->results);
-            if (m->results == pick::Results::User) app.g.LACTNUM = typed;
-            return true;
+            take_results(pick, *area, m->results);
+            if (m->results == pick::Results::User) pick.LACTNUM = typed;
+            return pick;
         } else if (area->eof()) {
             area->go_top();
         }
@@ -140,22 +143,22 @@ bool IS_MAIL(App& app, int number, const std::string& LOOK_FOR_M) {
         columns.push_back(
             {std::string(c.heading), [area, field = c.field] { return shown(*area, field); }});
 
-    const pick::Geometry& g = pick::geometry(m->window);
+    const pick::Geometry& box = pick::geometry(m->window);
     int last = 0;
     {
         screen::EscLifted lifted(app.con);
         const term::SavedRegion under =
-            app.con.save(g.saved.top, g.saved.left, g.saved.bottom, g.saved.right);
-        app.con.frame_double(g.frame.top, g.frame.left, g.frame.bottom, g.frame.right);
+            app.con.save(box.saved.top, box.saved.left, box.saved.bottom, box.saved.right);
+        app.con.frame_double(box.frame.top, box.frame.left, box.frame.bottom, box.frame.right);
         app.con.clear_typeahead();
         screen::AreaBrowseSource source(*area);
-        last = term::browse(app.con, source, g.browse.top, g.browse.left, g.browse.bottom,
-                            g.browse.right, columns);
+        last = term::browse(app.con, source, box.browse.top, box.browse.left, box.browse.bottom,
+                            box.browse.right, columns);
         app.con.restore(under);
     }
-    if (last == term::key::Esc) app.g.QFLAG = 'Q';
-    take_results(app, *area, m->results);
-    return true;
+    if (last == term::key::Esc) pick.outcome = Pick::Outcome::Escaped;
+    take_results(pick, *area, m->results);
+    return pick;
 }
 
 }  // namespace app

@@ -1,8 +1,7 @@
 // The pick lists IS_MAIL_1 .. IS_MAIL_13 and IS_MAIL_15, selected by number. LOOK_FOR_M is the
-// key the user typed (the caller's 10-character LACTNUM); members that do not seek ignore it.
-// Results go into LACTNUM, XACTNUM, COUNTER and QFLAG ("Q" after Esc) of app.g. Returns true
-// when a window was shown or the typed key was found; false when a counting member found no
-// rows (no window then). On return the caller's colour and work area are current again.
+// key the user typed (10 characters); members that do not seek ignore it. The outcome says
+// what the user did; LACTNUM, XACTNUM and COUNTER name what was taken and counted. On return
+// the caller's colour and work area are current again.
 #pragma once
 
 #include <string>
@@ -29,6 +28,24 @@ inline constexpr int kArchivedMail = 13;    // EARCHIVE like 4 (read archived ma
 inline constexpr int kMailMineRead = 15;    // the work table by sender and addressee (forward)
 }  // namespace pick
 
-bool IS_MAIL(App& app, int number, const std::string& LOOK_FOR_M);
+struct Pick {
+    enum class Outcome {
+        Chosen,   // a row taken with Return, or the typed key found (no window then)
+        Escaped,  // the window left with Esc (QFLAG "Q"); the row under the bar is taken
+        Empty,    // a counting member counted no rows: no window
+    };
+    Outcome outcome = Outcome::Chosen;
+    std::string LACTNUM;  // the user's or the message's key name; the typed key when found
+    std::string XACTNUM;  // MSGNUM as stored (message lists)
+    int COUNTER = 0;      // the rows a counting member counted
+
+    bool chosen() const { return outcome == Outcome::Chosen; }
+    bool escaped() const { return outcome == Outcome::Escaped; }
+    bool empty() const { return outcome == Outcome::Empty; }
+    // The message's key in the mail index: LACTNUM + XACTNUM.
+    std::string key() const { return LACTNUM + XACTNUM; }
+};
+
+Pick IS_MAIL(App& app, int number, std::string LOOK_FOR_M);
 
 }  // namespace app

@@ -27,7 +27,7 @@ enum class Rows {
 };
 
 enum class Counting {
-    None,        // COUNTER is left alone
+    None,        // nothing counted (COUNTER 0)
     Unmarked,    // rows without the deletion mark
     AllRecords,  // every record of the table, deleted ones included
     Offered,     // the rows the list offers (the online users)

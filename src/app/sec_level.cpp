@@ -7,7 +7,7 @@
 
 namespace app {
 
-std::string SEC_LEVEL(App& app, int level) {
+bool SEC_LEVEL(App& app, int level) {
     const bool found = store::find_user(app.ws, app.session.LUSERNAME);
     const int have =
         found ? store::level_of(app.ws.select(store::kUsers.alias).str(store::user::SEC_LEVEL)) : 0;
@@ -15,11 +15,9 @@ std::string SEC_LEVEL(App& app, int level) {
         app.con.set_colour(app.colours.ERROR_COLO);
         app.ui.MSG = " Sorry, your security level is to low. ";
         screen::message_window(app.ctx, app.ui.MSG);
-        app.session.SEC_FLAG = "NO";
-    } else {
-        app.session.SEC_FLAG = "OK";
+        return false;
     }
-    return app.session.SEC_FLAG;
+    return true;
 }
 
 }  // namespace app

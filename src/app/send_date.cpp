@@ -9,15 +9,16 @@ xbase::Date pick_send_date(App& app) {
     screen::CAL_TXT(app.ctx);
     app.ui.TDATE = app.today();
     app.con.set_colour(app.colours.IS_MAIL_1_);
+    xbase::Date date;
     do {
-        app.g.BDATE = screen::PCAL(app.ctx, app.ui.TDATE, 5, 15);
+        date = screen::PCAL(app.ctx, app.ui.TDATE, 5, 15);
     } while (app.con.last_key() != term::key::Return);
-    return app.g.BDATE;
+    return date;
 }
 
-void show_send_date(App& app, const std::string& label) {
+void show_send_date(App& app, const std::string& label, const xbase::Date& date) {
     app.con.set_colour(app.colours.AUTHOR_COL);
-    app.con.say(16, 18, label + app.g.BDATE.mdy());
+    app.con.say(16, 18, label + date.mdy());
 }
 
 }  // namespace app

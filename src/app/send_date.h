@@ -11,11 +11,10 @@
 
 namespace app {
 
-// CAL_TXT, TDATE = today, IS_MAIL_1_, the picker until Return; the date goes into BDATE and
-// is returned.
+// CAL_TXT, TDATE = today, IS_MAIL_1_, the picker until Return; returns the date (BDATE).
 xbase::Date pick_send_date(App& app);
 
-// The confirmation of the chosen date: in AUTHOR_COL `label` + the date at row 16, column 18.
-void show_send_date(App& app, const std::string& label);
+// The confirmation of the chosen date: in AUTHOR_COL `label` + `date` at row 16, column 18.
+void show_send_date(App& app, const std::string& label, const xbase::Date& date);
 
 }  // namespace app

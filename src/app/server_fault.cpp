@@ -45,7 +45,7 @@ std::vector<store::TableDef> tables_to_reopen(App& app) {
 // A copy signed on that another copy took for gone while the server had forgotten its
 // presence (a start marks such users not online) is online: it says so again.
 void still_online(App& app) {
-    if (app.session.TFLAG != "goahead" || app.ws.find(store::kUsers.alias) == nullptr) return;
+    if (app.session.TFLAG != SignOn::GoAhead || app.ws.find(store::kUsers.alias) == nullptr) return;
     const xbase::Workspace::Saved saved = app.ws.save();
     if (store::find_user(app.ws, app.session.LUSERNAME)) {
         xbase::WorkArea& users = app.ws.select(store::kUsers.alias);

@@ -14,6 +14,7 @@
 #include "app/init_varia.h"
 #include "app/pick_lists.h"
 #include "app/text_util.h"
+#include "app/user_pick.h"
 #include "screen/boxes.h"
 #include "screen/conventions.h"
 #include "screen/esc.h"
@@ -26,7 +27,8 @@
 
 namespace app {
 
-inline constexpr const char* kLogoffRefused = " sorry, this person could not be logged off ";
+constexpr KeyPrompt kLogOffPrompt{"Logoff user  : ", 25};
+constexpr const char* kLogoffRefused = " sorry, this person could not be logged off ";
 
 namespace {
 
@@ -38,9 +40,9 @@ void leave(App& app, const term::SavedRegion& saved) {
 }
 
 // Shows the chosen user, logs the user off and waits for Return.
-void log_off(App& app) {
+void log_off(App& app, const std::string& key) {
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
-    store::find_user(app.ws, app.g.LACTNUM);
+    store::find_user(app.ws, key);
     screen::CLEAR_IT(app.ctx, 4, 1, 11, 57, 1);
     app.con.say(5, 2, "Logoff user    :  " + users.str(u::USERNAME));
     app.con.say(7, 2, "Full Name      :  " + alltrim(users.str(u::UNAME)));
@@ -79,40 +81,17 @@ void ELOGOFFX(App& app) {
     app.con.set_colour(app.colours.SAVE_SCR_C);
 
     for (;;) {
-        app.ws.select(store::kUsers.alias).set_order(1);
-        screen::CLEAR_PART(app.ctx);
         INIT_VARIA(app);
-        app.con.set_colour(app.colours.AUTHOR_COL);
-        screen::hint_box(app.ctx);
-
-        app.g.LACTNUM = std::string(10, ' ');
-        app.con.say(5, 2, "Logoff user  : ");
-        {
-            term::Form form(app.con);
-            form.get(5, 25, app.g.LACTNUM, "@!");
-            screen::EscLifted lifted(app.con);
-            form.read();
-        }
-        if (app.con.last_key() == term::key::Esc) {
-            screen::BAIL_OUT(app.ctx);
-            leave(app, saved);
-            return;
-        }
-
-        IS_MAIL(app, pick::kOnlineToLogOff, app.g.LACTNUM);
-        if (app.g.QFLAG == "Q") {
-            screen::BAIL_OUT(app.ctx);
-            app.g.QFLAG = 'X';
-            leave(app, saved);
-            return;
-        }
-        if (app.g.COUNTER < 1) {
+        const std::optional<std::string> typed = read_user_key(app, kLogOffPrompt);
+        if (!typed) return leave(app, saved);
+        const Pick picked = pick_user(app, pick::kOnlineToLogOff, *typed);
+        if (picked.escaped()) return leave(app, saved);
+        if (picked.empty()) {
             app.ui.MSG = "sorry, no one is left online to logoff";
             screen::SAY_MSG(app.ctx);
-            leave(app, saved);
-            return;
+            return leave(app, saved);
         }
-        log_off(app);
+        log_off(app, picked.LACTNUM);
     }
 }
 

@@ -17,7 +17,6 @@ namespace app {
 namespace {
 
 void leave(App& app, const term::SavedRegion& saved) {
-    app.g.QFLAG = 'X';
     app.con.set_colour(app.colours.NORMAL_COL);
     app.con.restore(saved);
 }
@@ -34,17 +33,15 @@ void EUSINGX(App& app) {
     app.con.set_colour(app.colours.AUTHOR_COL);
     screen::hint_box(app.ctx);
 
-    app.g.LACTNUM = "XXXXXXXXXX";
-    IS_MAIL(app, pick::kOnlineUsers, app.g.LACTNUM);
-
-    if (app.g.COUNTER < 1) {
+    const Pick online = IS_MAIL(app, pick::kOnlineUsers, "XXXXXXXXXX");
+    if (online.empty()) {
         app.ui.MSG = "  sorry, no one but you is on right now.";
         screen::SAY_MSG(app.ctx);
         screen::BAIL_OUT(app.ctx);
         leave(app, saved);
         return;
     }
-    if (app.g.QFLAG == "Q") {
+    if (online.escaped()) {
         screen::BAIL_OUT(app.ctx);
         leave(app, saved);
     }

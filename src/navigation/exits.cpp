@@ -26,7 +26,7 @@ void leave_program(App& app, std::string_view colour) {
     screen::FP(app.ctx);
     screen::CLK_OFF(app.ctx);
     // Only a copy that signed its user on marks the user as gone.
-    if (app.session.TFLAG == "goahead") SIGNOFF(app);
+    if (app.session.TFLAG == SignOn::GoAhead) SIGNOFF(app);
     close_tables(app);
     erase_work_table(app);
     screen::EFP(app.ctx);
@@ -46,7 +46,7 @@ void end_run(App& app, std::string_view colour) {
 void close_down(App& app) noexcept {
     screen::CLK_OFF(app.ctx);
     try {
-        if (app.session.TFLAG == "goahead") SIGNOFF(app);
+        if (app.session.TFLAG == SignOn::GoAhead) SIGNOFF(app);
     } catch (const std::exception&) {
         // The user table cannot be reached: the tables are still closed below.
     }

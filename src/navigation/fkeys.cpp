@@ -18,15 +18,15 @@ bool really_quit(App& app, const char* preset) {
     con.set_colour(app.colours.AUTHOR_COL);
     screen::SHADOW(app.ctx, 5, 50, 7, 70);
     screen::CLEAR_IT(app.ctx, 5, 50, 7, 70, 1);
-    app.g.DUMMY1 = preset;
+    std::string answer = preset;
     con.say(6, 52, "Really Quit ?");
     term::Form form(con);
-    form.get(6, 66, app.g.DUMMY1,
+    form.get(6, 66, answer,
              term::FieldOptions{.picture = "@!",
                                 .valid = [](const std::string& a) { return a == "Y" || a == "N"; },
                                 .answer = true});
     form.read();
-    return app.g.DUMMY1 == "Y";
+    return answer == "Y";
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "navigation/eusing.h"
 #include "navigation/exits.h"
 #include "navigation/fkeys.h"
+#include "navigation/procedures.h"
 #include "navigation/read_quick.h"
 #include "navigation/signon.h"
+#include "navigation/tavemail.h"
 #include "screen/boxes.h"
 #include "screen/esc.h"
 #include "screen/messages.h"
@@ -142,6 +144,7 @@ constexpr int kTop = 6, kBottom = 15;
 
 // Runs the prompt's function; a write the disk refuses ends the function, not the copy.
 void run_function(App& app, const Prompt& p) {
+    const RunningProcedure running(app, procedure_of(p.action));
     guarded(app, p.not_done, [&] { p.action(app); });
 }
 
@@ -153,11 +156,11 @@ void check_sign_on(App& app) {
 }
 
 // Draws the menu's shadowed box with its title and rule, empties the type-ahead, shows a
-// pending quick note, and reads the choice with Esc lifted. Returns CHOICE1 (0 for Esc).
+// pending quick note, and reads the choice with Esc lifted. Returns the prompt chosen (CHOICE1, 0
+// for Esc).
 int run_menu(App& app, const MenuDef& def) {
     term::Console& con = app.con;
     con.clear_typeahead();
-    app.g.CHOICE1 = 1;
     const int left = def.left, right = def.left + 20, text = def.left + 1;
     screen::SHADOW(app.ctx, kTop, left, kBottom, right);
     con.set_colour(app.colours.MENUCOLOR);
@@ -171,11 +174,8 @@ int run_menu(App& app, const MenuDef& def) {
         con.say(kTop + 3 + i, text, p.text);
     }
     guarded(app, "the quick note was NOT cleared", [&] { READ_QUICK(app); });
-    {
-        screen::EscLifted lifted(con);
-        app.g.CHOICE1 = term::menu(con, items, app.g.CHOICE1, 23);
-    }
-    return app.g.CHOICE1;
+    screen::EscLifted lifted(con);
+    return term::menu(con, items, 1, 23);
 }
 
 // The current text of a texts line (EDEFAULT record n), trimmed.
@@ -193,7 +193,6 @@ void IN_USE(App& app) {
     const std::string colour = app.con.colour();
     const xbase::Workspace::Saved area = app.ws.save();
     const std::uint32_t count = app.ws.select(store::kMail.alias).record_count();
-    app.g.COUNT = static_cast<int>(count);
     char text[16];
     if (count > 99999) {
         std::snprintf(text, sizeof text, "*****");
@@ -273,10 +272,9 @@ void main_menu_loop(App& app) {
     for (;;) {
         int choice = 0;
         if (!survive_server(app, [&] {
-                app.procedure = "START_EMAI";
+                const RunningProcedure running(app, procedure_of(START_EMAI));
                 ASSIGN_FUN(app);
                 check_sign_on(app);
-                app.g.DUMMY1 = ' ';
                 draw_main_screen(app);
                 choice = run_menu(app, kMenus[0]);
             }))
@@ -293,13 +291,13 @@ void main_menu_loop(App& app) {
 }
 
 void EMENUX(App& app, int level) {
-    if (SEC_LEVEL(app, level) == "NO") return;
+    if (!SEC_LEVEL(app, level)) return;
     const MenuDef& def = kMenus[level];
-    const std::string name = "EMENUX" + std::to_string(level);
+    const Procedure& menu = procedure_named("EMENUX" + std::to_string(level));
     for (;;) {
         int choice = 0;
         if (!survive_server(app, [&] {
-                app.procedure = name;
+                const RunningProcedure running(app, menu);
                 screen::CLEAR_PART(app.ctx);
                 check_sign_on(app);
                 if (level == 7) show_sign_in_state(app);

@@ -2,6 +2,7 @@
 
 #include "app/text_util.h"
 #include "navigation/exits.h"
+#include "navigation/procedures.h"
 #include "screen/boxes.h"
 #include "screen/messages.h"
 #include "screen/say.h"
@@ -30,14 +31,16 @@ void draw_signon_frame(App& app) {
 }
 
 // Reads the password invisibly: foreground equals background, and every cell of the field
-// shows a blank whatever is typed, so the text never reaches the screen model.
-void read_password(App& app) {
-    app.entry.LPASSWORD = std::string(10, ' ');
+// shows a blank whatever is typed, so the text never reaches the screen model. Returns the
+// password typed (LPASSWORD).
+std::string read_password(App& app) {
+    std::string password(10, ' ');
     app.con.say(6, 10, " Please enter your password.     ");
     app.con.set_colour(app.colours.PASSWORD_C);
     term::Form form(app.con);
-    form.get(8, 28, app.entry.LPASSWORD, term::FieldOptions{"@!", {}, ' '});
+    form.get(8, 28, password, term::FieldOptions{"@!", {}, ' '});
     form.read();
+    return password;
 }
 
 const char* const kTryFailed[3] = {
@@ -51,12 +54,12 @@ const char* const kSignOnNotWritten = " sign-on not recorded: user record busy, 
 }  // namespace
 
 void SIGNON(App& app) {
-    app.procedure = "SIGNON";
+    const RunningProcedure running(app, procedure_of(SIGNON));
     term::Console& con = app.con;
     con.clear();
     xbase::WorkArea& users = app.ws.select(store::kUsers.alias);
     users.set_order(1);
-    app.session.TFLAG = "noway";
+    app.session.TFLAG = SignOn::NoWay;
     draw_signon_frame(app);
     // Three tries at a key name. A sign-on that could not be written (the user record stayed
     // locked by another copy) is no failed try: the user is told and asked again, because a
@@ -73,8 +76,7 @@ void SIGNON(App& app) {
             form.read();
         }
         if (store::find_user(app.ws, app.session.LUSERNAME)) {
-            read_password(app);
-            if (rtrim(users.str(u::PASSWORD)) != rtrim(app.entry.LPASSWORD)) {
+            if (rtrim(users.str(u::PASSWORD)) != rtrim(read_password(app))) {
                 screen::say_error(app.ctx, " oops, password no good, goodbye. ");
                 return;
             }
@@ -93,7 +95,7 @@ void SIGNON(App& app) {
             }
             screen::say(app.ctx, " hi there ..... letting you in ... ");
             app.session.LUNAME = users.str(u::UNAME);
-            app.session.TFLAG = "goahead";
+            app.session.TFLAG = SignOn::GoAhead;
             if (new_mail) {
                 app.ui.MSG = "YOU HAVE NEW MAIL WAITING !! ";
                 screen::SAY_MSG_BL(app.ctx);

@@ -4,10 +4,10 @@
 // equal a USERNAME exactly (trailing blanks ignored; store::find_user), so "AB" never signs on
 // as "ABC". The password is read
 // in PASSWORD_C into a masked field, so it shows neither in the terminal nor in any capture
-// of the screen. On success TFLAG is "goahead", LUNAME is the user's full name, and the user
+// of the screen. On success TFLAG is GoAhead, LUNAME is the user's full name, and the user
 // record gets NEWMAIL "N" and WONLINE "Y" under a bounded lock, the copy holding the key name's
 // presence from before (xbase/run_lock.h); a refused lock writes nothing and holds nothing, and
-// the user is told and asked again. On failure TFLAG stays "noway".
+// the user is told and asked again. On failure TFLAG stays NoWay.
 //
 // SIGNOFF: WONLINE "N" for the signed-on key name, under a bounded lock, silently; then the
 // presence is let go.

@@ -48,7 +48,6 @@ void SIGNON_SCR(App& app) {
 void LETTER(App& app) {
     term::Console& con = app.con;
     int left = 1;
-    app.g.COUNTER = 0;
     for (int step = 0; step < kSteps; ++step) {
         const int right = left + kWidth - 1;
         con.set_colour(app.colours.AUTHOR_COL);
@@ -62,7 +61,7 @@ void LETTER(App& app) {
         con.set_colour(app.colours.DATE_COLOR);
         for (int row = kTop; row <= kBottom; ++row) con.say(row, left - 1, " ");
         ++left;
-        if (++app.g.COUNTER == kPauseAt) con.inkey(app.ui.BAILSPEED);
+        if (step + 1 == kPauseAt) con.inkey(app.ui.BAILSPEED);
     }
     // The last drawing stands one column left of where the next would have gone.
     con.clear_rect(kTop, left - 1, kBottom, left - 1 + kWidth - 1);

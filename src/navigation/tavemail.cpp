@@ -5,6 +5,7 @@
 #include "navigation/exits.h"
 #include "navigation/fkeys.h"
 #include "navigation/menus.h"
+#include "navigation/procedures.h"
 #include "navigation/signon.h"
 #include "navigation/signon_scr.h"
 #include "screen/boxes.h"
@@ -27,15 +28,15 @@ namespace {
 constexpr store::TableDef kOpenedAtStart[] = {store::kMail, store::kCounter, store::kUsers,
                                               store::kArchive};
 
-// Runs `step` and turns an engine error into the failure of procedure `name`, line `line`;
-// a failure of the file server goes on as it is, to be waited out (server_fault.h).
+// Runs `step` and turns an engine error into the failure of the running procedure at line
+// `line`; a failure of the file server goes on as it is, to be waited out (server_fault.h).
 template <typename Step>
-decltype(auto) reported_as(App& app, const char* name, int line, Step step) {
+decltype(auto) reported_at(App& app, int line, Step step) {
     try {
         return step();
     } catch (const xbase::Error& e) {
         if (is_server_failure(app, e)) throw;
-        throw screen::engine_failure(e, name, line);
+        throw screen::engine_failure(e, app.procedure, line);
     }
 }
 
@@ -55,7 +56,7 @@ void run_wide_settings(App& app) {
 
 // The sign-in switch: anything but "OK" in some letter case keeps everybody out.
 void refuse_when_down(App& app) {
-    xbase::WorkArea& setup = reported_as(app, "TAVEMAIL", 4, [&]() -> xbase::WorkArea& {
+    xbase::WorkArea& setup = reported_at(app, 4, [&]() -> xbase::WorkArea& {
         xbase::WorkArea& a = store::open_shared_table(app.ws, store::kSetup);
         a.go_top();
         return a;
@@ -73,7 +74,7 @@ void refuse_when_down(App& app) {
 // first to start after a run that did not end cleanly puts the tables right before any other
 // copy may use them: it holds the others back until it has.
 void join_run(App& app) {
-    reported_as(app, "TAVEMAIL", 4, [&] {
+    reported_at(app, 4, [&] {
         app.run =
             xbase::RunLock::open(app.ws.table_path(store::kRunTable.file), app.ws.lock_policy());
         const xbase::RunLock::Joined joined =
@@ -91,12 +92,12 @@ void join_run(App& app) {
 }
 
 void start(App& app) {
-    app.procedure = "TAVEMAIL";
+    const RunningProcedure running(app, procedure_named("TAVEMAIL"));
     run_wide_settings(app);
     screen::SET_COLOR(app.colours, app.con);
     refuse_when_down(app);
     join_run(app);
-    reported_as(app, "TAVEMAIL", 5, [&]() -> xbase::WorkArea& {
+    reported_at(app, 5, [&]() -> xbase::WorkArea& {
         return store::open_shared_table(app.ws, store::kTexts);
     });
     SIGNON_SCR(app);
@@ -122,7 +123,7 @@ void start_surviving(App& app) {
 }  // namespace
 
 void START_EMAI(App& app) {
-    app.procedure = "START_EMAI";
+    const RunningProcedure running(app, procedure_of(START_EMAI));
     // The line of the failure report is the place of the table in this order.
     int line = 0;
     try {
@@ -130,18 +131,18 @@ void START_EMAI(App& app) {
         app.run_tables_open = true;
     } catch (const xbase::Error& e) {
         if (is_server_failure(app, e)) throw;
-        throw screen::engine_failure(e, "START_EMAI", line);
+        throw screen::engine_failure(e, app.procedure, line);
     }
     // The users whose copies are gone without signing off (stopped, or their machine) are
     // online no more.
-    reported_as(app, "START_EMAI", line + 1, [&] {
+    reported_at(app, line + 1, [&] {
         store::sign_off_ghosts(app.ws, app.ws.table_path(store::kRunTable.file), repair_note(app),
                                app.rejoin_grace_ms);
     });
     screen::EFP(app.ctx);
     SIGNON(app);
     screen::CLK_ON(app.ctx);
-    if (app.session.TFLAG == "noway") end_run(app, "W+/n");
+    if (app.session.TFLAG == SignOn::NoWay) end_run(app, "W+/n");
     screen::CLEAR_PART(app.ctx);
     app.session.LUSERNAME = rtrim(app.session.LUSERNAME);
     app.session.TMPX = store::work_table_name(app.session.LUSERNAME);

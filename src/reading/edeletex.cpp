@@ -26,7 +26,6 @@
 namespace app {
 
 void EDELETEX(App& app) {
-    app.procedure = "EDELETEX";
     training_page(app, "4");
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
@@ -35,12 +34,13 @@ void EDELETEX(App& app) {
     build_work_table(app, store::MailSelection::Mine);
     for (;;) {
         start_pass(app, "Delete Mail : ");
-        const Picked picked = pick_message(app, pick::kMailMine);
-        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToDelete);
-        if (picked == Picked::Escaped) return;
+        const Pick picked = pick_message(app, pick::kMailMine);
+        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToDelete);
+        if (picked.escaped()) return;
+        const std::string key = picked.key();
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, key)) {
             screen::say(app.ctx, texts::kGone);
             continue;
         }
@@ -51,8 +51,8 @@ void EDELETEX(App& app) {
 
         const bool marked = mail.deleted();
         if (marked) screen::say(app.ctx, texts::kMarkedDeleted);
-        const screen::YesNo answer = screen::ask_yes_no(
-            app.ctx, marked ? texts::kAskRecall : texts::kAskDeleteIt, app.g.DUMMY1);
+        const screen::YesNo answer =
+            screen::ask_yes_no(app.ctx, marked ? texts::kAskRecall : texts::kAskDeleteIt);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
             NotDone changing(app,
@@ -62,7 +62,7 @@ void EDELETEX(App& app) {
             // Under the lock the record is read afresh: when another copy already did the same
             // meanwhile, it stays as it is.
             const store::Change outcome = store::change_message(
-                mail, app.g.KEY,
+                mail, key,
                 [&] {
                     if (marked) {
                         mail.replace(store::mail::audit(7), stamp);

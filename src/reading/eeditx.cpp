@@ -35,7 +35,6 @@ bool unread(const xbase::WorkArea& mail) {
 }  // namespace
 
 void EEDITX(App& app) {
-    app.procedure = "EEDITX";
     training_page(app, "3");
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
@@ -43,12 +42,13 @@ void EEDITX(App& app) {
     build_work_table(app, store::MailSelection::SentUnread);
     for (;;) {
         start_pass(app, "Edit Mail Sent to : ");
-        const Picked picked = pick_message(app, pick::kMailSentUnread);
-        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToEdit);
-        if (picked == Picked::Escaped) return;
+        const Pick picked = pick_message(app, pick::kMailSentUnread);
+        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToEdit);
+        if (picked.escaped()) return;
+        const std::string key = picked.key();
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, key)) {
             screen::say(app.ctx, texts::kGone);
             continue;
         }
@@ -68,7 +68,7 @@ void EEDITX(App& app) {
 
         const std::string stamp = audit::stamp(app, audit::kEdited);
         const store::Change outcome = store::change_message(
-            mail, app.g.KEY,
+            mail, key,
             [&] {
                 std::vector<std::pair<std::string, xbase::Value>> fields = {
                     {std::string(f::SUBJECT), xbase::Value::of_text(app.entry.LSUBJECT)},

@@ -12,17 +12,14 @@
 namespace app {
 
 void ELISTX(App& app) {
-    app.procedure = "ELISTX";
     screen::CLEAR_PART(app.ctx);
     const term::SavedRegion saved = app.con.save(4, 1, 21, 79);
     app.con.set_colour(app.colours.SAVE_SCR_C);
     app.ws.select(store::kUsers.alias).set_order(1);
     screen::CLEAR_PART(app.ctx);
     screen::hint_box(app.ctx);
-    IS_MAIL(app, pick::kUserList, app.g.LACTNUM);
-    if (app.g.QFLAG != "Q") return;
+    if (!IS_MAIL(app, pick::kUserList, "").escaped()) return;
     screen::BAIL_OUT(app.ctx);
-    app.g.QFLAG = 'X';
     app.con.set_colour(app.colours.NORMAL_COL);
     app.con.restore(saved);
 }

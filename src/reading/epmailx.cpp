@@ -22,9 +22,7 @@
 namespace app {
 
 void EPMAILX(App& app) {
-    app.procedure = "EPMAILX";
-    PRNCHECK(app);
-    if (app.g.PRTFLAG == "NO") return;
+    if (!PRNCHECK(app)) return;
     training_page(app, "9");
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
@@ -32,12 +30,13 @@ void EPMAILX(App& app) {
     build_work_table(app, store::MailSelection::Received);
     for (;;) {
         start_pass(app, "Print Mail from : ");
-        const Picked picked = pick_message(app, pick::kMailReceived);
-        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToPrint);
-        if (picked == Picked::Escaped) return;
+        const Pick picked = pick_message(app, pick::kMailReceived);
+        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToPrint);
+        if (picked.escaped()) return;
+        const std::string key = picked.key();
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, key)) {
             screen::say(app.ctx, texts::kGone);
             continue;
         }
@@ -45,11 +44,11 @@ void EPMAILX(App& app) {
         BodyBox box(app);
         show_body(app, mail);
         app.con.set_colour(app.colours.AUTHOR_COL);
-        const screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrint, app.g.DUMMY1);
+        const screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrint);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::No) return screen::BAIL_OUT(app.ctx);
         box.restore();
-        if (store::find_message(mail, app.g.KEY)) PMAIL(app);
+        if (store::find_message(mail, key)) PMAIL(app, store::kMail);
     }
 }
 

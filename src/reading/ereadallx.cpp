@@ -59,64 +59,56 @@ void show_audit_slots(App& app, const xbase::WorkArea& mail) {
 }  // namespace
 
 void EREADALLX(App& app) {
-    app.procedure = "EREADALLX";
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
     app.ws.select(store::kMail.alias).set_order(1);
     INIT_VARIA(app);
     screen::CLEAR_PART(app.ctx);
     screen::hint_box(app.ctx);
-    if (screen::ask_yes_no(app.ctx, texts::kAskArchive, app.g.DUMMY2) == screen::YesNo::Escape)
-        return;
-    const Chosen& chosen = app.g.DUMMY2 == "Y" ? kArchived : kLive;
+    std::string archive;
+    if (screen::ask_yes_no(app.ctx, texts::kAskArchive, archive) == screen::YesNo::Escape) return;
+    const Chosen& chosen = archive == "Y" ? kArchived : kLive;
     xbase::WorkArea& mail = app.ws.select(chosen.table.alias);
     mail.set_order(1);
 
     app.con.set_colour(app.colours.AUTHOR_COL);
     app.con.say(5, 2, "Read Mail to : ");
+    std::string typed(10, ' ');
     {
         term::Form form(app.con);
-        form.get(5, 18, app.g.LACTNUM, "@!");
+        form.get(5, 18, typed, "@!");
         screen::EscLifted lifted(app.con);
         form.read();
     }
-    if (app.con.last_key() == term::key::Esc) {
-        screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = 'X';
-        return;
-    }
-    IS_MAIL(app, chosen.list, app.g.LACTNUM);
-    if (app.g.COUNTER < 1) return screen::say(app.ctx, texts::kNothingToReadAll);
-    if (app.g.QFLAG == "Q") {
-        screen::BAIL_OUT(app.ctx);
-        app.g.QFLAG = 'X';
-        return;
-    }
-    app.g.KEY = app.g.LACTNUM + app.g.XACTNUM;
+    if (app.con.last_key() == term::key::Esc) return screen::BAIL_OUT(app.ctx);
+    const Pick picked = IS_MAIL(app, chosen.list, typed);
+    if (picked.empty()) return screen::say(app.ctx, texts::kNothingToReadAll);
+    if (picked.escaped()) return screen::BAIL_OUT(app.ctx);
+    const std::string key = picked.key();
     app.ws.select(chosen.table.alias);
-    if (!store::find_message(mail, app.g.KEY)) return screen::say(app.ctx, texts::kGone);
+    if (!store::find_message(mail, key)) return screen::say(app.ctx, texts::kGone);
     show_card(app, mail, MailCard::ReadAll);
     BodyBox box(app);
     show_body(app, mail);
     const std::string read_stamp = audit::stamp(app, chosen.read_label);
-    store::change_message(mail, app.g.KEY,
-                          [&] { mail.replace(store::mail::audit(10), read_stamp); });
+    store::change_message(mail, key, [&] { mail.replace(store::mail::audit(10), read_stamp); });
 
     app.con.set_colour(app.colours.AUTHOR_COL);
-    screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
+    // The last answer stands in the closing prompt below.
+    std::string last;
+    screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, last);
     if (answer == screen::YesNo::Escape) return;
     if (answer == screen::YesNo::Yes) {
-        PRNCHECK(app);
-        if (app.g.PRTFLAG == "NO") return;
-        if (store::find_message(mail, app.g.KEY)) PMAIL(app);
+        if (!PRNCHECK(app)) return;
+        if (store::find_message(mail, key)) PMAIL(app, chosen.table);
     }
 
-    answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
+    answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, last);
     if (answer == screen::YesNo::Escape) return;
     if (answer == screen::YesNo::Yes) {
         NotDone deleting(app, "this mail was NOT deleted");
         const std::string stamp = audit::stamp(app, chosen.delete_label);
-        const store::Change outcome = store::change_message(mail, app.g.KEY, [&] {
+        const store::Change outcome = store::change_message(mail, key, [&] {
             mail.replace(store::mail::audit(6), stamp);
             mail.delete_record();
         });
@@ -130,13 +122,13 @@ void EREADALLX(App& app) {
     screen::CENTER_MSG(app.ctx);
     {
         term::Form form(app.con);
-        form.get(app.ui.LROW, screen::answer_column(app.ctx), app.g.DUMMY1,
+        form.get(app.ui.LROW, screen::answer_column(app.ctx), last,
                  term::FieldOptions{.picture = "", .valid = {}, .answer = true});
         screen::EscLifted lifted(app.con);
         form.read();
     }
     // The record is still current (also when it was deleted just now, which hides it).
-    if (app.g.DUMMY1 == "M" && !mail.eof()) show_audit_slots(app, mail);
+    if (last == "M" && !mail.eof()) show_audit_slots(app, mail);
 }
 
 }  // namespace app

@@ -56,7 +56,6 @@ void NEWMAIL_seen(App& app) {
 }  // namespace
 
 void EREADX(App& app) {
-    app.procedure = "EREADX";
     training_page(app, "1", Training::UnderLock);
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
@@ -64,12 +63,12 @@ void EREADX(App& app) {
     build_work_table(app, store::MailSelection::NewMail);
     for (;;) {
         start_pass(app, "Read Mail from : ");
-        const Picked picked = pick_message(app, pick::kNewMail);
-        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoNewMail);
-        if (picked == Picked::Escaped) return;
+        const Pick picked = pick_message(app, pick::kNewMail);
+        if (picked.empty()) return nothing_to_offer(app, texts::kNoNewMail);
+        if (picked.escaped()) return;
         NEWMAIL_seen(app);
 
-        const std::string key = app.g.KEY;
+        const std::string key = picked.key();
         xbase::WorkArea& work = app.ws.select(store::kWorkAlias);
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
         if (!store::find_message(mail, key)) {
@@ -104,15 +103,14 @@ void EREADX(App& app) {
 
         app.ws.select(store::kWorkAlias);
         app.con.set_colour(app.colours.AUTHOR_COL);
-        screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
+        screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
-            PRNCHECK(app);
-            if (app.g.PRTFLAG != "NO" && store::find_message(mail, key)) PMAIL(app);
+            if (PRNCHECK(app) && store::find_message(mail, key)) PMAIL(app, store::kMail);
             app.ws.select(store::kWorkAlias);
         }
 
-        answer = screen::ask_yes_no(app.ctx, texts::kAskDelete, app.g.DUMMY1);
+        answer = screen::ask_yes_no(app.ctx, texts::kAskDelete);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
             NotDone deleting(app, "this message was NOT deleted");
@@ -129,7 +127,7 @@ void EREADX(App& app) {
             say_outcome(app, deleted, texts::kDeleted);
         }
 
-        answer = screen::ask_yes_no(app.ctx, texts::kAskRespond, app.g.DUMMY1);
+        answer = screen::ask_yes_no(app.ctx, texts::kAskRespond);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes && respond(app, answered) == Responded::Escaped) {
             box.keep();  // rows 22-24 keep the body box's frame

@@ -23,7 +23,6 @@
 namespace app {
 
 void EREREADX(App& app) {
-    app.procedure = "EREREADX";
     training_page(app, "5", Training::AnyCase);
     screen::CLEAR_PART(app.ctx);
     screen::MenuAction action(app.ctx);
@@ -31,12 +30,13 @@ void EREREADX(App& app) {
     build_work_table(app, store::MailSelection::Received);
     for (;;) {
         start_pass(app, "Read Mail from : ");
-        const Picked picked = pick_message(app, pick::kMailReceived);
-        if (picked == Picked::Empty) return nothing_to_offer(app, texts::kNoMailToRead);
-        if (picked == Picked::Escaped) return;
+        const Pick picked = pick_message(app, pick::kMailReceived);
+        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToRead);
+        if (picked.escaped()) return;
+        const std::string key = picked.key();
 
         xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, app.g.KEY)) {
+        if (!store::find_message(mail, key)) {
             screen::say(app.ctx, texts::kGone);
             continue;
         }
@@ -44,15 +44,13 @@ void EREREADX(App& app) {
         BodyBox box(app);
         show_body(app, mail);
         const std::string stamp = audit::stamp(app, audit::kReRead);
-        store::change_message(mail, app.g.KEY, [&] { mail.replace(store::mail::audit(9), stamp); });
+        store::change_message(mail, key, [&] { mail.replace(store::mail::audit(9), stamp); });
 
         app.con.set_colour(app.colours.AUTHOR_COL);
-        const screen::YesNo answer =
-            screen::ask_yes_no(app.ctx, texts::kAskPrintRead, app.g.DUMMY1);
+        const screen::YesNo answer = screen::ask_yes_no(app.ctx, texts::kAskPrintRead);
         if (answer == screen::YesNo::Escape) return;
         if (answer == screen::YesNo::Yes) {
-            PRNCHECK(app);
-            if (app.g.PRTFLAG != "NO" && store::find_message(mail, app.g.KEY)) PMAIL(app);
+            if (PRNCHECK(app) && store::find_message(mail, key)) PMAIL(app, store::kMail);
         }
         screen::say(app.ctx, texts::kReRead);
         screen::return_to_continue(app.ctx);

@@ -33,8 +33,7 @@ std::string print_page(const xbase::WorkArea& mail) {
     return page;
 }
 
-void PMAIL(App& app) {
-    const store::TableDef& table = app.g.DUMMY2 == "Y" ? store::kArchive : store::kMail;
+void PMAIL(App& app, const store::TableDef& table) {
     const std::string page = print_page(app.ws.select(table.alias));
     ToPrinter on(app);
     for (;;) {

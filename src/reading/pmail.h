@@ -1,5 +1,5 @@
-// PMAIL: prints the current record of EMAIL (DUMMY2 "N") or of EARCHIVE (DUMMY2 "Y") as one
-// page; the caller has positioned the record. Nothing is shown on the screen meanwhile.
+// PMAIL: prints the current record of `table` (EMAIL, or EARCHIVE when reading archived mail)
+// as one page; the caller has positioned the record. Nothing is shown on the screen meanwhile.
 //
 // The byte stream, in code page 437 (the tables' own bytes): for each of 17 lines a carriage
 // return and line feed, then the line: the six lines of the print card (sender, full name,
@@ -15,11 +15,12 @@
 #include <string>
 
 #include "app/app.h"
+#include "store/tables.h"
 #include "xbase/workarea.h"
 
 namespace app {
 
-void PMAIL(App& app);
+void PMAIL(App& app, const store::TableDef& table);
 
 // The page of one message record, as PMAIL sends it.
 std::string print_page(const xbase::WorkArea& mail);

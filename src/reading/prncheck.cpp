@@ -6,8 +6,7 @@
 
 namespace app {
 
-void PRNCHECK(App& app) {
-    app.g.PRTFLAG = "OK";
+bool PRNCHECK(App& app) {
     term::PrinterPort* port = screen::printer_output(app.ctx);
     bool ready = false;
     try {
@@ -15,12 +14,12 @@ void PRNCHECK(App& app) {
     } catch (const term::PrinterError&) {
         ready = false;
     }
-    if (ready) return;
-    app.g.PRTFLAG = "NO";
+    if (ready) return true;
     app.con.tone(800, 1);  // the bell
     app.con.set_colour(app.colours.AUTHOR_COL);
     app.ui.MSG = texts::kNoPrinter;
     screen::SAY_MSG(app.ctx);
+    return false;
 }
 
 }  // namespace app

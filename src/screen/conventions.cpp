@@ -57,6 +57,11 @@ YesNo ask_yes_no(ScreenContext& ctx, const std::string& question, std::string& a
     return answer == "Y" ? YesNo::Yes : YesNo::No;
 }
 
+YesNo ask_yes_no(ScreenContext& ctx, const std::string& question) {
+    std::string answer;
+    return ask_yes_no(ctx, question, answer);
+}
+
 int return_to_continue(ScreenContext& ctx, const std::string& prompt) {
     ctx.ui.LROW = 23;
     ctx.ui.MSG = prompt;

@@ -44,6 +44,8 @@ enum class YesNo { Yes, No, Escape };
 
 // Sets answer to "N", asks, reads it. Escape has already shown BAIL_OUT.
 YesNo ask_yes_no(ScreenContext& ctx, const std::string& question, std::string& answer);
+// The same with an answer no one reads afterwards.
+YesNo ask_yes_no(ScreenContext& ctx, const std::string& question);
 
 // Returns the key that was pressed.
 int return_to_continue(ScreenContext& ctx, const std::string& prompt = kReturnToContinue);

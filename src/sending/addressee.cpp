@@ -12,22 +12,22 @@ namespace app {
 bool choose_addressee(App& app, ComposeScreen& screen, std::string_view prompt, int field_col,
                       int pick_list) {
     app.con.say(5, 2, std::string(prompt));
+    std::string typed(10, ' ');
     term::Form form(app.con);
-    form.get(5, field_col, app.g.LACTNUM, "@!");
+    form.get(5, field_col, typed, "@!");
     if (::screen::read_lifted(app.con, form)) {
         screen.bail_out();
         return false;
     }
-    const bool listed = IS_MAIL(app, pick_list, app.g.LACTNUM);
-    if (app.g.QFLAG == "Q") {
+    const Pick picked = IS_MAIL(app, pick_list, typed);
+    if (picked.escaped()) {
         screen.bail_out();
-        app.g.QFLAG = 'X';
         return false;
     }
     // The list has just moved the users to the one it found by the typed key name, or to the
     // one picked: no second search for it.
-    if (!(listed ? store::find_user_here(app.ws, app.g.LACTNUM)
-                 : store::find_user(app.ws, app.g.LACTNUM))) {
+    if (!(picked.empty() ? store::find_user(app.ws, typed)
+                         : store::find_user_here(app.ws, picked.LACTNUM))) {
         screen.bail_out();
         return false;
     }

@@ -1,8 +1,8 @@
-// Choosing the addressee of a one-addressee function: the key name is typed into LACTNUM
-// (10 characters, forced upper case) after the function's prompt on row 5; a key name that
+// Choosing the addressee of a one-addressee function: the key name is typed (10 characters,
+// forced upper case) after the function's prompt on row 5; a key name that
 // exists exactly skips the user pick list, any other (also a blank one) opens it on the
-// nearest following key name. Esc at the prompt or in the pick list bails out (QFLAG then
-// "X"); nothing is written either way.
+// nearest following key name. Esc at the prompt or in the pick list bails out; nothing is
+// written either way.
 #pragma once
 
 #include <string_view>

@@ -32,7 +32,7 @@ void send_broadcast(App& app, const Broadcast& kind) {
     const term::SavedRegion date_region = app.con.save(4, 1, 21, 79);
     screen::CLEAR_PART(app.ctx);
     const xbase::Date date = pick_send_date(app);
-    show_send_date(app, kind.date_label);
+    show_send_date(app, kind.date_label, date);
     if (screen::return_to_continue(app.ctx) == term::key::Esc) {
         bail_out_restoring(app, date_region);
         return;
@@ -54,7 +54,7 @@ void send_broadcast(App& app, const Broadcast& kind) {
     if (!screen.read_body()) return;
 
     app.con.set_colour(app.colours.AUTHOR_COL);
-    const screen::YesNo answer = screen::ask_yes_no(app.ctx, kind.question, app.g.DUMMY1);
+    const screen::YesNo answer = screen::ask_yes_no(app.ctx, kind.question);
     if (answer == screen::YesNo::Escape) {
         screen.unwind();
         return;

@@ -10,7 +10,6 @@
 namespace app {
 
 void EQUICKAX(App& app) {
-    app.procedure = "EQUICKAX";
     ComposeScreen screen(app, kQuickAllForm);
     screen.start_message();
     screen.draw_card();

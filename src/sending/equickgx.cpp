@@ -14,7 +14,6 @@
 namespace app {
 
 void EQUICKGX(App& app) {
-    app.procedure = "EQUICKGX";
     ComposeScreen screen(app, kQuickGroupForm);
     screen.start_message();
     GroupChoice group;

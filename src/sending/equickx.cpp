@@ -13,7 +13,6 @@
 namespace app {
 
 void EQUICKX(App& app) {
-    app.procedure = "EQUICKX";
     training_page(app, "6");
     ComposeScreen screen(app, kQuickOneForm);
     for (;;) {
@@ -24,7 +23,6 @@ void EQUICKX(App& app) {
             app.ui.MSG = " oops, previous quickmail not yet read ";
             screen::message_window(app.ctx, app.ui.MSG);
             screen.bail_out();
-            app.g.QFLAG = 'X';
             return;
         }
         screen.draw_card();

@@ -7,7 +7,6 @@
 namespace app {
 
 void ESENDAX(App& app) {
-    app.procedure = "ESENDAX";
     send_broadcast(app, {kSendAllForm, "Send mail on ",
                          "Do you wish to send this mail to everyone ? <Y> or <N> ",
                          std::string(store::kMailedAllLabel)});

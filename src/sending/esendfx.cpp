@@ -8,7 +8,6 @@
 namespace app {
 
 void ESENDFX(App& app) {
-    app.procedure = "ESENDFX";
     training_page(app, "10");
     send_held_mail(app, {kFutureMailForm, "Send future mail on ", "Send Mail to : ", false});
 }

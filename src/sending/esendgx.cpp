@@ -8,7 +8,6 @@
 namespace app {
 
 void ESENDGX(App& app) {
-    app.procedure = "ESENDGX";
     send_broadcast(app, {kSendGroupForm, "Send future mail on ",
                          "Do you wish to send this mail to your group? <Y> or <N> ",
                          std::string(store::kMailedGroupLabel)});

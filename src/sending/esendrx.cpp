@@ -8,7 +8,6 @@
 namespace app {
 
 void ESENDRX(App& app) {
-    app.procedure = "ESENDRX";
     send_held_mail(app,
                    {kReminderMailForm, "Send Reminder Mail on ", "Send Reminder Mail to : ", true});
 }

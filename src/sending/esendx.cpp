@@ -17,7 +17,6 @@
 namespace app {
 
 void ESENDX(App& app) {
-    app.procedure = "ESENDX";
     training_page(app, "2");
     ComposeScreen screen(app, kSendMailForm);
     for (;;) {

@@ -38,7 +38,7 @@ void send_held_mail(App& app, const HeldMail& kind) {
     const term::SavedRegion date_region = app.con.save(4, 1, 21, 79);
     screen::CLEAR_PART(app.ctx);
     const xbase::Date date = pick_send_date(app);
-    show_send_date(app, kind.date_label);
+    show_send_date(app, kind.date_label, date);
     const std::string cycle = kind.cycle ? read_cycle(app) : "";
     if (screen::return_to_continue(app.ctx) == term::key::Esc) {
         screen.bail_out(&date_region);

@@ -15,7 +15,7 @@ namespace {
 const std::string kBlankKey(10, ' ');
 
 // Runs the sign-on on a copy of its own; the outcome is TFLAG.
-std::string sign_on(Office& office, const std::string& key) {
+app::SignOn sign_on(Office& office, const std::string& key) {
     Copy desk(office, kBlankKey, "", kMonday);
     desk.run(app::SIGNON);
     desk.at(" Please enter your sign on name. ", key + "\r");
@@ -49,7 +49,7 @@ TEST(DeleteUser, ADeletedUserIsRecalledFromThePickListAndSignsOnAgain) {
     admin.at(kReturn, "");
     EXPECT_EQ(office.user("BOB")["*deleted"], "*");
     EXPECT_EQ(trim(office.user("BOB")["ATTN"]), "Deleted by Ann Archer " + kNow);
-    EXPECT_EQ(sign_on(office, "BOB"), "noway");
+    EXPECT_EQ(sign_on(office, "BOB"), app::SignOn::NoWay);
 
     // Typing nothing opens the list on the first row; the deleted user is offered there.
     admin.at(kReturn, "\r");
@@ -67,7 +67,7 @@ TEST(DeleteUser, ADeletedUserIsRecalledFromThePickListAndSignsOnAgain) {
     EXPECT_TRUE(admin.app().ws.hide_deleted());
     EXPECT_EQ(office.user("BOB")["*deleted"], " ");
     EXPECT_EQ(trim(office.user("BOB")["ATTN"]), "Recalled by Ann Archer " + kNow);
-    EXPECT_EQ(sign_on(office, "BOB"), "goahead");
+    EXPECT_EQ(sign_on(office, "BOB"), app::SignOn::GoAhead);
 }
 
 TEST(DeleteUser, EscChangesNothingAndTheHidingIsBackOnEveryWayOut) {
@@ -91,7 +91,6 @@ TEST(DeleteUser, EscChangesNothingAndTheHidingIsBackOnEveryWayOut) {
     admin.finish();
 
     EXPECT_TRUE(admin.app().ws.hide_deleted());
-    EXPECT_EQ(admin.app().g.QFLAG, "X");
     EXPECT_EQ(office.user("BOB")["*deleted"], " ");
     EXPECT_EQ(office.user("CAT")["*deleted"], "*");
     EXPECT_EQ(trim(office.user("BOB")["ATTN"]), "");

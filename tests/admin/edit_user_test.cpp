@@ -82,3 +82,41 @@ TEST(EditUser, ARefusedLockIsReportedAndNothingIsWritten) {
 
 }  // namespace
 }  // namespace users_test
+
+namespace users_test {
+namespace {
+
+// A key name typed or picked in one function is not offered by the next: every key prompt
+// starts blank, also after a pick list was left with Esc on a user.
+TEST(EditUser, NoKeyNameCarriesOverFromOneFunctionToTheNext) {
+    struct Step {
+        void (*function)(app::App&);
+        const char* prompt;
+        int column;
+    };
+    const Step steps[] = {
+        {app::ESETTINGX, "User Key  : ", 15}, {app::EDELUSRX, "Delete user  : ", 18},
+        {app::ESENDX, "Send Mail to : ", 18}, {app::EQUICKX, "Send Quick Mail to : ", 25},
+        {app::ESETTINGX, "User Key  : ", 15},
+    };
+    Office office;
+    office.add_user({.key = "ANN", .name = "Ann Archer"});
+    office.add_user({.key = "BOB", .name = "Bob Brown"});
+    Copy desk(office, "ANN", "Ann Archer", kMonday);
+    desk.run([&](app::App& a) {
+        for (const Step& s : steps) s.function(a);
+    });
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.prompt);
+        desk.at(s.prompt, "");
+        EXPECT_EQ(desk.row(5).substr(static_cast<size_t>(s.column), 10), std::string(10, ' '));
+        desk.type("BOA\r");  // no such key: the list opens on BOB
+        desk.at("Bob Brown", kEsc);
+        desk.at(kBail, " ");
+    }
+    desk.finish();
+    EXPECT_TRUE(office.mail().empty());
+}
+
+}  // namespace
+}  // namespace users_test

@@ -74,7 +74,7 @@ TEST(PickLists, UserPickersLookUpTheTypedKeyExactly) {
         std::string typed;
         std::vector<int> keys;  // none: the list must return without a window
         std::string lactnum;
-        std::string qflag = " ";
+        Pick::Outcome outcome = Pick::Outcome::Chosen;
     };
     const Case cases[] = {
         {"existing key: no window", "AB", {}, "AB"},
@@ -85,7 +85,7 @@ TEST(PickLists, UserPickersLookUpTheTypedKeyExactly) {
         {"beyond the last key: first row", "ZZZ", {Return}, "AB"},
         {"nothing typed: first row", "", {Return}, "AB"},
         {"a deleted key is not found", "DEL", {Return}, "ZED"},
-        {"Esc still takes the highlighted row", "ABB", {Down, Esc}, "BOB", "Q"},
+        {"Esc still takes the highlighted row", "ABB", {Down, Esc}, "BOB", Pick::Outcome::Escaped},
     };
     for (int number : {1, 9, 10, 12}) {
         for (const Case& c : cases) {
@@ -94,11 +94,10 @@ TEST(PickLists, UserPickersLookUpTheTypedKeyExactly) {
             add_users(o);
             Copy copy(o, "AB", "Ann Bell", kScripted);
             for (int k : c.keys) copy.terminal().push_key(k);
-            copy.app().g.COUNTER = 7;
-            EXPECT_TRUE(IS_MAIL(copy.app(), number, pad(c.typed, 10)));
-            EXPECT_EQ(copy.app().g.LACTNUM, pad(c.lactnum, 10));
-            EXPECT_EQ(copy.app().g.QFLAG, c.qflag);
-            EXPECT_EQ(copy.app().g.COUNTER, 7);  // these members do not count
+            const Pick picked = IS_MAIL(copy.app(), number, pad(c.typed, 10));
+            EXPECT_EQ(picked.outcome, c.outcome);
+            EXPECT_EQ(picked.LACTNUM, pad(c.lactnum, 10));
+            EXPECT_EQ(picked.COUNTER, 0);  // these members do not count
         }
     }
 }
@@ -115,7 +114,7 @@ TEST(PickLists, OnlineListsCountAndOfferOnlyUsersOnline) {
         {"online key found at once", 11, "BOB", {}, "BOB"},
         {"offline key: window on the next online", 11, "ABC", {Return}, "BOB"},
         {"beyond the last: first online", 11, "ZZZ", {Down, Down, Return}, "BOB"},
-        {"display only: LACTNUM untouched", 8, "ZZZ", {Down, Return}, "XXXXXXXXXX"},
+        {"display only: nothing taken", 8, "ZZZ", {Down, Return}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,10 +122,10 @@ TEST(PickLists, OnlineListsCountAndOfferOnlyUsersOnline) {
         add_users(o);
         Copy copy(o, "AB", "Ann Bell", kScripted);
         for (int k : c.keys) copy.terminal().push_key(k);
-        copy.app().g.LACTNUM = "XXXXXXXXXX";
-        EXPECT_TRUE(IS_MAIL(copy.app(), c.number, pad(c.typed, 10)));
-        EXPECT_EQ(copy.app().g.COUNTER, 2);  // AB and BOB; DEL is deleted
-        EXPECT_EQ(copy.app().g.LACTNUM, pad(c.lactnum, 10));
+        const Pick picked = IS_MAIL(copy.app(), c.number, pad(c.typed, 10));
+        EXPECT_TRUE(picked.chosen());
+        EXPECT_EQ(picked.COUNTER, 2);  // AB and BOB; DEL is deleted
+        EXPECT_EQ(picked.LACTNUM, c.lactnum.empty() ? "" : pad(c.lactnum, 10));
     }
 }
 
@@ -137,8 +136,9 @@ TEST(PickLists, NobodyOnlineMeansNoWindowAndNoFilterLeftBehind) {
         o.add_user({.key = "BOB", .name = "Bob Baker", .online = "N"});
         Copy copy(o, "AB", "Ann Bell", kScripted);
         copy.app().ws.select("EMAIL");
-        EXPECT_FALSE(IS_MAIL(copy.app(), number, pad("BOB", 10)));  // no keys: no window may open
-        EXPECT_EQ(copy.app().g.COUNTER, 0);
+        const Pick picked = IS_MAIL(copy.app(), number, pad("BOB", 10));  // no keys: no window
+        EXPECT_TRUE(picked.empty());
+        EXPECT_EQ(picked.COUNTER, 0);
         EXPECT_EQ(copy.app().ws.current().alias(), "EMAIL");
         xbase::WorkArea& users = copy.app().ws.select("EMAILUSR");
         EXPECT_EQ(users.count({}), 2u);
@@ -153,7 +153,7 @@ TEST(PickLists, MessageListsHandBackAddresseeAndNumber) {
         std::vector<int> keys;
         std::string lactnum, xactnum;
         int counter;
-        std::string qflag = " ";
+        Pick::Outcome outcome = Pick::Outcome::Chosen;
         bool deleted_shown = false;
     };
     const Case cases[] = {
@@ -164,11 +164,11 @@ TEST(PickLists, MessageListsHandBackAddresseeAndNumber) {
         {"nothing typed: first message", 4, "", {Down, Return}, "AB", "     3", 5},
         {"unknown key: the next one", 4, "ABA", {Return}, "ABC", "     2", 5},
         {"archive: first message of the key", 13, "AB", {}, "AB", "     1", 5},
-        {"archive window", 13, "", {End, Esc}, "BOB", "     5", 5, "Q"},
+        {"archive window", 13, "", {End, Esc}, "BOB", "     5", 5, Pick::Outcome::Escaped},
         // The work-table lists count the rows without the deletion mark.
         {"new mail", 2, "", {Down, Down, Return}, "ABC", "     2", 4},
         {"re-read", 5, "", {Return}, "AB", "     1", 4},
-        {"edit", 6, "", {Esc}, "AB", "     1", 4, "Q"},
+        {"edit", 6, "", {Esc}, "AB", "     1", 4, Pick::Outcome::Escaped},
         {"forward", 15, "", {End, Return}, "BOB", "     5", 4},
         // Delete or recall counts every record.
         {"delete or recall shows deleted rows",
@@ -178,7 +178,7 @@ TEST(PickLists, MessageListsHandBackAddresseeAndNumber) {
          "BOB",
          "     4",
          5,
-         " ",
+         Pick::Outcome::Chosen,
          true},
     };
     for (const Case& c : cases) {
@@ -187,11 +187,12 @@ TEST(PickLists, MessageListsHandBackAddresseeAndNumber) {
         Copy& copy = scene.copy;
         copy.app().ws.set_hide_deleted(!c.deleted_shown);
         for (int k : c.keys) copy.terminal().push_key(k);
-        EXPECT_TRUE(IS_MAIL(copy.app(), c.number, pad(c.typed, 10)));
-        EXPECT_EQ(copy.app().g.LACTNUM, pad(c.lactnum, 10));
-        EXPECT_EQ(copy.app().g.XACTNUM, c.xactnum);
-        EXPECT_EQ(copy.app().g.COUNTER, c.counter);
-        EXPECT_EQ(copy.app().g.QFLAG, c.qflag);
+        const Pick picked = IS_MAIL(copy.app(), c.number, pad(c.typed, 10));
+        EXPECT_EQ(picked.outcome, c.outcome);
+        EXPECT_EQ(picked.LACTNUM, pad(c.lactnum, 10));
+        EXPECT_EQ(picked.XACTNUM, c.xactnum);
+        EXPECT_EQ(picked.key(), pad(c.lactnum, 10) + c.xactnum);
+        EXPECT_EQ(picked.COUNTER, c.counter);
     }
 }
 
@@ -214,7 +215,7 @@ TEST(PickLists, WindowsStandInTheirPlaceAndThePlaceIsPutBack) {
         copy.app().ws.select("EMAIL");
         copy.terminal().push_key(Return);
 
-        ASSERT_TRUE(IS_MAIL(copy.app(), m.number, pad("", 10)));
+        ASSERT_TRUE(IS_MAIL(copy.app(), m.number, pad("", 10)).chosen());
 
         const term::Screen shown = copy.terminal().shown();
         const pick::Geometry& g = pick::geometry(m.window);
@@ -246,8 +247,9 @@ TEST(PickLists, WorkTableWithEveryRowMarkedOffersNothing) {
         copy.app()
             .ws.open("AB!!!!!!", "TMP")
             .build_index(o.path() / "AB!!!!!!.NTX", "(TMP->actnum+TMP->MSGNUM)");
-        EXPECT_FALSE(IS_MAIL(copy.app(), number, pad("", 10)));
-        EXPECT_EQ(copy.app().g.COUNTER, 0);
+        const Pick picked = IS_MAIL(copy.app(), number, pad("", 10));
+        EXPECT_TRUE(picked.empty());
+        EXPECT_EQ(picked.COUNTER, 0);
     }
     EXPECT_EQ(pick::member(14), nullptr);
 }

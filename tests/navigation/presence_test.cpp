@@ -53,8 +53,6 @@ TEST(WhoIsOnline, NobodyOnlineIsReportedAndTheWorkAreaPutBack) {
     EUSINGX(c.app());  // script mode without keys: only the timed windows may wait
     EXPECT_TRUE(log.saw("  sorry, no one but you is on right now."));
     EXPECT_TRUE(log.saw(kBailOut));
-    EXPECT_EQ(c.app().g.QFLAG, "X");
-    EXPECT_EQ(c.app().g.COUNTER, 0);
     EXPECT_EQ(c.console().colour(), c.app().colours.NORMAL_COL);
     EXPECT_TRUE(c.console().screen().find("status line"));
     EXPECT_FALSE(c.console().screen().find("Press <escape>"));
@@ -63,10 +61,9 @@ TEST(WhoIsOnline, NobodyOnlineIsReportedAndTheWorkAreaPutBack) {
 TEST(WhoIsOnline, ListsTheUsersOnlineUntilReturnOrEsc) {
     struct Case {
         int key;
-        std::string qflag;
         bool bailed_out;
     };
-    for (const Case& k : {Case{Return, " ", false}, Case{Esc, "X", true}}) {
+    for (const Case& k : {Case{Return, false}, Case{Esc, true}}) {
         Office o;
         o.add_user({.key = "AB", .name = "Ann Bell", .online = "Y"});
         o.add_user({.key = "BOB", .name = "Bob Baker", .online = "N"});
@@ -75,8 +72,6 @@ TEST(WhoIsOnline, ListsTheUsersOnlineUntilReturnOrEsc) {
         ScreenLog log(c.console());
         c.keys({k.key});
         EUSINGX(c.app());
-        EXPECT_EQ(c.app().g.COUNTER, 2);
-        EXPECT_EQ(c.app().g.QFLAG, k.qflag);
         EXPECT_EQ(log.saw(kBailOut), k.bailed_out);
         if (k.key == Esc) continue;
         const term::Screen shown = c.terminal().shown();  // the list as it waited for the key
@@ -189,12 +184,11 @@ TEST(LogOff, LeavesWithoutChangesOnEscOrWhenNobodyIsOnline) {
         std::string typed;
         int key1, key2;  // 0: none
         const char* message;
-        std::string qflag;
     };
     const Case cases[] = {
-        {"Esc at the key name", false, "", Esc, 0, kBailOut, " "},
-        {"Esc in the list", false, "A", Return, Esc, kBailOut, "X"},
-        {"nobody online", true, "BOB", Return, 0, "sorry, no one is left online to logoff", " "},
+        {"Esc at the key name", false, "", Esc, 0, kBailOut},
+        {"Esc in the list", false, "A", Return, Esc, kBailOut},
+        {"nobody online", true, "BOB", Return, 0, "sorry, no one is left online to logoff"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -209,7 +203,6 @@ TEST(LogOff, LeavesWithoutChangesOnEscOrWhenNobodyIsOnline) {
             if (key) c.terminal().push_key(key);
         ELOGOFFX(c.app());
         EXPECT_TRUE(log.saw(k.message));
-        EXPECT_EQ(c.app().g.QFLAG, k.qflag);
         EXPECT_EQ(f.online(f.bob), k.everybody_offline ? "N" : "Y");
         EXPECT_EQ(f.attn(f.bob), "");
     }

@@ -52,9 +52,8 @@ TEST(Printing, APageIsTheExactByteStreamBlankLinesIncluded) {
     term::FilePrinter printer(out.string());
     Copy copy(office, "ANN", "Ann Able", {.mode = term::HeadlessTerminal::Mode::Script});
     copy.app().env.printer = &printer;
-    copy.app().g.DUMMY2 = "N";
     copy.app().ws.select("EMAIL").go_to(r);
-    PMAIL(copy.app());
+    PMAIL(copy.app(), store::kMail);
     EXPECT_EQ(read_file(out), expected_page());
     EXPECT_FALSE(copy.app().ui.printer.to_printer);
 }
@@ -82,7 +81,8 @@ TEST(Printing, WithoutAPrinterPrintMailDoesNotStart) {
     s.run(EPMAILX);
     s.at(texts::kNoPrinter, "\r");
     s.finish();
-    EXPECT_EQ(s.app().g.PRTFLAG, "NO");
+    // Ended before its first pass: the pick list's title never came.
+    EXPECT_EQ(s.terminal().text().find("Print Mail from : "), std::string::npos);
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ TEST_F(Read, ListUsersBailsOutOnlyOnEsc) {
         s.at("Anne Other", escape ? "\x1b" : "\r");
         if (escape) s.at(screen::kBailOutText, "\r");
         s.finish();
-        EXPECT_EQ(s.app().g.QFLAG, escape ? "X" : " ");
+        // Return leaves the hint box for the menu to redraw; Esc puts the work area back.
+        EXPECT_EQ(s.terminal().text().find("Press <escape>") != std::string::npos, !escape);
     }
 }
 

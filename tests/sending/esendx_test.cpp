@@ -97,7 +97,7 @@ TEST_F(SendTest, PlainSendWritesTheRecordShowsItsNumberAndMarksTheAddressee) {
 
     // The form starts again with the variables reset; only Esc leaves.
     desk.screen();  // the copy's variables are read once it has come to rest
-    EXPECT_EQ(desk.app().g.LACTNUM, std::string(10, ' '));
+    EXPECT_EQ(desk.row(5).substr(18, 10), std::string(10, ' '));
     EXPECT_EQ(desk.app().entry.L[0], blank75);
     leave(desk);
     EXPECT_EQ(numbered.mail().size(), 1u);
@@ -165,14 +165,15 @@ TEST_F(SendTest, EscAtAnyStageWritesNothingAndTakesNoNumber) {
     }
 }
 
-TEST_F(SendTest, EscInThePickListLeavesQflagAtX) {
+TEST_F(SendTest, EscInThePickListBailsOutAndSendsNothing) {
     Copy desk(office, "ANN", "Ann Archer", kMonday);
     desk.run(app::ESENDX);
     desk.at("Send Mail to : ", "B\r");
     desk.at("Cat Cooper", kEsc);
     desk.at(" Bailing Out ... Sending you back .... ", " ");
     desk.finish();
-    EXPECT_EQ(desk.app().g.QFLAG, "X");
+    EXPECT_TRUE(office.mail().empty());
+    EXPECT_EQ(office.counter(), 1);
 }
 
 TEST_F(SendTest, TextTypedBeyondALineNeverReachesTheNextLine) {

@@ -54,7 +54,6 @@ TEST(QuickNote, AWaitingNoteRefusesTheNextAndLeavesTheFunction) {
     desk.at(kBail, " ");
     desk.finish();
     EXPECT_EQ(trim(office.user("BOB")["QMSG"]), "not read yet");
-    EXPECT_EQ(desk.app().g.QFLAG, "X");
 }
 
 TEST(QuickNote, ToAllReachesEveryRecordAndABlankNoteBlanksEverySlot) {

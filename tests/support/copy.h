@@ -51,7 +51,7 @@ class Copy {
         a.ui.BAILSPEED = options.bailspeed.value_or(live ? 0 : 1);
         a.session.LUSERNAME = key;
         a.session.LUNAME = name;
-        a.session.TFLAG = "goahead";
+        a.session.TFLAG = app::SignOn::GoAhead;
         a.session.TMPX = store::work_table_name(key);
         // As signed on: present under the key name, so that no start takes the user for gone.
         a.run = xbase::RunLock::open(a.ws.table_path(store::kRunTable.file));
