@@ -17,6 +17,7 @@
 #include "base/civil.h"
 #include "base/coding.h"
 #include "base/full_io.h"
+#include "base/scope_guard.h"
 #include "base/sibling_file.h"
 #include "base/unique_fd.h"
 #include "xbase/dbf_format.h"
@@ -86,21 +87,17 @@ void write_new_file(const fs::path& p, std::vector<iovec> parts, const std::stri
     base::FileOps& ops = base::FileOps::system();
     base::UniqueFd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd.valid()) throw Error(ErrorKind::Open, label, "cannot create table", errno);
-    try {
-        write_parts(ops, fd.get(), std::move(parts), label);
-        if (durable == Durable::Yes) {
-            sync_file(ops, fd.get(), label);
-            sync_directory_of(ops, p, label);
-        }
-    } catch (...) {
+    base::OnFailure remove_file([&] {
         fd.reset();
         ::unlink(p.c_str());
-        throw;
+    });
+    write_parts(ops, fd.get(), std::move(parts), label);
+    if (durable == Durable::Yes) {
+        sync_file(ops, fd.get(), label);
+        sync_directory_of(ops, p, label);
     }
-    if (const int e = fd.close(); e != 0) {
-        ::unlink(p.c_str());
+    if (const int e = fd.close(); e != 0)
         throw Error(ErrorKind::Io, label, "cannot write table", e);
-    }
 }
 
 }  // namespace
@@ -348,7 +345,7 @@ std::uint32_t DbfFile::read_records(std::uint32_t first, std::uint32_t k, std::s
     // A buffer of the size already (the blocks of a scan) is read into as it is: filling it
     // first would touch every byte once more.
     buf.resize(static_cast<size_t>(k) * static_cast<size_t>(record_length_));
-    const off_t at = header_length_ + static_cast<off_t>(first - 1) * record_length_;
+    const off_t at = offset_of(first);
     const size_t got = read_at(fd_, buf.data(), buf.size(), at, name());
     const size_t whole = got / static_cast<size_t>(record_length_);
     buf.resize(whole * static_cast<size_t>(record_length_));
@@ -362,8 +359,7 @@ std::string_view DbfFile::view_block(std::uint32_t first, std::uint32_t count, R
         const std::uint32_t settled = std::min(base::load_u32(counted), known_count_);
         if (first <= settled) {
             const std::uint32_t k = std::min(count, settled - first + 1);
-            const off_t at = header_length_ + static_cast<off_t>(first - 1) * record_length_;
-            if (const char* p = block.window.map(fd_, at, k * rl)) return {p, k * rl};
+            if (const char* p = block.window.map(fd_, offset_of(first), k * rl)) return {p, k * rl};
         }
     }
     block.window.unmap();
@@ -376,7 +372,7 @@ off_t DbfFile::record_at(std::uint32_t recno) {
         throw Error(ErrorKind::Io, name(),
                     "record " + std::to_string(recno) + " out of range 1.." +
                         std::to_string(record_count()));
-    return header_length_ + static_cast<off_t>(recno - 1) * record_length_;
+    return offset_of(recno);
 }
 
 void DbfFile::write(std::uint32_t recno, std::string_view record) {
@@ -455,19 +451,18 @@ std::uint32_t DbfFile::append_under(std::string_view record, const RangeLock& ap
     const bool had = file_locked_;
     if (!had && !lock_range(fd_, kLockBase + recno, 1, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "lock of new record not granted");
-    const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
-    try {
-        std::string bytes(record);
-        bytes += dbf::kEofMark;
-        written();
-        write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
-        grown_to(at + static_cast<off_t>(bytes.size()));
-        write_header(recno);
-    } catch (...) {
+    const off_t at = end_of(n);
+    base::OnFailure give_back([&] {
         take_back(at);
         if (!had) unlock_range(fd_, kLockBase + recno, 1);
-        throw;
-    }
+    });
+    std::string bytes(record);
+    bytes += dbf::kEofMark;
+    written();
+    write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
+    grown_to(at + static_cast<off_t>(bytes.size()));
+    write_header(recno);
+    give_back.dismiss();
     locked_.insert(recno);
     known_count_ = std::max(known_count_, recno);
     return recno;
@@ -495,16 +490,13 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     bytes.reserve(records.size() + 1);
     bytes.append(records);
     bytes += dbf::kEofMark;
-    const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
-    try {
-        written();
-        write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
-        grown_to(at + static_cast<off_t>(bytes.size()));
-        write_header(n + k);
-    } catch (...) {
-        take_back(at);
-        throw;
-    }
+    const off_t at = end_of(n);
+    base::OnFailure give_back([&] { take_back(at); });
+    written();
+    write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
+    grown_to(at + static_cast<off_t>(bytes.size()));
+    write_header(n + k);
+    give_back.dismiss();
     known_count_ = std::max(known_count_, n + k);
     return n + 1;
 }
@@ -537,8 +529,7 @@ void DbfFile::grown_to(off_t size) {
 }
 
 void DbfFile::drop_cached(std::uint32_t recno) {
-    fresh_.after_lock(fd_, header_length_ + static_cast<off_t>(recno - 1) * record_length_,
-                      record_length_);
+    fresh_.after_lock(fd_, offset_of(recno), record_length_);
 }
 
 std::uint32_t DbfFile::read_run(std::uint32_t first, std::uint32_t count, std::string& buf) {
@@ -564,8 +555,7 @@ bool DbfFile::lock_record(std::uint32_t recno) {
         return false;
     }
     locked_.insert(recno);
-    fresh_.after_lock(fd_, header_length_ + static_cast<off_t>(recno - 1) * record_length_,
-                      record_length_);
+    fresh_.after_lock(fd_, offset_of(recno), record_length_);
     return true;
 }
 

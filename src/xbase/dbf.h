@@ -60,13 +60,18 @@
 #include "xbase/lock.h"
 #include "xbase/record.h"
 
+namespace base {
+class SiblingFile;
+}
+
 namespace xbase {
 
 namespace fs = std::filesystem;
 
 namespace dbf {
 struct Tail;
-}
+struct PackedFile;
+}  // namespace dbf
 
 // Told of each repair an open made, or with repair off of each fault it found and left: one
 // sentence that begins with the file's name ("EMAIL.DBF: 2 trailing records of NUL bytes; cut
@@ -279,6 +284,11 @@ class DbfFile {
         unpushed_ = true;
         unsynced_ = true;
     }
+    // Where record recno (1-based) starts, and where the first `count` records end.
+    off_t offset_of(std::uint32_t recno) const {
+        return header_length_ + (static_cast<off_t>(recno) - 1) * record_length_;
+    }
+    off_t end_of(std::uint32_t count) const { return offset_of(count) + record_length_; }
     void parse_header(std::uint64_t file_size);
     void write_header(std::uint32_t count);
     off_t record_at(std::uint32_t recno);  // where record recno starts; Error(Io) past the end
@@ -291,6 +301,10 @@ class DbfFile {
     void mend_tail(off_t size, bool repair, const RepairNote& note);
     void take_back(off_t end);  // undoes a failed append (the file cut back to `end`)
     void release_file_range();
+    // The steps of pack (dbf_pack.cpp).
+    dbf::PackedFile begin_packed_file();
+    std::uint32_t copy_kept_records(int out);  // returns how many were kept
+    void swap_in_packed(base::SiblingFile& packed, std::uint32_t kept);
     // Releases a byte-range lock, first pushing this handle's writes out to the server.
     void release(std::int64_t start, std::int64_t length);
     // The range, locked by this handle, held until the scope ends; released by release().
