@@ -76,6 +76,10 @@ std::uint32_t DbfFile::pack() {
         throw Error(ErrorKind::Exclusive, name(), "pack needs the table opened exclusively");
     finish_release();
     unlock_all();
+    phase_ = Phase::Packing;
+    // Until the packed file is in place, the old table stays this handle's.
+    base::OnFailure still_open([this] { phase_ = Phase::Open; });
+    assert_state();
     dbf::PackedFile packed = begin_packed_file();
     const std::uint32_t kept = copy_kept_records(packed.file.fd());
     const off_t end = end_of(kept);
@@ -84,6 +88,7 @@ std::uint32_t DbfFile::pack() {
     swap_in_packed(packed.file, kept);
     // The new name is durable before the pack is reported done.
     sync_directory_of(ops(), path_, name());
+    assert_state();
     return kept;
 }
 
@@ -157,10 +162,11 @@ void DbfFile::swap_in_packed(base::SiblingFile& packed, std::uint32_t kept) {
     head_.set_limit(end_of(kept) + 1);
     old_head = HeadMap();  // unmapped before the old file is closed
     releasing_ = close_in_background(old);
-    known_count_ = kept;
-    own_size_ = -1;
-    modified_ = false;
-    unsynced_ = false;
+    seen_.count = kept;
+    seen_.own_size = -1;
+    owed_.header = false;
+    owed_.sync = false;
+    phase_ = Phase::Open;
 }
 
 void DbfFile::finish_release() {

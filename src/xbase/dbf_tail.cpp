@@ -122,9 +122,9 @@ dbf::Tail DbfFile::look_at_tail(off_t size) {
                              base::get_u32(std::string_view(count, 4), 0), name());
 }
 
-void DbfFile::mend_tail(off_t size, bool repair, const RepairNote& note) {
+bool DbfFile::mend_tail(off_t size, bool repair, const RepairNote& note) {
     dbf::Tail tail = look_at_tail(size);
-    if (!tail.torn()) return;
+    if (!tail.torn()) return false;
     // An append in progress may be half-way: its record and the header are written one after
     // the other. Under the append lock no append is, so what is still torn then is a tear.
     RangeLock appending;
@@ -135,18 +135,26 @@ void DbfFile::mend_tail(off_t size, bool repair, const RepairNote& note) {
                             "append lock not granted: the end of the table could not be "
                             "examined");
             if (note) note(name() + ": " + tail.cause());
-            return;
+            return false;
         }
         appending = held(kLockBase, 1);
         fresh_.after_lock(fd_);
         tail = look_at_tail();
-        if (!tail.torn()) return;
+        if (!tail.torn()) return false;
     }
     if (!repair) {
         if (note) note(name() + ": " + tail.cause());
-        return;
+        return false;
     }
     const auto whole = static_cast<std::uint32_t>(tail.whole);
+    cut_back_to(whole);
+    if (note)
+        note(name() + ": " + tail.cause() + "; cut back to its last whole record (" +
+             (whole == 0 ? std::string("none is left") : "record " + std::to_string(whole)) + ")");
+    return true;
+}
+
+void DbfFile::cut_back_to(std::uint32_t whole) {
     const off_t end = end_of(whole);
     head_.set_limit(std::min(head_.limit(), end));
     written();
@@ -156,12 +164,8 @@ void DbfFile::mend_tail(off_t size, bool repair, const RepairNote& note) {
     head_.set_limit(end + 1);
     write_header(whole);
     sync();
-    known_count_ = whole;
-    own_size_ = -1;
-    header_behind_ = false;
-    if (note)
-        note(name() + ": " + tail.cause() + "; cut back to its last whole record (" +
-             (whole == 0 ? std::string("none is left") : "record " + std::to_string(whole)) + ")");
+    seen_.count = whole;
+    seen_.own_size = -1;
 }
 
 }  // namespace xbase
