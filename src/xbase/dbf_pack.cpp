@@ -41,7 +41,10 @@ namespace {
 constexpr std::uint32_t kPackBlock = 512;
 
 // The kept records among the `got` records of `block`, as runs of neighbours in `runs`, to be
-// written straight from the block. Returns how many were kept.
+// written straight from the block. Returns how many were kept. Each goes out with the live
+// flag: a record whose flag is neither live nor deleted (another program's, or damage) counts
+// as not deleted, but as the packed table's last record it would look torn to the next open,
+// which cuts such a record off.
 std::uint32_t gather_kept(std::string& block, std::uint32_t got, size_t rl,
                           std::vector<iovec>& runs) {
     runs.clear();
@@ -49,6 +52,7 @@ std::uint32_t gather_kept(std::string& block, std::uint32_t got, size_t rl,
     for (std::uint32_t i = 0; i < got; ++i) {
         char* record = block.data() + static_cast<size_t>(i) * rl;
         if (*record == kDeletedFlag) continue;
+        *record = kLiveFlag;
         if (!runs.empty() &&
             static_cast<char*>(runs.back().iov_base) + runs.back().iov_len == record)
             runs.back().iov_len += rl;
