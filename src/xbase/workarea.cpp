@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/scope_guard.h"
 #include "base/sibling_file.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
@@ -336,13 +337,11 @@ std::vector<NtxFile::Updating> WorkArea::updating(const std::vector<size_t>& whi
 
 std::uint32_t WorkArea::append_taken_back(std::vector<NtxFile::Updating>& updates,
                                           const std::function<std::uint32_t()>& append) {
-    try {
-        return append();
-    } catch (...) {
-        // A failed append is taken back by the table: nothing was written, nothing to repair.
+    // A failed append is taken back by the table: nothing was written, nothing to repair.
+    base::OnFailure unmark([&] {
         for (NtxFile::Updating& u : updates) u.finish();
-        throw;
-    }
+    });
+    return append();
 }
 
 std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) {
@@ -387,25 +386,23 @@ void WorkArea::write_current(const std::string& before) {
     for (size_t i = 0; i < indexes_.size(); ++i)
         if (indexes_[i].key.key(before) != indexes_[i].key.key(buffer_)) moving.push_back(i);
     std::vector<NtxFile::Updating> updates = updating(moving);
-    try {
+    {
+        // A write that failed part-way (a short write on a full disk) may have left part of the
+        // change in the file: the record as it was goes back whole, under the lock still held,
+        // so that no record stays half-changed. The indexes were not touched yet. Should that
+        // fail too, the record is unsure until it is written whole.
+        base::OnFailure put_back([&] {
+            unsure_ = true;
+            dbf_->write(recno_, before);
+            for (NtxFile::Updating& u : updates) u.finish();
+            unsure_ = false;
+        });
         if (unsure_) {
             dbf_->write(recno_, buffer_);
             unsure_ = false;
         } else {
             dbf_->write_changed(recno_, before, buffer_);
         }
-    } catch (...) {
-        // A write that failed part-way (a short write on a full disk) may have left part of the
-        // change in the file: the record as it was goes back whole, under the lock still held,
-        // so that no record stays half-changed. The indexes were not touched yet.
-        try {
-            dbf_->write(recno_, before);
-            unsure_ = false;
-            for (NtxFile::Updating& u : updates) u.finish();
-        } catch (...) {
-            unsure_ = true;
-        }
-        throw;
     }
     remember_change(before, buffer_);
     at_.reset();  // the record's new key is its place now
@@ -422,12 +419,8 @@ void WorkArea::change_current(const char* what, Edit edit) {
         throw Error(ErrorKind::Field, dbf_->name(), std::string("no current record to ") + what);
     std::string before(current());
     edit();
-    try {
-        write_current(before);
-    } catch (...) {
-        buffer_ = before;
-        throw;
-    }
+    base::OnFailure restore([&] { buffer_ = before; });
+    write_current(before);
 }
 
 void WorkArea::replace(const std::vector<std::pair<std::string, Value>>& fields) {
@@ -706,20 +699,17 @@ std::uint32_t WorkArea::pack() {
     {
         std::vector<NtxFile::Updating> marks = updating(all_indexes());
         for (Index& ix : indexes_) ix.file->sync();
-        try {
-            n = dbf_->pack();
-        } catch (...) {
-            if (dbf_->record_count() == before) {
-                for (NtxFile::Updating& m : marks) {
-                    try {
-                        m.finish();
-                    } catch (const Error&) {
-                        // This one stays marked and is rebuilt at its next use.
-                    }
+        base::OnFailure unmark([&] {
+            if (dbf_->record_count() != before) return;
+            for (NtxFile::Updating& m : marks) {
+                try {
+                    m.finish();
+                } catch (const Error&) {
+                    // This one stays marked and is rebuilt at its next use.
                 }
             }
-            throw;
-        }
+        });
+        n = dbf_->pack();
     }
     written_.clear();  // the records have new numbers; a pack is not taken back
     reindex();
