@@ -473,41 +473,51 @@ bool WorkArea::deleted() const {
 
 void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
     if (!sel.rest && !sel.while_cond) {
-        // The whole table: the visiting order does not change the set, so read it in blocks.
-        // Each record is looked at where it lies in the block (a view, not a copy: a mapped
-        // block is the page cache itself, so a record that another copy rewrites meanwhile is
-        // seen as the file holds it at that moment, as a read then would); the conditions and
-        // `take` only read it.
-        struct EndView {
-            WorkArea& a;
-            ~EndView() { a.viewing_ = false; }
-        } end_view{*this};
-        at_.reset();
-        each_record([&](std::uint32_t recno, std::string_view record) {
-            eof_ = false;
-            viewing_ = true;
-            view_ = record;
-            recno_ = recno;
-            if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();
-        });
-        viewing_ = false;
-        set_eof();
+        scan_whole_table(sel, take);
         return;
     }
     if (!sel.rest) go_top();
-    if (order_ == 0) {
-        while (!eof_) {
-            if (sel.while_cond && !sel.while_cond(*this)) break;
-            if (!sel.for_cond || sel.for_cond(*this)) take();
-            skip(1);
-        }
-        return;
+    if (order_ == 0)
+        scan_in_natural_order(sel, take);
+    else
+        scan_in_index_order(sel, take);
+}
+
+void WorkArea::scan_whole_table(const Selection& sel, const std::function<void()>& take) {
+    // The visiting order does not change the set, so the table is read in blocks. Each record
+    // is looked at where it lies in the block (a view, not a copy: a mapped block is the page
+    // cache itself, so a record that another copy rewrites meanwhile is seen as the file holds
+    // it at that moment, as a read then would); the conditions and `take` only read it.
+    struct EndView {
+        WorkArea& a;
+        ~EndView() { a.viewing_ = false; }
+    } end_view{*this};
+    at_.reset();
+    each_record([&](std::uint32_t recno, std::string_view record) {
+        eof_ = false;
+        viewing_ = true;
+        view_ = record;
+        recno_ = recno;
+        if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();
+    });
+    viewing_ = false;
+    set_eof();
+}
+
+void WorkArea::scan_in_natural_order(const Selection& sel, const std::function<void()>& take) {
+    while (!eof_) {
+        if (sel.while_cond && !sel.while_cond(*this)) break;
+        if (!sel.for_cond || sel.for_cond(*this)) take();
+        skip(1);
     }
-    // In index order the entries that follow are read a run at a time, each run under one
-    // index lock, instead of one locked descent per record; and the records of a stretch of the
-    // run whose numbers follow each other in one read, when the first of them is visited
-    // (each is then the record as the file held it a moment before its visit, as a block of a
-    // whole-table pass is).
+}
+
+void WorkArea::scan_in_index_order(const Selection& sel, const std::function<void()>& take) {
+    // The entries that follow are read a run at a time, each run under one index lock, instead
+    // of one locked descent per record; and the records of a stretch of the run whose numbers
+    // follow each other in one read, when the first of them is visited (each is then the
+    // record as the file held it a moment before its visit, as a block of a whole-table pass
+    // is).
     found_ = false;
     bof_ = false;
     NtxFile& ix = index(order_);
@@ -516,9 +526,7 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
     // The runs grow up to the index's limit: a short scan reads little past its end.
     size_t run_length = std::min<size_t>(16, ix.run_limit());
     std::optional<NtxEntry> here = entry_of_current();
-    std::string ahead;  // records read ahead, back to back, from record ahead_first on
-    std::uint32_t ahead_first = 0, ahead_count = 0;
-    const auto rl = static_cast<size_t>(dbf_->record_length());
+    ReadAhead ahead;
     while (!eof_) {
         if (sel.while_cond && !sel.while_cond(*this)) return;
         if (!sel.for_cond || sel.for_cond(*this)) take();
@@ -535,19 +543,24 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
             here = run[at++];
             load(here->recno);
             if (eof_) break;
-            const std::uint32_t r = recno_;
-            if (r < ahead_first || r - ahead_first >= ahead_count) {
-                std::uint32_t k = 1;
-                while (at - 1 + k < run.size() && run[at - 1 + k].recno == r + k) ++k;
-                ahead_count = k > 1 ? dbf_->read_run(r, k, ahead) : 0;
-                ahead_first = r;
-            }
-            if (r >= ahead_first && r - ahead_first < ahead_count) {
-                buffer_.assign(ahead, static_cast<size_t>(r - ahead_first) * rl, rl);
-                unread_ = false;
-            }
+            take_from_ahead(ahead, run, at);
             if (visible()) break;
         }
+    }
+}
+
+void WorkArea::take_from_ahead(ReadAhead& ahead, const std::vector<NtxEntry>& run, size_t at) {
+    const std::uint32_t r = recno_;
+    if (!ahead.holds(r)) {
+        std::uint32_t k = 1;
+        while (at - 1 + k < run.size() && run[at - 1 + k].recno == r + k) ++k;
+        ahead.count = k > 1 ? dbf_->read_run(r, k, ahead.records) : 0;
+        ahead.first = r;
+    }
+    if (ahead.holds(r)) {
+        const auto rl = static_cast<size_t>(dbf_->record_length());
+        buffer_.assign(ahead.records, static_cast<size_t>(r - ahead.first) * rl, rl);
+        unread_ = false;
     }
 }
 
