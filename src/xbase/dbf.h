@@ -307,8 +307,13 @@ class DbfFile {
 
     DbfFile(fs::path path, OpenMode mode, LockPolicy policy, dbf::Layout&& layout, int fd);
     base::FileOps& ops() const { return policy_.file_ops(); }
-    // The invariants between the changing state and the configuration (dbf.cpp), checked at
-    // the boundaries of the operations in a debug build; nothing in a release build.
+    // Checks the invariants at an operation's start, in a debug build only:
+    //   1. the handle has its file open (fd_);
+    //   2. only an exclusive handle knows its size without asking (seen_.own_size);
+    //   3. every record locked was seen to exist (held_.records within seen_.count);
+    //   4. the append lock is kept only with the record it appended (append_held);
+    //   5. while Packing, no lock is held but the open mode, on an exclusive table;
+    //   6. an Abandoned handle writes nothing (checked by written()).
 #ifdef NDEBUG
     void assert_state() const {}
 #else
