@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "base/civil.h"
 #include "base/coding.h"
 #include "base/full_io.h"
+#include "base/scope_guard.h"
 #include "base/sibling_file.h"
 #include "base/unique_fd.h"
 #include "xbase/dbf_format.h"
@@ -37,6 +39,26 @@ std::uint64_t file_size(const Freshness& fresh, int fd, const std::string& file)
     off_t size = 0;
     if (!fresh.size(fd, size)) throw Error(ErrorKind::Io, file, "size of the file not read", errno);
     return static_cast<std::uint64_t>(size);
+}
+
+// The structure of the table open as `fd`, `size` bytes long, from its header.
+dbf::Layout read_layout(int fd, std::uint64_t size, const std::string& file) {
+    // The fixed part first, for the header length; then the whole header.
+    std::string top;
+    if (size >= static_cast<std::uint64_t>(dbf::kHeaderSize + 1)) {
+        top.resize(dbf::kHeaderSize);
+        top.resize(read_at(fd, top.data(), top.size(), 0, file));
+    }
+    const unsigned hl = dbf::header_length_of(top, size, file);
+    std::string h(hl, '\0');
+    h.resize(read_at(fd, h.data(), hl, 0, file));
+    return dbf::decode_header(h, size, file);
+}
+
+FieldNames names_of(const std::vector<Field>& fields) {
+    FieldNames names;
+    names.build(fields);
+    return names;
 }
 
 // The header of a new table holding `records` (each checked to be one record long).
@@ -86,21 +108,17 @@ void write_new_file(const fs::path& p, std::vector<iovec> parts, const std::stri
     base::FileOps& ops = base::FileOps::system();
     base::UniqueFd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd.valid()) throw Error(ErrorKind::Open, label, "cannot create table", errno);
-    try {
-        write_parts(ops, fd.get(), std::move(parts), label);
-        if (durable == Durable::Yes) {
-            sync_file(ops, fd.get(), label);
-            sync_directory_of(ops, p, label);
-        }
-    } catch (...) {
+    base::OnFailure remove_file([&] {
         fd.reset();
         ::unlink(p.c_str());
-        throw;
+    });
+    write_parts(ops, fd.get(), std::move(parts), label);
+    if (durable == Durable::Yes) {
+        sync_file(ops, fd.get(), label);
+        sync_directory_of(ops, p, label);
     }
-    if (const int e = fd.close(); e != 0) {
-        ::unlink(p.c_str());
+    if (const int e = fd.close(); e != 0)
         throw Error(ErrorKind::Io, label, "cannot write table", e);
-    }
 }
 
 }  // namespace
@@ -117,24 +135,36 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
                                                 : "table is open exclusively elsewhere",
                     EWOULDBLOCK);
     if (!opened.fd.valid()) throw Error(ErrorKind::Open, label, "cannot open table", opened.error);
-    std::unique_ptr<DbfFile> t(new DbfFile);
-    t->fd_ = opened.fd.release();  // closed with the handle from here on
-    const int fd = t->fd_;
-    t->path_ = *found;
-    t->mode_ = mode;
-    t->policy_ = policy;
-    t->policy_.file_system = opened.file_system;
-    t->fresh_.network = opened.file_system == FileSystem::Network;
+    const std::string file = found->filename().string();
+    const Freshness fresh{opened.file_system == FileSystem::Network};
     struct stat st {};
-    if (!t->fresh_.status(fd, st)) throw Error(ErrorKind::Open, t->name(), "fstat failed", errno);
-    if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, t->name(), "not a regular file");
-    t->parse_header(static_cast<std::uint64_t>(st.st_size));
-    t->head_ = HeadMap(fd, t->policy_.head_map_kind());
+    if (!fresh.status(opened.fd.get(), st))
+        throw Error(ErrorKind::Open, file, "fstat failed", errno);
+    if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, file, "not a regular file");
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    dbf::Layout layout = read_layout(opened.fd.get(), size, file);
+    const bool behind = layout.header_count < layout.held;
+    policy.file_system = opened.file_system;
+    std::unique_ptr<DbfFile> t(
+        new DbfFile(*found, mode, policy, std::move(layout), opened.fd.release()));
     t->head_.set_limit(st.st_size);
-    t->mend_tail(st.st_size, repair, note);
-    if (t->header_behind_ && repair) t->catch_up_header();
+    const bool cut = t->mend_tail(st.st_size, repair, note);
+    if (behind && !cut && repair) t->catch_up_header();
+    t->assert_state();
     return t;
 }
+
+DbfFile::DbfFile(fs::path path, OpenMode mode, LockPolicy policy, dbf::Layout&& layout, int fd)
+    : path_(std::move(path)),
+      mode_(mode),
+      policy_(policy),
+      fresh_{policy.file_system == FileSystem::Network},
+      fields_(std::move(layout.fields)),
+      by_name_(names_of(fields_)),
+      header_length_(layout.header_length),
+      record_length_(layout.record_length),
+      fd_(fd),
+      head_(fd, policy_.head_map_kind()) {}
 
 void DbfFile::catch_up_header() {
     // A copy that stopped between writing a record and the header's count leaves the count
@@ -157,26 +187,6 @@ void DbfFile::catch_up_header() {
     } catch (const Error&) {
     }
     appending.release();
-    header_behind_ = false;
-}
-
-void DbfFile::parse_header(std::uint64_t size) {
-    const std::string file = name();
-    // The fixed part first, for the header length; then the whole header.
-    std::string top;
-    if (size >= static_cast<std::uint64_t>(dbf::kHeaderSize + 1)) {
-        top.resize(dbf::kHeaderSize);
-        top.resize(read_at(fd_, top.data(), top.size(), 0, file));
-    }
-    const unsigned hl = dbf::header_length_of(top, size, file);
-    std::string h(hl, '\0');
-    h.resize(read_at(fd_, h.data(), hl, 0, file));
-    dbf::Layout layout = dbf::decode_header(h, size, file);
-    fields_ = std::move(layout.fields);
-    by_name_.build(fields_);
-    header_length_ = layout.header_length;
-    record_length_ = layout.record_length;
-    header_behind_ = layout.header_count < layout.held;
 }
 
 void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, bool replace,
@@ -226,29 +236,22 @@ std::unique_ptr<DbfFile> DbfFile::rewrite_own(const fs::path& path,
     if (claimed.busy) return nullptr;
     if (!claimed.fd.valid())
         throw Error(ErrorKind::Open, label, "cannot open table", claimed.error);
-    std::unique_ptr<DbfFile> t(new DbfFile);
-    t->fd_ = claimed.fd.release();  // closed with the handle from here on
-    t->path_ = path;
-    t->mode_ = OpenMode::Exclusive;
-    t->policy_ = policy;
-    t->policy_.file_system = claimed.file_system;
-    t->fresh_.network = claimed.file_system == FileSystem::Network;
-    t->written();
-    cut_at(t->ops(), t->fd_, 0, label);
-    write_parts(t->ops(), t->fd_, file_parts(header, records), label);
+    policy.file_system = claimed.file_system;
+    base::FileOps& ops = policy.file_ops();
+    cut_at(ops, claimed.fd.get(), 0, label);
+    write_parts(ops, claimed.fd.get(), file_parts(header, records), label);
     // The structure from the header just written: nothing is read back.
     const off_t size =
         static_cast<off_t>(header.size()) +
         static_cast<off_t>(records.size()) * static_cast<off_t>(base::get_u16(header, 10)) + 1;
     dbf::Layout layout = dbf::decode_header(header, static_cast<std::uint64_t>(size), label);
-    t->fields_ = std::move(layout.fields);
-    t->by_name_.build(t->fields_);
-    t->header_length_ = layout.header_length;
-    t->record_length_ = layout.record_length;
-    t->own_size_ = size;
-    t->known_count_ = static_cast<std::uint32_t>(records.size());
-    t->head_ = HeadMap(t->fd_, t->policy_.head_map_kind());
+    std::unique_ptr<DbfFile> t(
+        new DbfFile(path, OpenMode::Exclusive, policy, std::move(layout), claimed.fd.release()));
+    t->written();
+    t->seen_.own_size = size;
+    t->seen_.count = static_cast<std::uint32_t>(records.size());
     t->head_.set_limit(size);
+    t->assert_state();
     return t;
 }
 
@@ -281,13 +284,13 @@ DbfFile::~DbfFile() {
     finish_release();
     if (fd_ < 0) return;
     try {
-        if (!abandoned_) flush();
+        if (phase_ != Phase::Abandoned) flush();
     } catch (...) {
         // A destructor cannot report; the records themselves are already written.
     }
-    head_ = HeadMap();    // the mapping holds the file as the descriptor does
-    appending_.forget();  // the close lets go of it
-    ::close(fd_);         // releases the open-mode lock and every byte-range lock of this handle
+    head_ = HeadMap();      // the mapping holds the file as the descriptor does
+    held_.append.forget();  // the close lets go of it
+    ::close(fd_);           // releases the open-mode lock and every byte-range lock of this handle
 }
 
 const Field* DbfFile::field(std::string_view name) const {
@@ -297,12 +300,12 @@ const Field* DbfFile::field(std::string_view name) const {
 
 std::uint32_t DbfFile::record_count() {
     // A table opened exclusively changes its size only by this handle's own writes.
-    return count_of_size(own_size_ >= 0 ? static_cast<std::uint64_t>(own_size_)
-                                        : file_size(fresh_, fd_, name()));
+    return count_of_size(seen_.own_size >= 0 ? static_cast<std::uint64_t>(seen_.own_size)
+                                             : file_size(fresh_, fd_, name()));
 }
 
 std::uint32_t DbfFile::count_of_size(std::uint64_t size) {
-    if (mode_ == OpenMode::Exclusive) own_size_ = static_cast<off_t>(size);
+    if (mode_ == OpenMode::Exclusive) seen_.own_size = static_cast<off_t>(size);
     const auto hl = static_cast<std::uint64_t>(header_length_);
     if (size < hl) throw Error(ErrorKind::Format, name(), "file shrank below its header");
     head_.set_limit(static_cast<off_t>(size));
@@ -310,9 +313,9 @@ std::uint32_t DbfFile::count_of_size(std::uint64_t size) {
         std::min<std::uint64_t>((size - hl) / static_cast<std::uint64_t>(record_length_),
                                 std::numeric_limits<std::uint32_t>::max()));
     if (mode_ == OpenMode::Shared)
-        known_count_ = std::max(known_count_, n);
+        seen_.count = std::max(seen_.count, n);
     else
-        known_count_ = n;
+        seen_.count = n;
     return n;
 }
 
@@ -348,7 +351,7 @@ std::uint32_t DbfFile::read_records(std::uint32_t first, std::uint32_t k, std::s
     // A buffer of the size already (the blocks of a scan) is read into as it is: filling it
     // first would touch every byte once more.
     buf.resize(static_cast<size_t>(k) * static_cast<size_t>(record_length_));
-    const off_t at = header_length_ + static_cast<off_t>(first - 1) * record_length_;
+    const off_t at = offset_of(first);
     const size_t got = read_at(fd_, buf.data(), buf.size(), at, name());
     const size_t whole = got / static_cast<size_t>(record_length_);
     buf.resize(whole * static_cast<size_t>(record_length_));
@@ -359,11 +362,10 @@ std::string_view DbfFile::view_block(std::uint32_t first, std::uint32_t count, R
     const auto rl = static_cast<size_t>(record_length_);
     char counted[4];
     if (first >= 1 && count > 0 && head_.read(counted, sizeof counted, 4)) {
-        const std::uint32_t settled = std::min(base::load_u32(counted), known_count_);
+        const std::uint32_t settled = std::min(base::load_u32(counted), seen_.count);
         if (first <= settled) {
             const std::uint32_t k = std::min(count, settled - first + 1);
-            const off_t at = header_length_ + static_cast<off_t>(first - 1) * record_length_;
-            if (const char* p = block.window.map(fd_, at, k * rl)) return {p, k * rl};
+            if (const char* p = block.window.map(fd_, offset_of(first), k * rl)) return {p, k * rl};
         }
     }
     block.window.unmap();
@@ -376,17 +378,19 @@ off_t DbfFile::record_at(std::uint32_t recno) {
         throw Error(ErrorKind::Io, name(),
                     "record " + std::to_string(recno) + " out of range 1.." +
                         std::to_string(record_count()));
-    return header_length_ + static_cast<off_t>(recno - 1) * record_length_;
+    return offset_of(recno);
 }
 
 void DbfFile::write(std::uint32_t recno, std::string_view record) {
+    assert_state();
     check_record(record);
     write_at(ops(), fd_, record.data(), record.size(), record_at(recno), name());
-    modified_ = true;
+    owed_.header = true;
     written();
 }
 
 void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::string_view after) {
+    assert_state();
     check_record(after);
     if (before.size() != after.size()) {
         write(recno, after);
@@ -396,13 +400,14 @@ void DbfFile::write_changed(std::uint32_t recno, std::string_view before, std::s
     if (span.empty()) return;
     write_at(ops(), fd_, after.data() + span.from, span.to - span.from,
              record_at(recno) + static_cast<off_t>(span.from), name());
-    modified_ = true;
+    owed_.header = true;
     written();
 }
 
 void DbfFile::write_flag(std::uint32_t recno, char flag) {
+    assert_state();
     write_at(ops(), fd_, &flag, 1, record_at(recno), name());
-    modified_ = true;
+    owed_.header = true;
     written();
 }
 
@@ -415,31 +420,34 @@ char DbfFile::read_flag(std::uint32_t recno) {
 }
 
 std::uint32_t DbfFile::append(std::string_view record) {
+    assert_state();
     RangeLock appending = append_lock();
     return append_under(record, appending);
 }
 
 std::uint32_t DbfFile::append_held(std::string_view record) {
+    assert_state();
     release_appended();
     RangeLock appending = append_lock();
     const std::uint32_t recno = append_under(record, appending);
-    appending_ = std::move(appending);
-    appended_ = recno;
+    held_.append = std::move(appending);
+    held_.appended = recno;
     return recno;
 }
 
 void DbfFile::release_appended() {
-    if (!appending_.held()) return;
+    assert_state();
+    if (!held_.append.held()) return;
     // Locks of one open file description merge and split by range: one unlock from the append
     // byte to the new record's lets go of both, when this handle holds nothing between them.
-    if (!file_locked_ && locked_.size() == 1 && locked_.count(appended_) != 0) {
-        locked_.clear();
-        appending_.forget();
-        release(kLockBase, std::int64_t{appended_} + 1);
+    if (!held_.file && held_.records.size() == 1 && held_.records.count(held_.appended) != 0) {
+        held_.records.clear();
+        held_.append.forget();
+        release(kLockBase, std::int64_t{held_.appended} + 1);
         return;
     }
-    appending_.release();
-    unlock_record(appended_);
+    held_.append.release();
+    unlock_record(held_.appended);
 }
 
 std::uint32_t DbfFile::append_under(std::string_view record, const RangeLock& appending) {
@@ -452,28 +460,28 @@ std::uint32_t DbfFile::append_under(std::string_view record, const RangeLock& ap
     const std::uint32_t recno = n + 1;
     // The new record is locked before it is written: nobody can lock a record past the end
     // (lock_record checks), so no other handle ever sees it unlocked.
-    const bool had = file_locked_;
+    const bool had = held_.file;
     if (!had && !lock_range(fd_, kLockBase + recno, 1, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "lock of new record not granted");
-    const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
-    try {
-        std::string bytes(record);
-        bytes += dbf::kEofMark;
-        written();
-        write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
-        grown_to(at + static_cast<off_t>(bytes.size()));
-        write_header(recno);
-    } catch (...) {
+    const off_t at = end_of(n);
+    base::OnFailure give_back([&] {
         take_back(at);
         if (!had) unlock_range(fd_, kLockBase + recno, 1);
-        throw;
-    }
-    locked_.insert(recno);
-    known_count_ = std::max(known_count_, recno);
+    });
+    std::string bytes(record);
+    bytes += dbf::kEofMark;
+    written();
+    write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
+    grown_to(at + static_cast<off_t>(bytes.size()));
+    write_header(recno);
+    give_back.dismiss();
+    held_.records.insert(recno);
+    seen_.count = std::max(seen_.count, recno);
     return recno;
 }
 
 std::uint32_t DbfFile::append_block(std::string_view records) {
+    assert_state();
     const auto rl = static_cast<size_t>(record_length_);
     if (records.empty() || records.size() % rl != 0)
         throw Error(ErrorKind::Field, name(),
@@ -487,7 +495,7 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
         throw Error(ErrorKind::Io, name(), "table is full");
     // As in append: the new records are locked before they are written, so that no other
     // handle can lock one of them half-written.
-    const bool range = !file_locked_;
+    const bool range = !held_.file;
     if (range && !lock_range(fd_, kLockBase + n + 1, k, LockType::Exclusive, policy_, name()))
         throw Error(ErrorKind::Lock, name(), "lock of the new records not granted");
     const RangeLock new_records = range ? held(kLockBase + n + 1, k) : RangeLock();
@@ -495,17 +503,14 @@ std::uint32_t DbfFile::append_block(std::string_view records) {
     bytes.reserve(records.size() + 1);
     bytes.append(records);
     bytes += dbf::kEofMark;
-    const off_t at = header_length_ + static_cast<off_t>(n) * record_length_;
-    try {
-        written();
-        write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
-        grown_to(at + static_cast<off_t>(bytes.size()));
-        write_header(n + k);
-    } catch (...) {
-        take_back(at);
-        throw;
-    }
-    known_count_ = std::max(known_count_, n + k);
+    const off_t at = end_of(n);
+    base::OnFailure give_back([&] { take_back(at); });
+    written();
+    write_at(ops(), fd_, bytes.data(), bytes.size(), at, name());
+    grown_to(at + static_cast<off_t>(bytes.size()));
+    write_header(n + k);
+    give_back.dismiss();
+    seen_.count = std::max(seen_.count, n + k);
     return n + 1;
 }
 
@@ -516,10 +521,32 @@ void DbfFile::take_back(off_t end) {
     // step needs new space; a failure of either leaves the first error to be reported.
     head_.set_limit(std::min(head_.limit(), end));
     written();
-    own_size_ = -1;  // as the cut and the mark left it, which a failure may not have
+    seen_.own_size = -1;  // as the cut and the mark left it, which a failure may not have
     (void)ops().truncate(fd_, end);
     const char eof = dbf::kEofMark;
     (void)ops().pwrite(fd_, &eof, 1, end);
+}
+
+#ifndef NDEBUG
+void DbfFile::assert_state() const {
+    assert(fd_ >= 0);
+    // Only an exclusive handle knows the size without asking: nobody else can change it.
+    assert(mode_ == OpenMode::Exclusive || seen_.own_size == -1);
+    // A record is locked only once it was seen to exist (lock_record, append).
+    assert(held_.records.empty() ||
+           (*held_.records.begin() >= 1 && *held_.records.rbegin() <= seen_.count));
+    // The append lock stays held only together with the record it appended.
+    assert(!held_.append.held() || held_.records.count(held_.appended) != 0);
+    // A pack holds no lock but the open mode, on a table opened exclusively.
+    assert(phase_ != Phase::Packing || (mode_ == OpenMode::Exclusive && held_.records.empty() &&
+                                        !held_.file && !held_.append.held()));
+}
+#endif
+
+void DbfFile::written() {
+    assert(phase_ != Phase::Abandoned);  // an abandoned handle writes nothing more
+    owed_.push = true;
+    owed_.sync = true;
 }
 
 void DbfFile::write_header(std::uint32_t count) {
@@ -533,12 +560,11 @@ void DbfFile::write_header(std::uint32_t count) {
 }
 
 void DbfFile::grown_to(off_t size) {
-    if (own_size_ >= 0) own_size_ = std::max(own_size_, size);
+    if (seen_.own_size >= 0) seen_.own_size = std::max(seen_.own_size, size);
 }
 
 void DbfFile::drop_cached(std::uint32_t recno) {
-    fresh_.after_lock(fd_, header_length_ + static_cast<off_t>(recno - 1) * record_length_,
-                      record_length_);
+    fresh_.after_lock(fd_, offset_of(recno), record_length_);
 }
 
 std::uint32_t DbfFile::read_run(std::uint32_t first, std::uint32_t count, std::string& buf) {
@@ -547,55 +573,58 @@ std::uint32_t DbfFile::read_run(std::uint32_t first, std::uint32_t count, std::s
         return 0;
     }
     // As many as are known to exist without asking for the size again.
-    const std::uint32_t known = std::max(known_count_, first);
+    const std::uint32_t known = std::max(seen_.count, first);
     return read_records(first, std::min(count, known - first + 1), buf);
 }
 
 bool DbfFile::lock_record(std::uint32_t recno) {
-    if (locked_.count(recno)) return true;
+    assert_state();
+    if (held_.records.count(recno)) return true;
     if (!has_record(recno)) return false;
-    if (!file_locked_ &&
-        !lock_range(fd_, kLockBase + recno, 1, LockType::Exclusive, policy_, name()))
+    if (!held_.file && !lock_range(fd_, kLockBase + recno, 1, LockType::Exclusive, policy_, name()))
         return false;
     // Checked again under the lock: a record that is being appended is locked by its
     // appender before it is written, so a record this lock covers exists only if it did.
     if (!has_record(recno)) {
-        if (!file_locked_) unlock_range(fd_, kLockBase + recno, 1);
+        if (!held_.file) unlock_range(fd_, kLockBase + recno, 1);
         return false;
     }
-    locked_.insert(recno);
-    fresh_.after_lock(fd_, header_length_ + static_cast<off_t>(recno - 1) * record_length_,
-                      record_length_);
+    held_.records.insert(recno);
+    fresh_.after_lock(fd_, offset_of(recno), record_length_);
     return true;
 }
 
 void DbfFile::unlock_record(std::uint32_t recno) {
-    if (locked_.erase(recno) == 0) return;
+    assert_state();
+    if (held_.records.erase(recno) == 0) return;
     // Under the file lock the byte stays covered; unlock_file releases it.
-    if (!file_locked_) release(kLockBase + recno, 1);
+    if (!held_.file) release(kLockBase + recno, 1);
 }
 
 void DbfFile::unlock_all() {
+    assert_state();
     release_appended();
-    if (!file_locked_)
-        for (std::uint32_t r : locked_) release(kLockBase + r, 1);
-    locked_.clear();
+    if (!held_.file)
+        for (std::uint32_t r : held_.records) release(kLockBase + r, 1);
+    held_.records.clear();
     unlock_file();
 }
 
 bool DbfFile::lock_file() {
-    if (file_locked_) return true;
+    assert_state();
+    if (held_.file) return true;
     if (!lock_range(fd_, kLockBase + 1, kFileLockLength, LockType::Exclusive, policy_, name()))
         return false;
-    file_locked_ = true;
+    held_.file = true;
     fresh_.after_lock(fd_);
     return true;
 }
 
 void DbfFile::unlock_file() {
-    if (!file_locked_) return;
+    assert_state();
+    if (!held_.file) return;
     release_file_range();
-    file_locked_ = false;
+    held_.file = false;
 }
 
 // Locks of one open file description merge, so the file lock absorbed this handle's record
@@ -603,7 +632,7 @@ void DbfFile::unlock_file() {
 void DbfFile::release_file_range() {
     const std::int64_t end = kLockBase + 1 + kFileLockLength;
     std::int64_t from = kLockBase + 1;
-    for (std::uint32_t r : locked_) {
+    for (std::uint32_t r : held_.records) {
         const std::int64_t at = kLockBase + r;
         if (at >= end) break;
         if (at > from) release(from, at - from);
@@ -613,9 +642,9 @@ void DbfFile::release_file_range() {
 }
 
 void DbfFile::release(std::int64_t start, std::int64_t length) {
-    if (unpushed_) {
+    if (owed_.push) {
         fresh_.before_unlock(fd_);
-        unpushed_ = false;
+        owed_.push = false;
     }
     unlock_range(fd_, start, length);
 }
@@ -631,7 +660,7 @@ RangeLock DbfFile::append_lock() {
 }
 
 std::uint32_t DbfFile::count_to_append() {
-    if (policy_.file_system != FileSystem::Network || own_size_ >= 0) return record_count();
+    if (policy_.file_system != FileSystem::Network || seen_.own_size >= 0) return record_count();
     // One status call tells the size and whether any name still leads to the file: a table
     // renamed over this one (a pack) leaves it without links.
     struct stat st {};
@@ -642,24 +671,26 @@ std::uint32_t DbfFile::count_to_append() {
 }
 
 void DbfFile::sync() {
-    if (!unsynced_) return;
+    assert_state();
+    if (!owed_.sync) return;
     sync_file(ops(), fd_, name());
-    unsynced_ = false;
+    owed_.sync = false;
 }
 
 void DbfFile::sync_in(SyncBatch& batch) {
-    if (unsynced_) batch.add(fd_, name(), [this] { unsynced_ = false; });
+    if (owed_.sync) batch.add(fd_, name(), [this] { owed_.sync = false; });
 }
 
 void DbfFile::flush() {
-    if (!modified_) return;
+    assert_state();
+    if (!owed_.header) return;
     if (mode_ == OpenMode::Exclusive) {
         write_header(record_count());
     } else if (try_lock_range(fd_, kLockBase, 1, LockType::Exclusive, name())) {
         const RangeLock appending = held(kLockBase, 1);
         write_header(record_count());
     }
-    modified_ = false;
+    owed_.header = false;
 }
 
 }  // namespace xbase

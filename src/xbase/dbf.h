@@ -60,13 +60,19 @@
 #include "xbase/lock.h"
 #include "xbase/record.h"
 
+namespace base {
+class SiblingFile;
+}
+
 namespace xbase {
 
 namespace fs = std::filesystem;
 
 namespace dbf {
+struct Layout;
 struct Tail;
-}
+struct PackedFile;
+}  // namespace dbf
 
 // Told of each repair an open made, or with repair off of each fault it found and left: one
 // sentence that begins with the file's name ("EMAIL.DBF: 2 trailing records of NUL bytes; cut
@@ -218,7 +224,7 @@ class DbfFile {
     // number at or below a count seen before needs no look at the file; a larger one reads
     // the size afresh.
     bool has_record(std::uint32_t recno) {
-        return recno >= 1 && (recno <= known_count_ || recno <= record_count());
+        return recno >= 1 && (recno <= seen_.count || recno <= record_count());
     }
 
     // Record locks by the lock policy; false = refused. Locking a record this handle already
@@ -226,7 +232,7 @@ class DbfFile {
     bool lock_record(std::uint32_t recno);
     void unlock_record(std::uint32_t recno);
     void unlock_all();  // the append lock kept by append_held too
-    bool holds_lock(std::uint32_t recno) const { return locked_.count(recno) != 0; }
+    bool holds_lock(std::uint32_t recno) const { return held_.records.count(recno) != 0; }
     bool lock_file();
     void unlock_file();
 
@@ -240,11 +246,11 @@ class DbfFile {
     // nothing when it wrote nothing. Error(Io) "sync failed" with the errno; the writes then
     // count as not synced still.
     void sync();
-    bool unsynced() const { return unsynced_; }
+    bool unsynced() const { return owed_.sync; }
     // Gives up syncing what was written so far: after a sync that failed, whose writes the
     // caller took back, a later sync would only report success for pages the kernel dropped
     // when its writeback failed (it reports that once).
-    void give_up_sync() { unsynced_ = false; }
+    void give_up_sync() { owed_.sync = false; }
     // Adds this handle's sync to `batch` when it wrote since its last sync (see sync()).
     void sync_in(SyncBatch& batch);
 
@@ -269,17 +275,59 @@ class DbfFile {
     // Gives the handle up without another word to its file: the destructor then writes
     // nothing (no header count) and only closes. For a handle whose locks a file server may
     // have forgotten, where a write could meet a file that other copies now own.
-    void abandon() { abandoned_ = true; }
+    void abandon() { phase_ = Phase::Abandoned; }
 
   private:
-    DbfFile() = default;
+    // The handle's life:
+    //   Open       from open() (or rewrite_own) on;
+    //   Packing    from pack()'s start until the packed file is this handle's (swap_in_packed):
+    //              no lock is held besides the open mode, and the table is exclusive;
+    //   Abandoned  from abandon() on: nothing is written any more.
+    enum class Phase { Open, Packing, Abandoned };
+    // What this handle's writes still owe the file.
+    struct Owed {
+        bool push = false;    // a push to the server: written since the last one (release)
+        bool sync = false;    // a sync: written since the last one (sync, sync_in)
+        bool header = false;  // the header's count and date: records rewritten since (flush)
+    };
+    // The locks this handle holds besides its open mode.
+    struct Held {
+        std::set<std::uint32_t> records;
+        bool file = false;           // the file lock, which covers every record's byte
+        RangeLock append;            // the append lock kept by append_held
+        std::uint32_t appended = 0;  // the record append_held appended
+    };
+    // What this handle knows of the file's size without asking.
+    struct Seen {
+        std::uint32_t count = 0;  // the largest record count seen (see has_record)
+        // Opened exclusively: the file's size as this handle's own writes left it, once asked
+        // (-1: to be asked of the file); no other handle can change it.
+        off_t own_size = -1;
+    };
+
+    DbfFile(fs::path path, OpenMode mode, LockPolicy policy, dbf::Layout&& layout, int fd);
     base::FileOps& ops() const { return policy_.file_ops(); }
+    // Checks the invariants at an operation's start, in a debug build only:
+    //   1. the handle has its file open (fd_);
+    //   2. only an exclusive handle knows its size without asking (seen_.own_size);
+    //   3. every record locked was seen to exist (held_.records within seen_.count);
+    //   4. the append lock is kept only with the record it appended (append_held);
+    //   5. while Packing, no lock is held but the open mode, on an exclusive table;
+    //   6. an Abandoned handle writes nothing (checked by written()).
+#ifdef NDEBUG
+    void assert_state() const {}
+#else
+    void assert_state() const;
+#endif
     // Before every write: the writes to push to the server, and to sync.
-    void written() {
-        unpushed_ = true;
-        unsynced_ = true;
+    void written();
+    // Where record recno (1-based) starts, and where the first `count` records end.
+    off_t offset_of(std::uint32_t recno) const {
+        return header_length_ + (static_cast<off_t>(recno) - 1) * record_length_;
     }
-    void parse_header(std::uint64_t file_size);
+    off_t end_of(std::uint32_t count) const {
+        return offset_of(count) + record_length_;
+    }
     void write_header(std::uint32_t count);
     off_t record_at(std::uint32_t recno);  // where record recno starts; Error(Io) past the end
     void catch_up_header();                // a header count left behind the file is written
@@ -287,10 +335,15 @@ class DbfFile {
     // asked of the file now).
     dbf::Tail look_at_tail(off_t size = -1);
     // A torn end cut back (with repair) or told of (without), under the append lock; `size`
-    // as the open found it.
-    void mend_tail(off_t size, bool repair, const RepairNote& note);
-    void take_back(off_t end);  // undoes a failed append (the file cut back to `end`)
+    // as the open found it. Whether it was cut back.
+    bool mend_tail(off_t size, bool repair, const RepairNote& note);
+    void cut_back_to(std::uint32_t whole);  // the file cut after record `whole`, and synced
+    void take_back(off_t end);              // undoes a failed append (the file cut back to `end`)
     void release_file_range();
+    // The steps of pack (dbf_pack.cpp).
+    dbf::PackedFile begin_packed_file();
+    std::uint32_t copy_kept_records(int out);  // returns how many were kept
+    void swap_in_packed(base::SiblingFile& packed, std::uint32_t kept);
     // Releases a byte-range lock, first pushing this handle's writes out to the server.
     void release(std::int64_t start, std::int64_t length);
     // The range, locked by this handle, held until the scope ends; released by release().
@@ -304,38 +357,32 @@ class DbfFile {
     // does.
     std::uint32_t count_to_append();
     std::uint32_t count_of_size(std::uint64_t size);
+    void grown_to(off_t size);  // after a write that may have made the file longer
     // Records first .. first + k - 1 into buf, in one read; how many came whole.
     std::uint32_t read_records(std::uint32_t first, std::uint32_t k, std::string& buf);
     // The append itself, with `appending` (the append lock) held.
     std::uint32_t append_under(std::string_view record, const RangeLock& appending);
-    RangeLock appending_;         // the append lock kept by append_held
-    std::uint32_t appended_ = 0;  // the record append_held appended
 
-    fs::path path_;
-    OpenMode mode_ = OpenMode::Shared;
-    LockPolicy policy_;
-    int fd_ = -1;
-    HeadMap head_;  // the first page of the file, on a local file system
-    std::vector<Field> fields_;
+    // Configuration: constant after construction.
+    const fs::path path_;
+    const OpenMode mode_;
+    const LockPolicy policy_;  // its file system decided
+    const Freshness fresh_;    // the fresh-read steps of a network file system
+    const std::vector<Field> fields_;
     // Field by its stored (upper-case) name: the names callers use are mostly spelled so.
-    FieldNames by_name_;
-    int header_length_ = 0;
-    int record_length_ = 0;
-    bool header_behind_ = false;  // the header counted fewer records than the file held
-    Freshness fresh_;             // the fresh-read steps of a network file system
-    bool unpushed_ = false;       // written since the last push to the server
-    bool unsynced_ = false;       // written since the last sync
-    std::set<std::uint32_t> locked_;
-    std::uint32_t known_count_ = 0;  // the largest record count seen (see has_record)
-    // Opened exclusively: the file's size as this handle's own writes left it, once asked
-    // (-1: to be asked of the file); no other handle can change it.
-    off_t own_size_ = -1;
-    void grown_to(off_t size);  // after a write that may have made the file longer
-    bool file_locked_ = false;
-    bool modified_ = false;  // records rewritten since the header was last written
+    const FieldNames by_name_;
+    const int header_length_;
+    const int record_length_;
+    std::function<Date()> today_;  // set_clock's, before the first write
+
+    // Changing state.
+    Phase phase_ = Phase::Open;
+    int fd_;        // the table's file; pack puts the packed file in its place
+    HeadMap head_;  // the first page of the file, on a local file system
+    Owed owed_;
+    Held held_;
+    Seen seen_;
     std::thread releasing_;  // closes the file that the last pack replaced (see pack)
-    std::function<Date()> today_;
-    bool abandoned_ = false;
 };
 
 }  // namespace xbase

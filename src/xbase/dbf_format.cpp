@@ -119,75 +119,85 @@ unsigned header_length_of(std::string_view top, std::uint64_t size, const std::s
     return hl;
 }
 
+namespace {
+
+// The field of the 32-byte descriptor `d`, field `number` of the file, which starts at `offset`
+// in the record: its name checked and in upper case, its type and width checked as dBASE III
+// writes them.
+Field decode_descriptor(std::string_view d, size_t number, int offset, const std::string& file) {
+    auto fail = [&](const std::string& what) { throw Error(ErrorKind::Format, file, what); };
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(d[i]); };
+    std::string fname;
+    for (size_t i = 0; i < 11 && byte(i) != 0; ++i) fname += d[i];
+    for (char c : fname)
+        if (c <= ' ' || c > '~') fail("field " + std::to_string(number) + " has an invalid name");
+    if (fname.empty()) fail("field " + std::to_string(number) + " has no name");
+    fname = base::upper(fname);
+    const char type = d[11];
+    const int w = byte(16);
+    int decimals = byte(17);
+    auto bad = [&](const std::string& what) { fail("field " + fname + ": " + what); };
+    switch (type) {
+        case 'C':
+            if (w < 1) bad("character width 0");
+            decimals = 0;
+            break;
+        case 'N':
+            if (w < 1 || w > 20) bad("numeric width " + std::to_string(w));
+            if (decimals > 0 && decimals >= w - 1)
+                bad("decimals " + std::to_string(decimals) + " do not fit");
+            break;
+        case 'D':
+            if (w != 8) bad("date width " + std::to_string(w));
+            decimals = 0;
+            break;
+        case 'L':
+            if (w != 1) bad("logical width " + std::to_string(w));
+            decimals = 0;
+            break;
+        default: {
+            const unsigned t = static_cast<unsigned char>(type);
+            bad("unsupported field type " +
+                (t > ' ' && t <= '~' ? std::string("'") + type + "'" : hex_byte(t)));
+        }
+    }
+    return Field{fname, static_cast<FieldType>(type), w, decimals, offset};
+}
+
+}  // namespace
+
 Layout decode_header(std::string_view h, std::uint64_t size, const std::string& file) {
     auto fail = [&](const std::string& what) { throw Error(ErrorKind::Format, file, what); };
     const unsigned hl = header_length_of(h.substr(0, kHeaderSize), size, file);
     if (h.size() < hl) fail("header cut short");
-    const std::uint32_t header_count = base::get_u32(h, 4);
     const unsigned rl = base::get_u16(h, 10);
     auto byte = [&](size_t i) { return static_cast<unsigned char>(h[i]); };
 
-    std::vector<Field> fields;
+    Layout layout;
     size_t pos = kHeaderSize;
     int offset = 1;
     for (;;) {
         if (pos < hl && byte(pos) == kTerminator) break;
         if (pos + kDescriptorSize > hl)
             fail("field descriptors have no terminator within the header length");
-        const std::string number = std::to_string(fields.size() + 1);
-        std::string fname;
-        for (size_t i = 0; i < 11 && byte(pos + i) != 0; ++i) fname += h[pos + i];
-        for (char c : fname)
-            if (c <= ' ' || c > '~') fail("field " + number + " has an invalid name");
-        if (fname.empty()) fail("field " + number + " has no name");
-        fname = base::upper(fname);
-        const char type = h[pos + 11];
-        const int w = byte(pos + 16);
-        int d = byte(pos + 17);
-        auto bad = [&](const std::string& what) { fail("field " + fname + ": " + what); };
-        switch (type) {
-            case 'C':
-                if (w < 1) bad("character width 0");
-                d = 0;
-                break;
-            case 'N':
-                if (w < 1 || w > 20) bad("numeric width " + std::to_string(w));
-                if (d > 0 && d >= w - 1) bad("decimals " + std::to_string(d) + " do not fit");
-                break;
-            case 'D':
-                if (w != 8) bad("date width " + std::to_string(w));
-                d = 0;
-                break;
-            case 'L':
-                if (w != 1) bad("logical width " + std::to_string(w));
-                d = 0;
-                break;
-            default: {
-                const unsigned t = static_cast<unsigned char>(type);
-                bad("unsupported field type " +
-                    (t > ' ' && t <= '~' ? std::string("'") + type + "'" : hex_byte(t)));
-            }
-        }
-        fields.push_back(Field{fname, static_cast<FieldType>(type), w, d, offset});
-        offset += w;
+        layout.fields.push_back(decode_descriptor(h.substr(pos, kDescriptorSize),
+                                                  layout.fields.size() + 1, offset, file));
+        offset += layout.fields.back().length;
         pos += kDescriptorSize;
     }
-    if (fields.empty()) fail("no fields");
+    if (layout.fields.empty()) fail("no fields");
     // dBASE III writes the terminator as the header's last byte; some writers add one NUL.
     if (!(hl == pos + 1 || (hl == pos + 2 && byte(pos + 1) == 0)))
         fail("header length " + std::to_string(hl) + " disagrees with " +
-             std::to_string(fields.size()) + " field descriptors (expected " +
+             std::to_string(layout.fields.size()) + " field descriptors (expected " +
              std::to_string(pos + 1) + ")");
     if (rl != static_cast<unsigned>(offset))
         fail("record length " + std::to_string(rl) + " disagrees with the fields (" +
              std::to_string(offset) + ")");
-    const std::uint64_t held = (size - hl) / rl;
-    Layout layout;
-    layout.fields = std::move(fields);
     layout.header_length = static_cast<int>(hl);
     layout.record_length = static_cast<int>(rl);
-    layout.header_count = header_count;
-    layout.held = held;
+    layout.header_count = base::get_u32(h, 4);
+    layout.held = (size - hl) / rl;
     return layout;
 }
 

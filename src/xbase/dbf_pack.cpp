@@ -1,5 +1,11 @@
 // Pack: the table rewritten without its deleted records, beside the old file and renamed over
 // it, so that a pack stopped at any point leaves the old table or the new one, never a mixture.
+//
+// Steps (DbfFile::pack):
+//   1. make the packed file beside the table, with its permissions, group and open mode;
+//   2. copy the header and the kept records into it, then the end-of-file mark;
+//   3. write its header count, sync it and rename it over the table;
+//   4. go on with the packed file; the old one is closed on a thread of its own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -9,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/scope_guard.h"
 #include "base/sibling_file.h"
 #include "xbase/dbf.h"
 #include "xbase/dbf_format.h"
@@ -17,10 +24,54 @@
 
 namespace xbase {
 
+namespace dbf {
+
+// The packed table being written: its file beside the table, and whether its blocks were
+// reserved up front (then what is left past its end is cut off).
+struct PackedFile {
+    base::SiblingFile file;
+    bool reserved = false;
+};
+
+}  // namespace dbf
+
 namespace {
 
 // Records moved per system call while packing.
 constexpr std::uint32_t kPackBlock = 512;
+
+// The kept records among the `got` records of `block`, as runs of neighbours in `runs`, to be
+// written straight from the block. Returns how many were kept. Each goes out with the live
+// flag: a record whose flag is neither live nor deleted (another program's, or damage) counts
+// as not deleted, but as the packed table's last record it would look torn to the next open,
+// which cuts such a record off.
+std::uint32_t gather_kept(std::string& block, std::uint32_t got, size_t rl,
+                          std::vector<iovec>& runs) {
+    runs.clear();
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < got; ++i) {
+        char* record = block.data() + static_cast<size_t>(i) * rl;
+        if (*record == kDeletedFlag) continue;
+        *record = kLiveFlag;
+        if (!runs.empty() &&
+            static_cast<char*>(runs.back().iov_base) + runs.back().iov_len == record)
+            runs.back().iov_len += rl;
+        else
+            runs.push_back({record, rl});
+        ++kept;
+    }
+    return kept;
+}
+
+// Closes the file that a pack replaced, on a thread of its own where one can be had.
+std::thread close_in_background(int fd) {
+    try {
+        return std::thread([fd] { ::close(fd); });
+    } catch (const std::system_error&) {
+        ::close(fd);  // no thread to be had: closed here
+        return {};
+    }
+}
 
 }  // namespace
 
@@ -29,12 +80,27 @@ std::uint32_t DbfFile::pack() {
         throw Error(ErrorKind::Exclusive, name(), "pack needs the table opened exclusively");
     finish_release();
     unlock_all();
-    // The packed table is written beside the old one and renamed over it, so a pack that is
-    // stopped at any point leaves either the old table or the new one, never a mixture.
-    base::SiblingFile tmp = base::SiblingFile::create(path_);
-    if (!tmp.created())
-        throw Error(ErrorKind::Io, name(), "cannot create the packed table", tmp.error());
-    const int out = tmp.fd();
+    phase_ = Phase::Packing;
+    // Until the packed file is in place, the old table stays this handle's.
+    base::OnFailure still_open([this] { phase_ = Phase::Open; });
+    assert_state();
+    dbf::PackedFile packed = begin_packed_file();
+    const std::uint32_t kept = copy_kept_records(packed.file.fd());
+    const off_t end = end_of(kept);
+    write_at(ops(), packed.file.fd(), &dbf::kEofMark, 1, end, name());
+    if (packed.reserved) cut_at(ops(), packed.file.fd(), end + 1, name());
+    swap_in_packed(packed.file, kept);
+    // The new name is durable before the pack is reported done.
+    sync_directory_of(ops(), path_, name());
+    assert_state();
+    return kept;
+}
+
+dbf::PackedFile DbfFile::begin_packed_file() {
+    dbf::PackedFile packed{base::SiblingFile::create(path_)};
+    if (!packed.file.created())
+        throw Error(ErrorKind::Io, name(), "cannot create the packed table", packed.file.error());
+    const int out = packed.file.fd();
     struct stat st {};
     const bool known = ::fstat(fd_, &st) == 0;
     if (known) {
@@ -49,16 +115,18 @@ std::uint32_t DbfFile::pack() {
     if (!lock_open_mode(out, OpenMode::Exclusive, LockPolicy::once(),
                         fresh_.network ? FileSystem::Network : FileSystem::Local, name()))
         throw Error(ErrorKind::Io, name(), "cannot lock the packed table", EWOULDBLOCK);
-
     // The packed table is at most the old one's size: its blocks are reserved up front and
     // the rest cut off at the end, so its writes land in allocated space. (ext4 writes out a
     // file renamed over another one only when its blocks were not allocated yet; the sync
-    // before the rename below is what puts the packed table on the disk, whichever way.)
-    base::FileOps& ops = policy_.file_ops();
-    const bool reserved = known && st.st_size > 0 && ops.reserve(out, st.st_size) == 0;
+    // before the rename is what puts the packed table on the disk, whichever way.)
+    packed.reserved = known && st.st_size > 0 && ops().reserve(out, st.st_size) == 0;
+    return packed;
+}
+
+std::uint32_t DbfFile::copy_kept_records(int out) {
     std::string header(static_cast<size_t>(header_length_), '\0');
     read_at(fd_, header.data(), header.size(), 0, name());
-    write_at(ops, out, header.data(), header.size(), 0, name());
+    write_at(ops(), out, header.data(), header.size(), 0, name());
     const std::uint32_t n = record_count();
     const auto rl = static_cast<size_t>(record_length_);
     std::string block;
@@ -68,66 +136,41 @@ std::uint32_t DbfFile::pack() {
         // Read, not mapped (view_block): every kept byte is copied out of the block anyway.
         const std::uint32_t got = read_block(first, kPackBlock, block);
         if (got == 0) break;
-        // The kept records go out straight from the block, as runs of neighbours.
-        runs.clear();
-        size_t bytes = 0;
-        for (std::uint32_t i = 0; i < got; ++i) {
-            char* record = block.data() + static_cast<size_t>(i) * rl;
-            if (*record == kDeletedFlag) continue;
-            if (!runs.empty() &&
-                static_cast<char*>(runs.back().iov_base) + runs.back().iov_len == record)
-                runs.back().iov_len += rl;
-            else
-                runs.push_back({record, rl});
-            bytes += rl;
-        }
-        if (bytes != 0)
-            write_parts_at(ops, out, runs,
-                           header_length_ + static_cast<off_t>(kept) * record_length_, name());
-        kept += static_cast<std::uint32_t>(bytes / rl);
+        const std::uint32_t k = gather_kept(block, got, rl, runs);
+        if (k != 0) write_parts_at(ops(), out, runs, end_of(kept), name());
+        kept += k;
         first += got;
     }
-    const off_t end = header_length_ + static_cast<off_t>(kept) * record_length_;
-    write_at(ops, out, &dbf::kEofMark, 1, end, name());
-    if (reserved) cut_at(ops, out, end + 1, name());
+    return kept;
+}
+
+void DbfFile::swap_in_packed(base::SiblingFile& packed, std::uint32_t kept) {
     // The header of the new file is written to it, not to the old file's mapped page.
     const int old = fd_;
     HeadMap old_head = std::move(head_);
-    const auto back_to_old = [&] {
+    fd_ = packed.fd();
+    base::OnFailure back_to_old([&] {
         fd_ = old;
         head_ = std::move(old_head);
-    };
-    fd_ = out;
-    try {
-        write_header(kept);
-        // Whole on the disk before its name leads to it: after a power cut the name gives the
-        // old table or the packed one, never a file whose blocks were never written.
-        sync_file(ops, out, name());
-    } catch (...) {
-        back_to_old();
-        throw;
-    }
-    if (const int err = ops.rename(tmp.path(), path_); err != 0) {
-        back_to_old();
+    });
+    write_header(kept);
+    // Whole on the disk before its name leads to it: after a power cut the name gives the
+    // old table or the packed one, never a file whose blocks were never written.
+    sync_file(ops(), fd_, name());
+    if (const int err = ops().rename(packed.path(), path_); err != 0)
         throw Error(ErrorKind::Io, name(), "cannot put the packed table in place", err);
-    }
-    tmp.keep();
-    fd_ = tmp.take_fd().release();
+    back_to_old.dismiss();
+    packed.keep();
+    fd_ = packed.take_fd().release();
     head_ = HeadMap(fd_, policy_.head_map_kind());
-    head_.set_limit(end + 1);
-    old_head = HeadMap();
-    try {
-        releasing_ = std::thread([old] { ::close(old); });
-    } catch (const std::system_error&) {
-        ::close(old);  // no thread to be had: closed here
-    }
-    known_count_ = kept;
-    own_size_ = -1;
-    modified_ = false;
-    unsynced_ = false;
-    // The new name is durable before the pack is reported done.
-    sync_directory_of(ops, path_, name());
-    return kept;
+    head_.set_limit(end_of(kept) + 1);
+    old_head = HeadMap();  // unmapped before the old file is closed
+    releasing_ = close_in_background(old);
+    seen_.count = kept;
+    seen_.own_size = -1;
+    owed_.header = false;
+    owed_.sync = false;
+    phase_ = Phase::Open;
 }
 
 void DbfFile::finish_release() {

@@ -66,11 +66,14 @@ Tail examine_tail(int fd, std::uint64_t size, unsigned header_length, unsigned r
     const std::uint64_t body = size > header_length ? size - header_length : 0;
     t.held = body / record_length;
     t.rest = body % record_length;
+    // Where the record of 0-based number i starts.
+    const auto offset = [&](std::uint64_t i) {
+        return static_cast<off_t>(header_length + i * record_length);
+    };
     // The last held record and what follows it, in one read: mostly all there is to look at.
     const std::uint64_t from = t.held > 0 ? t.held - 1 : 0;
     std::string last(static_cast<size_t>((t.held > 0 ? record_length : 0) + t.rest), '\0');
-    const off_t last_at = static_cast<off_t>(header_length + from * record_length);
-    if (read_at(fd, last.data(), last.size(), last_at, file) < last.size())
+    if (read_at(fd, last.data(), last.size(), offset(from), file) < last.size())
         throw Error(ErrorKind::Io, file, "the end of the table could not be read");
     t.end_mark = t.rest == 1 && last.back() == kEofMark;
     if (t.held == 0 || whole_flag(static_cast<unsigned char>(last[0]))) {
@@ -84,8 +87,7 @@ Tail examine_tail(int fd, std::uint64_t size, unsigned header_length, unsigned r
     while (end > 0) {
         const std::uint64_t first = end > per_step ? end - per_step : 0;  // 0-based
         block.resize(static_cast<size_t>((end - first) * record_length));
-        const off_t at = static_cast<off_t>(header_length + first * record_length);
-        if (read_at(fd, block.data(), block.size(), at, file) < block.size())
+        if (read_at(fd, block.data(), block.size(), offset(first), file) < block.size())
             throw Error(ErrorKind::Io, file, "the end of the table could not be read");
         std::uint64_t i = end - first;
         while (i > 0 && !whole_flag(static_cast<unsigned char>(block[(i - 1) * record_length])))
@@ -98,8 +100,8 @@ Tail examine_tail(int fd, std::uint64_t size, unsigned header_length, unsigned r
     }
     t.whole = end;
     char c = 0;
-    const off_t at = static_cast<off_t>(header_length + t.whole * record_length);
-    if (read_at(fd, &c, 1, at, file) == 1) t.first_torn = static_cast<unsigned char>(c);
+    if (read_at(fd, &c, 1, offset(t.whole), file) == 1)
+        t.first_torn = static_cast<unsigned char>(c);
     return t;
 }
 
@@ -120,9 +122,9 @@ dbf::Tail DbfFile::look_at_tail(off_t size) {
                              base::get_u32(std::string_view(count, 4), 0), name());
 }
 
-void DbfFile::mend_tail(off_t size, bool repair, const RepairNote& note) {
+bool DbfFile::mend_tail(off_t size, bool repair, const RepairNote& note) {
     dbf::Tail tail = look_at_tail(size);
-    if (!tail.torn()) return;
+    if (!tail.torn()) return false;
     // An append in progress may be half-way: its record and the header are written one after
     // the other. Under the append lock no append is, so what is still torn then is a tear.
     RangeLock appending;
@@ -133,19 +135,27 @@ void DbfFile::mend_tail(off_t size, bool repair, const RepairNote& note) {
                             "append lock not granted: the end of the table could not be "
                             "examined");
             if (note) note(name() + ": " + tail.cause());
-            return;
+            return false;
         }
         appending = held(kLockBase, 1);
         fresh_.after_lock(fd_);
         tail = look_at_tail();
-        if (!tail.torn()) return;
+        if (!tail.torn()) return false;
     }
     if (!repair) {
         if (note) note(name() + ": " + tail.cause());
-        return;
+        return false;
     }
     const auto whole = static_cast<std::uint32_t>(tail.whole);
-    const off_t end = header_length_ + static_cast<off_t>(whole) * record_length_;
+    cut_back_to(whole);
+    if (note)
+        note(name() + ": " + tail.cause() + "; cut back to its last whole record (" +
+             (whole == 0 ? std::string("none is left") : "record " + std::to_string(whole)) + ")");
+    return true;
+}
+
+void DbfFile::cut_back_to(std::uint32_t whole) {
+    const off_t end = end_of(whole);
     head_.set_limit(std::min(head_.limit(), end));
     written();
     cut_at(ops(), fd_, end, name());
@@ -154,12 +164,8 @@ void DbfFile::mend_tail(off_t size, bool repair, const RepairNote& note) {
     head_.set_limit(end + 1);
     write_header(whole);
     sync();
-    known_count_ = whole;
-    own_size_ = -1;
-    header_behind_ = false;
-    if (note)
-        note(name() + ": " + tail.cause() + "; cut back to its last whole record (" +
-             (whole == 0 ? std::string("none is left") : "record " + std::to_string(whole)) + ")");
+    seen_.count = whole;
+    seen_.own_size = -1;
 }
 
 }  // namespace xbase

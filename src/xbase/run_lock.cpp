@@ -9,6 +9,7 @@
 
 #include "base/ascii.h"
 #include "base/monotonic.h"
+#include "base/scope_guard.h"
 #include "xbase/dbf_format.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
@@ -206,13 +207,11 @@ void RunLock::rejoin(int wait_ms) {
 RunLock::Joined RunLock::join_alone() {
     if (!try_lock_range(fd_.get(), kRunLockOffset, 1, LockType::Exclusive, file_)) return {};
     joined_ = exclusive_ = true;
-    try {
-        read_mark();
-    } catch (...) {
+    base::OnFailure let_go([&] {
         unlock_range(fd_.get(), kRunLockOffset, 1);
         joined_ = exclusive_ = false;
-        throw;
-    }
+    });
+    read_mark();
     return {true, mark_ != 0};
 }
 

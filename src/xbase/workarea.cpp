@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/scope_guard.h"
 #include "base/sibling_file.h"
 #include "xbase/error.h"
 #include "xbase/files.h"
@@ -336,13 +337,11 @@ std::vector<NtxFile::Updating> WorkArea::updating(const std::vector<size_t>& whi
 
 std::uint32_t WorkArea::append_taken_back(std::vector<NtxFile::Updating>& updates,
                                           const std::function<std::uint32_t()>& append) {
-    try {
-        return append();
-    } catch (...) {
-        // A failed append is taken back by the table: nothing was written, nothing to repair.
+    // A failed append is taken back by the table: nothing was written, nothing to repair.
+    base::OnFailure unmark([&] {
         for (NtxFile::Updating& u : updates) u.finish();
-        throw;
-    }
+    });
+    return append();
 }
 
 std::uint32_t WorkArea::append_records(const std::vector<std::string>& records) {
@@ -387,25 +386,23 @@ void WorkArea::write_current(const std::string& before) {
     for (size_t i = 0; i < indexes_.size(); ++i)
         if (indexes_[i].key.key(before) != indexes_[i].key.key(buffer_)) moving.push_back(i);
     std::vector<NtxFile::Updating> updates = updating(moving);
-    try {
+    {
+        // A write that failed part-way (a short write on a full disk) may have left part of the
+        // change in the file: the record as it was goes back whole, under the lock still held,
+        // so that no record stays half-changed. The indexes were not touched yet. Should that
+        // fail too, the record is unsure until it is written whole.
+        base::OnFailure put_back([&] {
+            unsure_ = true;
+            dbf_->write(recno_, before);
+            for (NtxFile::Updating& u : updates) u.finish();
+            unsure_ = false;
+        });
         if (unsure_) {
             dbf_->write(recno_, buffer_);
             unsure_ = false;
         } else {
             dbf_->write_changed(recno_, before, buffer_);
         }
-    } catch (...) {
-        // A write that failed part-way (a short write on a full disk) may have left part of the
-        // change in the file: the record as it was goes back whole, under the lock still held,
-        // so that no record stays half-changed. The indexes were not touched yet.
-        try {
-            dbf_->write(recno_, before);
-            unsure_ = false;
-            for (NtxFile::Updating& u : updates) u.finish();
-        } catch (...) {
-            unsure_ = true;
-        }
-        throw;
     }
     remember_change(before, buffer_);
     at_.reset();  // the record's new key is its place now
@@ -422,12 +419,8 @@ void WorkArea::change_current(const char* what, Edit edit) {
         throw Error(ErrorKind::Field, dbf_->name(), std::string("no current record to ") + what);
     std::string before(current());
     edit();
-    try {
-        write_current(before);
-    } catch (...) {
-        buffer_ = before;
-        throw;
-    }
+    base::OnFailure restore([&] { buffer_ = before; });
+    write_current(before);
 }
 
 void WorkArea::replace(const std::vector<std::pair<std::string, Value>>& fields) {
@@ -480,41 +473,51 @@ bool WorkArea::deleted() const {
 
 void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
     if (!sel.rest && !sel.while_cond) {
-        // The whole table: the visiting order does not change the set, so read it in blocks.
-        // Each record is looked at where it lies in the block (a view, not a copy: a mapped
-        // block is the page cache itself, so a record that another copy rewrites meanwhile is
-        // seen as the file holds it at that moment, as a read then would); the conditions and
-        // `take` only read it.
-        struct EndView {
-            WorkArea& a;
-            ~EndView() { a.viewing_ = false; }
-        } end_view{*this};
-        at_.reset();
-        each_record([&](std::uint32_t recno, std::string_view record) {
-            eof_ = false;
-            viewing_ = true;
-            view_ = record;
-            recno_ = recno;
-            if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();
-        });
-        viewing_ = false;
-        set_eof();
+        scan_whole_table(sel, take);
         return;
     }
     if (!sel.rest) go_top();
-    if (order_ == 0) {
-        while (!eof_) {
-            if (sel.while_cond && !sel.while_cond(*this)) break;
-            if (!sel.for_cond || sel.for_cond(*this)) take();
-            skip(1);
-        }
-        return;
+    if (order_ == 0)
+        scan_in_natural_order(sel, take);
+    else
+        scan_in_index_order(sel, take);
+}
+
+void WorkArea::scan_whole_table(const Selection& sel, const std::function<void()>& take) {
+    // The visiting order does not change the set, so the table is read in blocks. Each record
+    // is looked at where it lies in the block (a view, not a copy: a mapped block is the page
+    // cache itself, so a record that another copy rewrites meanwhile is seen as the file holds
+    // it at that moment, as a read then would); the conditions and `take` only read it.
+    struct EndView {
+        WorkArea& a;
+        ~EndView() { a.viewing_ = false; }
+    } end_view{*this};
+    at_.reset();
+    each_record([&](std::uint32_t recno, std::string_view record) {
+        eof_ = false;
+        viewing_ = true;
+        view_ = record;
+        recno_ = recno;
+        if (visible() && (!sel.for_cond || sel.for_cond(*this))) take();
+    });
+    viewing_ = false;
+    set_eof();
+}
+
+void WorkArea::scan_in_natural_order(const Selection& sel, const std::function<void()>& take) {
+    while (!eof_) {
+        if (sel.while_cond && !sel.while_cond(*this)) break;
+        if (!sel.for_cond || sel.for_cond(*this)) take();
+        skip(1);
     }
-    // In index order the entries that follow are read a run at a time, each run under one
-    // index lock, instead of one locked descent per record; and the records of a stretch of the
-    // run whose numbers follow each other in one read, when the first of them is visited
-    // (each is then the record as the file held it a moment before its visit, as a block of a
-    // whole-table pass is).
+}
+
+void WorkArea::scan_in_index_order(const Selection& sel, const std::function<void()>& take) {
+    // The entries that follow are read a run at a time, each run under one index lock, instead
+    // of one locked descent per record; and the records of a stretch of the run whose numbers
+    // follow each other in one read, when the first of them is visited (each is then the
+    // record as the file held it a moment before its visit, as a block of a whole-table pass
+    // is).
     found_ = false;
     bof_ = false;
     NtxFile& ix = index(order_);
@@ -523,9 +526,7 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
     // The runs grow up to the index's limit: a short scan reads little past its end.
     size_t run_length = std::min<size_t>(16, ix.run_limit());
     std::optional<NtxEntry> here = entry_of_current();
-    std::string ahead;  // records read ahead, back to back, from record ahead_first on
-    std::uint32_t ahead_first = 0, ahead_count = 0;
-    const auto rl = static_cast<size_t>(dbf_->record_length());
+    ReadAhead ahead;
     while (!eof_) {
         if (sel.while_cond && !sel.while_cond(*this)) return;
         if (!sel.for_cond || sel.for_cond(*this)) take();
@@ -542,19 +543,24 @@ void WorkArea::scan(const Selection& sel, const std::function<void()>& take) {
             here = run[at++];
             load(here->recno);
             if (eof_) break;
-            const std::uint32_t r = recno_;
-            if (r < ahead_first || r - ahead_first >= ahead_count) {
-                std::uint32_t k = 1;
-                while (at - 1 + k < run.size() && run[at - 1 + k].recno == r + k) ++k;
-                ahead_count = k > 1 ? dbf_->read_run(r, k, ahead) : 0;
-                ahead_first = r;
-            }
-            if (r >= ahead_first && r - ahead_first < ahead_count) {
-                buffer_.assign(ahead, static_cast<size_t>(r - ahead_first) * rl, rl);
-                unread_ = false;
-            }
+            take_from_ahead(ahead, run, at);
             if (visible()) break;
         }
+    }
+}
+
+void WorkArea::take_from_ahead(ReadAhead& ahead, const std::vector<NtxEntry>& run, size_t at) {
+    const std::uint32_t r = recno_;
+    if (!ahead.holds(r)) {
+        std::uint32_t k = 1;
+        while (at - 1 + k < run.size() && run[at - 1 + k].recno == r + k) ++k;
+        ahead.count = k > 1 ? dbf_->read_run(r, k, ahead.records) : 0;
+        ahead.first = r;
+    }
+    if (ahead.holds(r)) {
+        const auto rl = static_cast<size_t>(dbf_->record_length());
+        buffer_.assign(ahead.records, static_cast<size_t>(r - ahead.first) * rl, rl);
+        unread_ = false;
     }
 }
 
@@ -706,20 +712,17 @@ std::uint32_t WorkArea::pack() {
     {
         std::vector<NtxFile::Updating> marks = updating(all_indexes());
         for (Index& ix : indexes_) ix.file->sync();
-        try {
-            n = dbf_->pack();
-        } catch (...) {
-            if (dbf_->record_count() == before) {
-                for (NtxFile::Updating& m : marks) {
-                    try {
-                        m.finish();
-                    } catch (const Error&) {
-                        // This one stays marked and is rebuilt at its next use.
-                    }
+        base::OnFailure unmark([&] {
+            if (dbf_->record_count() != before) return;
+            for (NtxFile::Updating& m : marks) {
+                try {
+                    m.finish();
+                } catch (const Error&) {
+                    // This one stays marked and is rebuilt at its next use.
                 }
             }
-            throw;
-        }
+        });
+        n = dbf_->pack();
     }
     written_.clear();  // the records have new numbers; a pack is not taken back
     reindex();

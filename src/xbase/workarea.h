@@ -271,6 +271,20 @@ class WorkArea {
     void settle_backward();
     void step(int direction);  // one raw step in the active order
     void scan(const Selection& sel, const std::function<void()>& take);
+    // The ways of a scan: the whole table in blocks (file order), from the current record in
+    // natural order, from the current record in index order.
+    void scan_whole_table(const Selection& sel, const std::function<void()>& take);
+    void scan_in_natural_order(const Selection& sel, const std::function<void()>& take);
+    void scan_in_index_order(const Selection& sel, const std::function<void()>& take);
+    // Records of an index-order scan read ahead, back to back, from record `first` on.
+    struct ReadAhead {
+        std::string records;
+        std::uint32_t first = 0, count = 0;
+        bool holds(std::uint32_t r) const { return r >= first && r - first < count; }
+    };
+    // The current record (just visited, entry `at` - 1 of `run`) taken from `ahead`, which
+    // first reads the stretch of the run whose numbers follow on from it when it lacks it.
+    void take_from_ahead(ReadAhead& ahead, const std::vector<NtxEntry>& run, size_t at);
 
     // What was written since it was last kept (see take_back).
     struct Written {
@@ -314,6 +328,13 @@ class WorkArea {
     // Builds the index of `key` into `tmp` from one scan of the table, or, given `into`, into
     // that new open file (`tmp` then names the place it goes, for the sort's scratch file and
     // the errors); returns the number of records scanned.
+    // The ways of build_index: into the copy's own file of that name (an exclusive work table;
+    // false when another handle has it open), built beside and put in place over whatever is
+    // there, or linked in where no index of that name is yet.
+    bool build_own_index(const fs::path& path, const KeyExpression& key, const IndexLayout& layout);
+    void replace_index(const fs::path& path, const KeyExpression& key, const IndexLayout& layout);
+    void link_new_index(const fs::path& path, std::string_view expression, const KeyExpression& key,
+                        const IndexLayout& layout);
     std::uint32_t build_from_scan(const fs::path& tmp, const KeyExpression& key,
                                   const IndexLayout& layout, int into = -1);
     // Records appended since a build's scan of `scanned` records whose keys are not in the

@@ -218,37 +218,51 @@ bool WorkArea::rebuild_beside(const fs::path& path, const KeyExpression& key,
 void WorkArea::build_index(const fs::path& path, std::string_view expression, Existing existing) {
     KeyExpression key = KeyExpression::compile(expression, dbf_->fields(), alias_);
     const IndexLayout layout{key.text(), key.width(), key.decimals(), false};
-    if (existing == Existing::Replace && !durable_ && dbf_->mode() == OpenMode::Exclusive) {
-        const std::string label = path.filename().string();
-        ModeOpen own = claim_own_file(path, dbf_->lock_policy(), label);
-        if (own.fd.valid()) {
-            cut_at(ops(), own.fd.get(), 0, label);
-            build_from_scan(path, key, layout, own.fd.get());
-            attach_checked(path, {},
-                           NtxFile::adopt_built(std::move(own.fd), path, dbf_->lock_policy(),
-                                                own.file_system));
-            return;
-        }
-        if (!own.busy)
-            throw Error(ErrorKind::Open, label,
-                        std::string("cannot create index: ") + std::strerror(own.error), own.error);
-    }
-    if (existing == Existing::Replace) {
-        // Built without a name where the file system allows, and put in place whole.
-        base::SiblingFile built = base::SiblingFile::create_unnamed(path);
-        if (!built.created())
-            throw Error(ErrorKind::Open, path.filename().string(),
-                        std::string("cannot create index: ") + std::strerror(built.error()),
-                        built.error());
-        build_from_scan(path, key, layout, built.fd());
-        const auto durable =
-            durable_ ? base::SiblingFile::Durable::Yes : base::SiblingFile::Durable::No;
-        if (const int err = built.put_in_place(path, durable, ops()); err != 0)
-            throw Error(ErrorKind::Io, path.filename().string(), "cannot put the index in place",
-                        err);
-        attach_index(path);
+    if (existing == Existing::Replace && !durable_ && dbf_->mode() == OpenMode::Exclusive &&
+        build_own_index(path, key, layout))
         return;
+    if (existing == Existing::Replace)
+        replace_index(path, key, layout);
+    else
+        link_new_index(path, expression, key, layout);
+}
+
+bool WorkArea::build_own_index(const fs::path& path, const KeyExpression& key,
+                               const IndexLayout& layout) {
+    const std::string label = path.filename().string();
+    ModeOpen own = claim_own_file(path, dbf_->lock_policy(), label);
+    if (own.fd.valid()) {
+        cut_at(ops(), own.fd.get(), 0, label);
+        build_from_scan(path, key, layout, own.fd.get());
+        attach_checked(
+            path, {},
+            NtxFile::adopt_built(std::move(own.fd), path, dbf_->lock_policy(), own.file_system));
+        return true;
     }
+    if (!own.busy)
+        throw Error(ErrorKind::Open, label,
+                    std::string("cannot create index: ") + std::strerror(own.error), own.error);
+    return false;
+}
+
+void WorkArea::replace_index(const fs::path& path, const KeyExpression& key,
+                             const IndexLayout& layout) {
+    // Built without a name where the file system allows, and put in place whole.
+    base::SiblingFile built = base::SiblingFile::create_unnamed(path);
+    if (!built.created())
+        throw Error(ErrorKind::Open, path.filename().string(),
+                    std::string("cannot create index: ") + std::strerror(built.error()),
+                    built.error());
+    build_from_scan(path, key, layout, built.fd());
+    const auto durable =
+        durable_ ? base::SiblingFile::Durable::Yes : base::SiblingFile::Durable::No;
+    if (const int err = built.put_in_place(path, durable, ops()); err != 0)
+        throw Error(ErrorKind::Io, path.filename().string(), "cannot put the index in place", err);
+    attach_index(path);
+}
+
+void WorkArea::link_new_index(const fs::path& path, std::string_view expression,
+                              const KeyExpression& key, const IndexLayout& layout) {
     base::SiblingFile tmp = beside_index(path);
     const std::uint32_t scanned = build_from_scan(tmp.path(), key, layout);
     // link() puts the file in place only when the name is free, in one step: whoever comes

@@ -217,6 +217,31 @@ TEST(DbfFormat, PackRemovesDeletedRecordsInOrder) {
     EXPECT_EQ(b.back(), '\x1A');
 }
 
+TEST(DbfFormat, PackKeepsARecordWhoseFlagIsNeitherLiveNorDeleted) {
+    // Such a record in the middle of a table is no torn end and counts as not deleted; packed
+    // to the end of the table it must still be there after the next open.
+    TempDir dir;
+    const fs::path p = make_sample(dir, "T.DBF", 3);
+    {
+        auto t = DbfFile::open(p, OpenMode::Shared, LockPolicy::once());
+        t->write_flag(2, '`');
+        t->write_flag(3, kDeletedFlag);
+    }
+    {
+        auto t = DbfFile::open(p, OpenMode::Exclusive, LockPolicy::once());
+        EXPECT_EQ(t->pack(), 2u);
+    }
+    std::string told;
+    auto t = DbfFile::open(p, OpenMode::Shared, LockPolicy::once(), true,
+                           [&](const std::string& note) { told += note; });
+    EXPECT_EQ(told, "");
+    ASSERT_EQ(t->record_count(), 2u);
+    std::string rec;
+    t->read(2, rec);
+    EXPECT_EQ(rec[0], kLiveFlag);
+    EXPECT_EQ(rec.substr(1, 2), "R2");
+}
+
 TEST(DbfFormat, CreateRejectsInvalidStructures) {
     using F = FieldType;
     const std::vector<std::vector<FieldSpec>> bad = {
