@@ -130,7 +130,7 @@ std::vector<Ghost> find_ghosts(xbase::Workspace& ws, const std::filesystem::path
 
 std::vector<std::string> ghosts(xbase::Workspace& ws, const std::filesystem::path& run_table) {
     std::vector<std::string> keys;
-    for (Ghost& g : find_ghosts(ws, run_table)) keys.push_back(std::move(g.key));
+    for (Ghost& ghost : find_ghosts(ws, run_table)) keys.push_back(std::move(ghost.key));
     return keys;
 }
 
@@ -148,23 +148,24 @@ int sign_off_ghosts(xbase::Workspace& ws, const std::filesystem::path& run_table
     const xbase::Workspace::Saved saved = ws.save();
     xbase::WorkArea& users = ws.select(kUsers.alias);
     int signed_off = 0;
-    for (const Ghost& g : found) {
+    for (const Ghost& ghost : found) {
         // Tested again under the lock: the copy may have signed off meanwhile, or a copy signed
         // on under the name (it holds the presence before it marks the user online).
         Wanted wanted;
         wanted.marked_is_gone = false;
         wanted.still_wanted = [&] {
             return base::trim(users.text(user::WONLINE)) == "Y" &&
-                   base::trim(users.text(user::USERNAME)) == g.key &&
-                   !xbase::RunLock::present(run_table, g.key);
+                   base::trim(users.text(user::USERNAME)) == ghost.key &&
+                   !xbase::RunLock::present(run_table, ghost.key);
         };
         if (change_user(
-                users, g.recno, [&] { users.replace(user::WONLINE, "N"); }, wanted) != Change::Made)
+                users, ghost.recno, [&] { users.replace(user::WONLINE, "N"); }, wanted) !=
+            Change::Made)
             continue;
         ++signed_off;
         if (note)
-            note(users.dbf().name() + ": " + g.key +
-                 " was marked online, but no copy of the program is signed on as " + g.key +
+            note(users.dbf().name() + ": " + ghost.key +
+                 " was marked online, but no copy of the program is signed on as " + ghost.key +
                  "; marked not online");
     }
     ws.restore(saved);
