@@ -12,6 +12,7 @@
 
 #include "base/coding.h"
 #include "base/monotonic.h"
+#include "base/scope_guard.h"
 #include "xbase/error.h"
 #include "xbase/io.h"
 #include "xbase/lock.h"
@@ -247,15 +248,15 @@ void Store::refresh(const struct stat& open_now, std::uint16_t version) {
         const bool recent = base::monotonic_ns() - last_look_ns_ < kTrustNs;
         std::string b;
         ntx::Header h;
-        try {
+        {
+            base::OnFailure distrust([this] {
+                ++epoch_;
+                journal_in_step_ = false;
+            });
             pread_all(b, 0, kPage);
             h = ntx::decode_header(b, file_);
             if (h.key_size != header_.key_size || h.max_keys != header_.max_keys)
                 throw Error(ErrorKind::Format, file_, "index layout changed while open");
-        } catch (...) {
-            ++epoch_;
-            journal_in_step_ = false;
-            throw;
         }
         if (!follow_journal(b, version, seen && recent)) ++epoch_;
         header_ = h;
@@ -332,14 +333,10 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
 void Store::rewrite_from(const std::filesystem::path& built) {
     dirty_ = false;
     unpushed_ = true;
-    try {
-        ntx::rewrite_from(policy_.file_ops(), fd_.get(), file_, built,
-                          static_cast<std::uint16_t>(header_.version + 1));
-    } catch (...) {
-        forget();
-        throw;
-    }
+    // Whether the rewrite ends whole or part-way, nothing cached of the old file is trusted.
     forget();
+    ntx::rewrite_from(policy_.file_ops(), fd_.get(), file_, built,
+                      static_cast<std::uint16_t>(header_.version + 1));
 }
 
 void Store::make_room() {
@@ -480,29 +477,25 @@ void Store::take_lock(LockType type) {
                     type == LockType::Shared ? "index lock (shared) not granted"
                                              : "index lock (exclusive) not granted");
     lock_held_ = true;
-    try {
-        dirty_ = false;
-        fresh_.after_lock(fd_.get());
-        std::uint16_t version = read_version();
-        if (unchanged_since_last_look(version)) {
-            check_offset(header_.root, "root page");
-            locked_version_ = header_.version;
-            return;
-        }
-        // A live index is rebuilt in its own file with the counter moved on, and a new file is
-        // renamed over an index only where no other handle has it open; so while the stamp is
-        // the one seen last the path still names this file: no need to look it up again.
-        struct stat open_now {};
-        status(open_now);
-        if (!stamp_valid_ || !stamp_.matches(stamp_of(open_now, version))) {
-            if (follow_replacement(type, open_now)) version = read_version();
-        }
-        refresh(open_now, version);
+    base::OnFailure unlock([this] { release_lock(); });
+    dirty_ = false;
+    fresh_.after_lock(fd_.get());
+    std::uint16_t version = read_version();
+    if (unchanged_since_last_look(version)) {
+        check_offset(header_.root, "root page");
         locked_version_ = header_.version;
-    } catch (...) {
-        release_lock();
-        throw;
+        return;
     }
+    // A live index is rebuilt in its own file with the counter moved on, and a new file is
+    // renamed over an index only where no other handle has it open; so while the stamp is
+    // the one seen last the path still names this file: no need to look it up again.
+    struct stat open_now {};
+    status(open_now);
+    if (!stamp_valid_ || !stamp_.matches(stamp_of(open_now, version))) {
+        if (follow_replacement(type, open_now)) version = read_version();
+    }
+    refresh(open_now, version);
+    locked_version_ = header_.version;
 }
 
 std::string Store::mark_reason() const {
@@ -517,11 +510,9 @@ void Store::acquire(LockType type, Marked marked) {
     if (!repair_ || repairing_)
         throw Error(ErrorKind::Unfinished, file_, why + "; it may be damaged: rebuild it");
     repairing_ = true;
-    try {
+    {
+        base::OnFailure not_repairing([this] { repairing_ = false; });
         repair_(why);
-    } catch (...) {
-        repairing_ = false;
-        throw;
     }
     repairing_ = false;
     take_lock(type);
@@ -598,7 +589,11 @@ void Store::mark_damaged() {
 void Store::begin_update() {
     if (in_update_) throw Error(ErrorKind::Field, file_, "an update of this index is under way");
     acquire(LockType::Exclusive, Marked::Refuse);
-    try {
+    {
+        base::OnFailure unlock([this] {
+            stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
+            release_lock();
+        });
         // The mark and the counter moved on, in one write before the first byte of the change:
         // every other handle, also one that goes by the counter alone, reads the header again
         // at its next operation, and so finds the mark when this copy stops part-way.
@@ -607,10 +602,6 @@ void Store::begin_update() {
         header_.updating_pid = pid_;
         const std::string b = header_commit(true);
         write_header(b, 2);
-    } catch (...) {
-        stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
-        release_lock();
-        throw;
     }
     in_update_ = true;
     bracket_dirty_ = false;
@@ -637,7 +628,11 @@ void Store::end_update(bool finished) {
     const bool wrote = bracket_dirty_ || dirty_;
     bracket_dirty_ = false;
     dirty_ = false;
-    try {
+    {
+        base::OnFailure unlock([this] {
+            forget();
+            release_lock();
+        });
         if (finished) journal_commit();
         if (wrote) {
             // Root, free list and the mark in one write (the counter moved when the mark was
@@ -653,10 +648,6 @@ void Store::end_update(bool finished) {
             header_.updating = false;
             own_stamp();
         }
-    } catch (...) {
-        forget();
-        release_lock();
-        throw;
     }
     if (!finished) forget();
     release_lock();
