@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -176,7 +177,7 @@ bool Store::unchanged_since_last_look(std::uint16_t version) const {
 }
 
 bool Store::cache_current() {
-    if (in_update_ || header_.updating) return false;
+    if (header_.updating) return false;
     if (exclusive_and_known()) return true;
     // The counter is looked at in the mapped header (a memory copy), or on a network file
     // system asked of the server (one read, the client's cached page of it dropped first).
@@ -350,7 +351,7 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
     auto it = cache_.find(offset);
     if (it != cache_.end() && it->second->epoch == epoch_ && !it->second->taken)
         return {it->second, &it->second->page};
-    if (cache_only_) throw NotCached{};
+    if (state_ == State::CacheRead) throw NotCached{};
     auto fresh = std::make_shared<Cached>();
     try {
         check_offset(offset, "index page");
@@ -507,14 +508,12 @@ void Store::acquire(LockType type, Marked marked) {
     if (!header_.updating || marked == Marked::Accept) return;
     const std::string why = mark_reason();
     release_lock();
-    if (!repair_ || repairing_)
+    if (!repair_ || state_ == State::Repairing)
         throw Error(ErrorKind::Unfinished, file_, why + "; it may be damaged: rebuild it");
-    repairing_ = true;
     {
-        base::OnFailure not_repairing([this] { repairing_ = false; });
+        InState repairing(*this, State::Repairing);
         repair_(why);
     }
-    repairing_ = false;
     take_lock(type);
     if (header_.updating) {
         release_lock();
@@ -522,20 +521,25 @@ void Store::acquire(LockType type, Marked marked) {
     }
 }
 
-Store::Op::Op(Store& impl, LockType type, Marked marked) : impl_(impl), type_(type) {
-    if (impl_.in_update_) {
-        nested_ = true;
+Store::Op::Op(Store& impl, LockType type, Marked marked)
+    : impl_(impl), type_(type), outer_(impl.state_) {
+    impl_.assert_state({State::Idle, State::Repairing, State::Bracket});
+    if (outer_ == State::Bracket) {
+        impl_.state_ = State::BracketOp;
         impl_.dirty_ = false;
         return;
     }
     impl_.acquire(type, marked);
+    impl_.state_ = type == LockType::Shared ? State::Shared : State::Exclusive;
+    impl_.assert_state({State::Shared, State::Exclusive});
 }
 
 void Store::Op::commit() {
+    impl_.assert_state({State::Shared, State::Exclusive, State::BracketOp});
     done_ = true;
     if (type_ != LockType::Exclusive || !impl_.dirty_) return;
     impl_.dirty_ = false;
-    if (impl_.in_update_) {
+    if (outer_ == State::Bracket) {
         // Inside a bracket the pages are written; its end writes the header once, with the
         // cleared mark.
         impl_.bracket_dirty_ = true;
@@ -553,6 +557,7 @@ void Store::Op::commit() {
 }
 
 Store::Op::~Op() {
+    impl_.assert_state({State::Shared, State::Exclusive, State::BracketOp});
     if (!done_ && impl_.dirty_) {
         // Ended by an exception half-way: publish what was written, and trust nothing cached.
         try {
@@ -561,7 +566,8 @@ Store::Op::~Op() {
         }
         impl_.forget();
     }
-    if (nested_) return;  // a damaged page leaves the bracket unfinished (end_update)
+    impl_.state_ = outer_;
+    if (outer_ == State::Bracket) return;  // a damaged page leaves the bracket unfinished
     impl_.release_lock();
     if (impl_.damaged_) impl_.mark_damaged();
 }
@@ -587,7 +593,8 @@ void Store::mark_damaged() {
 }
 
 void Store::begin_update() {
-    if (in_update_) throw Error(ErrorKind::Field, file_, "an update of this index is under way");
+    if (in_bracket()) throw Error(ErrorKind::Field, file_, "an update of this index is under way");
+    assert_state({State::Idle});
     acquire(LockType::Exclusive, Marked::Refuse);
     {
         base::OnFailure unlock([this] {
@@ -603,8 +610,9 @@ void Store::begin_update() {
         const std::string b = header_commit(true);
         write_header(b, 2);
     }
-    in_update_ = true;
+    state_ = State::Bracket;
     bracket_dirty_ = false;
+    assert_state({State::Bracket});
 }
 
 std::string Store::header_commit(bool marked) const {
@@ -619,8 +627,9 @@ std::string Store::header_commit(bool marked) const {
 }
 
 void Store::end_update(bool finished) {
-    if (!in_update_) return;
-    in_update_ = false;
+    if (!in_bracket()) return;
+    assert_state({State::Bracket});
+    state_ = State::Idle;
     if (damaged_) {
         damaged_ = false;
         finished = false;
@@ -652,5 +661,28 @@ void Store::end_update(bool finished) {
     if (!finished) forget();
     release_lock();
 }
+
+#ifndef NDEBUG
+void Store::assert_state(std::initializer_list<State> allowed) const {
+    assert(std::find(allowed.begin(), allowed.end(), state_) != allowed.end());
+    switch (state_) {
+        case State::Idle:
+        case State::CacheRead:
+        case State::Repairing:
+            assert(!lock_held_);
+            break;
+        case State::Bracket:
+        case State::BracketOp:
+            assert(lock_held_ || mode_ == OpenMode::Exclusive);
+            assert(header_.updating);
+            break;
+        case State::Shared:
+        case State::Exclusive:
+            // A handle that has the file to itself may have no need of the lock.
+            assert(lock_held_ || mode_ == OpenMode::Exclusive);
+            break;
+    }
+}
+#endif
 
 }  // namespace xbase::ntx

@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,18 @@ class Store {
     // Whether an Op accepts an index left marked (opening it, replacing it) or not.
     enum class Marked { Refuse, Accept };
 
+    // What the handle is doing. An Op and a cache read return the handle to the state they
+    // began in; the repair hook and the bracket are entered from Idle.
+    enum class State {
+        Idle,       // no operation under way, no lock held
+        CacheRead,  // read() answering from the cached pages alone, without the lock
+        Shared,     // an Op with the shared lock (none taken when exclusive_and_known)
+        Exclusive,  // an Op with the exclusive lock (the same)
+        Bracket,    // an update bracket between its Ops, the exclusive lock held
+        BracketOp,  // an Op inside the bracket, on the bracket's lock
+        Repairing,  // the repair hook running, no lock held; its Ops come back here
+    };
+
     class Op {
       public:
         Op(Store& impl, LockType type, Marked marked = Marked::Refuse);
@@ -90,7 +103,7 @@ class Store {
       private:
         Store& impl_;
         LockType type_;
-        bool nested_ = false;  // inside an update bracket, whose lock it uses
+        State outer_;  // the state the Op began in and returns the handle to
         bool done_ = false;
     };
 
@@ -106,6 +119,7 @@ class Store {
     // shared Op.
     template <class Body>
     auto read(Body&& body) -> decltype(body()) {
+        assert_state({State::Idle, State::Repairing, State::Bracket});
         if (cache_current()) {
             CacheOnly only(*this);
             try {
@@ -124,7 +138,7 @@ class Store {
     // the next Op of any copy to repair. Both release the lock.
     void begin_update();
     void end_update(bool finished);
-    bool updating() const { return in_update_; }
+    bool updating() const { return in_bracket(); }
 
     // Rebuilds the index from its table and writes it in; given the reason it was called.
     void set_repair(std::function<void(const std::string& why)> repair) {
@@ -193,13 +207,26 @@ class Store {
 
   private:
     struct NotCached {};  // a page that read() must not take from the file
-    struct CacheOnly {
-        explicit CacheOnly(Store& s) : s_(s) { s_.cache_only_ = true; }
-        ~CacheOnly() { s_.cache_only_ = false; }
-        CacheOnly(const CacheOnly&) = delete;
-        CacheOnly& operator=(const CacheOnly&) = delete;
+    // Puts the handle in `state` for its scope and back in the one it was in after.
+    struct InState {
+        InState(Store& s, State state) : s_(s), outer_(s.state_) { s_.state_ = state; }
+        ~InState() { s_.state_ = outer_; }
+        InState(const InState&) = delete;
+        InState& operator=(const InState&) = delete;
         Store& s_;
+        State outer_;
     };
+    struct CacheOnly : InState {
+        explicit CacheOnly(Store& s) : InState(s, State::CacheRead) {}
+    };
+    bool in_bracket() const { return state_ == State::Bracket || state_ == State::BracketOp; }
+    // Checks, in the test build, that the handle is in one of `allowed` and that what its state
+    // implies of the lock and the header holds (the invariants above); nothing otherwise.
+#ifdef NDEBUG
+    void assert_state(std::initializer_list<State>) const {}
+#else
+    void assert_state(std::initializer_list<State> allowed) const;
+#endif
     // Whether the cached pages are the file's, looked at in the mapped header (see read()).
     bool cache_current();
 
@@ -293,12 +320,10 @@ class Store {
     std::string raw_header_;      // page 0 as last read, with this handle's own header writes
     std::uint32_t pid_ = 0;       // the process id the mark carries
     bool bracket_dirty_ = false;  // pages written inside the bracket: its end commits them
-    bool in_update_ = false;
-    bool repairing_ = false;
+    State state_ = State::Idle;
     bool mark_damage_ = false;
-    bool damaged_ = false;     // a page failed its checks during the current Op
-    bool cache_only_ = false;  // inside read() without the lock
-    void mark_damaged();       // sets the mark under the exclusive lock, best effort
+    bool damaged_ = false;  // a page failed its checks during the current Op
+    void mark_damaged();    // sets the mark under the exclusive lock, best effort
     std::function<void(const std::string&)> repair_;
 };
 
