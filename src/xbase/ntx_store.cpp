@@ -55,15 +55,24 @@ base::UniqueFd open_index_fd(const std::string& file, OpenMode mode, const LockP
     return std::move(opened.fd);
 }
 
+namespace {
+
+LockPolicy on_kind(LockPolicy policy, FileSystem file_system) {
+    policy.file_system = file_system;
+    return policy;
+}
+
+}  // namespace
+
 Store::Store(std::string file, base::UniqueFd fd, const ntx::Header& h, LockPolicy policy,
-             FileSystem file_system)
+             FileSystem file_system, OpenMode mode)
     : file_(std::move(file)),
+      policy_(on_kind(policy, file_system)),
+      fresh_{file_system == FileSystem::Network},
+      mode_(mode),
+      pid_(static_cast<std::uint32_t>(::getpid())),
       fd_(std::move(fd)),
-      header_(h),
-      policy_(policy),
-      pid_(static_cast<std::uint32_t>(::getpid())) {
-    policy_.file_system = file_system;
-    fresh_.network = file_system == FileSystem::Network;
+      header_(h) {
     map_header();
 }
 

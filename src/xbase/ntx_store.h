@@ -72,7 +72,7 @@ base::UniqueFd open_index_fd(const std::string& file, OpenMode mode, const LockP
 class Store {
   public:
     Store(std::string file, base::UniqueFd fd, const Header& h, LockPolicy policy,
-          FileSystem file_system);
+          FileSystem file_system, OpenMode mode);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -155,7 +155,6 @@ class Store {
     void sync_in(SyncBatch& batch) {
         if (unsynced_) batch.add(fd_.get(), file_, [this] { unsynced_ = false; });
     }
-    void set_open_mode(OpenMode mode) { mode_ = mode; }
     // Whether a page that fails its checks marks the index as being updated, so that the next
     // use of it (by any copy) rebuilds it. Off by default: a check changes nothing.
     void set_mark_damage(bool on) { mark_damage_ = on; }
@@ -280,16 +279,22 @@ class Store {
     // take no lock and ask nothing of the file.
     bool exclusive_and_known() const;
 
-    std::string file_;
+    // Constant after construction.
+    const std::string file_;
+    const LockPolicy policy_;  // file_system set to the kind the handle is on
+    const Freshness fresh_;    // of that kind
+    const OpenMode mode_;
+    const std::uint32_t pid_;  // the process id the mark carries
+    // Set by the owner after opening, before the first operation that needs them.
+    bool mark_damage_ = false;
+    std::function<void(const std::string&)> repair_;
+
     base::UniqueFd fd_;
     HeadMap head_;  // the header page, on a local file system
     ntx::Header header_;
-    LockPolicy policy_;
-    LockTurns turns_;  // the index lock's requests
-    Freshness fresh_;
+    LockTurns turns_;        // the index lock's requests
     bool unpushed_ = false;  // written since the last push to the server
     bool unsynced_ = false;  // written since the last sync
-    OpenMode mode_ = OpenMode::Shared;
     off_t size_ = 0;
     bool dirty_ = false;
     bool stamp_valid_ = false;
@@ -318,13 +323,10 @@ class Store {
     std::unordered_map<std::uint32_t, std::shared_ptr<Cached>> cache_;
     std::uint64_t epoch_ = 1;     // moves whenever the file may have changed under the cache
     std::string raw_header_;      // page 0 as last read, with this handle's own header writes
-    std::uint32_t pid_ = 0;       // the process id the mark carries
     bool bracket_dirty_ = false;  // pages written inside the bracket: its end commits them
     State state_ = State::Idle;
-    bool mark_damage_ = false;
     bool damaged_ = false;  // a page failed its checks during the current Op
     void mark_damaged();    // sets the mark under the exclusive lock, best effort
-    std::function<void(const std::string&)> repair_;
 };
 
 }  // namespace ntx
