@@ -149,14 +149,13 @@ void Store::own_stamp() {
     if (fresh_.network && mode_ != OpenMode::Exclusive) {
         struct stat st {};
         status(st);
-        stamp_ = {header_.version, st.st_size, st.st_mtim, false};
+        cache_.stamp = Stamp{header_.version, st.st_size, st.st_mtim, false};
         size_ = st.st_size;
     } else {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
-        stamp_ = {header_.version, size_, now, true};
+        cache_.stamp = Stamp{header_.version, size_, now, true};
     }
-    stamp_valid_ = true;
 }
 
 bool Store::Stamp::matches(const Stamp& now) const {
@@ -181,8 +180,8 @@ bool Store::unchanged_since_last_look(std::uint16_t version) const {
     // than a second even at 5 us each (a round trip over loopback takes tens), so there the
     // counter alone tells within kNetworkTrustNs. Beyond it the full stamp decides.
     const std::int64_t trust = fresh_.network ? kNetworkTrustNs : kTrustNs;
-    return stamp_valid_ && version == stamp_.version &&
-           base::monotonic_ns() - last_look_ns_ < trust;
+    return cache_.stamp && version == cache_.stamp->version &&
+           base::monotonic_ns() - cache_.last_look_ns < trust;
 }
 
 bool Store::cache_current() {
@@ -196,7 +195,7 @@ bool Store::cache_current() {
         return false;
     if (!unchanged_since_last_look(read_version())) return false;
     // The counter was the one last seen at this look too: the next one is measured from it.
-    last_look_ns_ = base::monotonic_ns();
+    cache_.last_look_ns = base::monotonic_ns();
     return true;
 }
 
@@ -207,22 +206,21 @@ void Store::release_lock() {
     }
     if (lock_held_) unlock_range(fd_.get(), kLockBase, 1);
     lock_held_ = false;
-    last_look_ns_ = base::monotonic_ns();
+    cache_.last_look_ns = base::monotonic_ns();
 }
 
 void Store::trust_built(std::string page0) {
     struct stat st {};
     status(st);
     raw_header_ = std::move(page0);
-    stamp_ = stamp_of(st, header_.version);
+    cache_.stamp = stamp_of(st, header_.version);
     size_ = st.st_size;
-    stamp_valid_ = true;
     check_offset(header_.root, "root page");
-    last_look_ns_ = base::monotonic_ns();
+    cache_.last_look_ns = base::monotonic_ns();
 }
 
 bool Store::exclusive_and_known() const {
-    return mode_ == OpenMode::Exclusive && stamp_valid_;
+    return mode_ == OpenMode::Exclusive && cache_.stamp.has_value();
 }
 
 void Store::check_offset(std::uint32_t offset, const char* what) const {
@@ -251,47 +249,46 @@ void Store::refresh(const struct stat& open_now, std::uint16_t version) {
     if (now.size < kPage)
         throw Error(ErrorKind::Format, file_,
                     "file too short for an index header (" + std::to_string(now.size) + " bytes)");
-    if (!stamp_valid_ || !stamp_.matches(now)) {
+    if (!cache_.stamp || !cache_.stamp->matches(now)) {
         // Unless the journal tells which pages changed, every cached page is compared with the
         // file at its next use.
-        const bool seen = stamp_valid_;
-        const bool recent = base::monotonic_ns() - last_look_ns_ < kTrustNs;
+        const bool seen = cache_.stamp.has_value();
+        const bool recent = base::monotonic_ns() - cache_.last_look_ns < kTrustNs;
         std::string b;
         ntx::Header h;
         {
             base::OnFailure distrust([this] {
-                ++epoch_;
-                journal_in_step_ = false;
+                ++cache_.epoch;
+                cache_.journal_in_step = false;
             });
             pread_all(b, 0, kPage);
             h = ntx::decode_header(b, file_);
             if (h.key_size != header_.key_size || h.max_keys != header_.max_keys)
                 throw Error(ErrorKind::Format, file_, "index layout changed while open");
         }
-        if (!follow_journal(b, version, seen && recent)) ++epoch_;
+        if (!follow_journal(b, version, seen && recent)) ++cache_.epoch;
         header_ = h;
         raw_header_ = std::move(b);
-        stamp_valid_ = true;
     }
-    stamp_ = now;  // the file's own time from here on
+    cache_.stamp = now;  // the file's own time from here on
     size_ = now.size;
     check_offset(header_.root, "root page");
 }
 
 bool Store::follow_journal(std::string_view page0, std::uint16_t version, bool trusted) {
     const ntx::JournalState now = ntx::journal_state(page0);
-    const bool was_in_step = journal_in_step_;
-    const std::uint32_t seen = journal_seq_;
-    journal_in_step_ = head_.mapped() && now.in_step(version);
-    journal_seq_ = now.seq;
+    const bool was_in_step = cache_.journal_in_step;
+    const std::uint32_t seen = cache_.journal_seq;
+    cache_.journal_in_step = head_.mapped() && now.in_step(version);
+    cache_.journal_seq = now.seq;
     // The sequence number seen then ties the cache to the file only when both looks were in
     // step, and the last one so recent that the counter cannot have gone round since (as in
     // unchanged_since_last_look): a program that does not keep the journal would otherwise
     // have to move the counter round to a value in step again unseen.
-    if (!trusted || !was_in_step || !journal_in_step_) return false;
+    if (!trusted || !was_in_step || !cache_.journal_in_step) return false;
     const auto pages = ntx::journal_changes(page0, seen, now.seq);
     if (!pages) return false;
-    for (std::uint32_t p : *pages) cache_.erase(p);
+    for (std::uint32_t p : *pages) cache_.pages.erase(p);
     return true;
 }
 
@@ -299,15 +296,15 @@ void Store::journal_commit() {
     if (!head_.mapped()) return;
     const auto span = static_cast<std::uint16_t>(header_.version - locked_version_);
     const std::uint32_t seq =
-        ntx::journal_next(journal_in_step_, journal_seq_, span, header_.version);
-    if (journal_in_step_)
-        write_header(ntx::journal_entry(journal_seq_, seq, written_, written_many_),
-                     ntx::journal_slot(journal_seq_));
+        ntx::journal_next(cache_.journal_in_step, cache_.journal_seq, span, header_.version);
+    if (cache_.journal_in_step)
+        write_header(ntx::journal_entry(cache_.journal_seq, seq, written_, written_many_),
+                     ntx::journal_slot(cache_.journal_seq));
     // The entry is whole before the sequence number that leads to it is there.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     write_header(ntx::journal_head(seq), ntx::kJournalOffset);
-    journal_seq_ = seq;
-    journal_in_step_ = true;  // once the counter that follows is written
+    cache_.journal_seq = seq;
+    cache_.journal_in_step = true;  // once the counter that follows is written
 }
 
 void Store::note_written(std::uint32_t offset) {
@@ -333,8 +330,8 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
     head_ = HeadMap();  // before the old descriptor goes: the mapping holds its file too
     fd_ = std::move(fd);
     map_header();
-    cache_.clear();  // pages of another file
-    stamp_valid_ = false;
+    cache_.pages.clear();  // pages of another file
+    cache_.stamp.reset();
     fresh_.after_lock(fd_.get());
     status(open_now);
     return true;
@@ -350,15 +347,15 @@ void Store::rewrite_from(const std::filesystem::path& built) {
 }
 
 void Store::make_room() {
-    if (cache_.size() < kCacheLimit) return;
-    std::erase_if(cache_,
+    if (cache_.pages.size() < kCacheLimit) return;
+    std::erase_if(cache_.pages,
                   [](const auto& kv) { return kv.second->taken || kv.second->page.leaf(); });
-    if (cache_.size() >= kCacheLimit / 4 * 3) cache_.clear();
+    if (cache_.pages.size() >= kCacheLimit / 4 * 3) cache_.pages.clear();
 }
 
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
-    auto it = cache_.find(offset);
-    if (it != cache_.end() && it->second->epoch == epoch_ && !it->second->taken)
+    auto it = cache_.pages.find(offset);
+    if (it != cache_.pages.end() && it->second->epoch == cache_.epoch && !it->second->taken)
         return {it->second, &it->second->page};
     if (state_ == State::CacheRead) throw NotCached{};
     auto fresh = std::make_shared<Cached>();
@@ -367,10 +364,10 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
         std::string b;
         pread_all(b, offset, kPage);
         ++pages_read_;
-        if (it != cache_.end() && !it->second->taken &&
+        if (it != cache_.pages.end() && !it->second->taken &&
             ntx::encode_page(it->second->page, header_) == b) {
             // Unchanged since it was decoded: another copy's update left this page alone.
-            it->second->epoch = epoch_;
+            it->second->epoch = cache_.epoch;
             return {it->second, &it->second->page};
         }
         fresh->page = ntx::decode_page(b, header_, offset, file_);
@@ -380,21 +377,21 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
         throw Error(ErrorKind::Corrupt, file_,
                     e.detail() + "; the index is marked to be rebuilt at its next use");
     }
-    fresh->epoch = epoch_;
-    if (it != cache_.end()) {
+    fresh->epoch = cache_.epoch;
+    if (it != cache_.pages.end()) {
         it->second = fresh;
     } else {
         make_room();
-        cache_.emplace(offset, fresh);
+        cache_.pages.emplace(offset, fresh);
     }
     return {fresh, &fresh->page};
 }
 
 ntx::Page Store::page_to_change(std::uint32_t offset) {
     const std::shared_ptr<const ntx::Page> p = page(offset);
-    auto it = cache_.find(offset);
+    auto it = cache_.pages.find(offset);
     // Held by the cache and by `p` only: no descent is looking at it.
-    if (it == cache_.end() || it->second.use_count() != 2) return *p;
+    if (it == cache_.pages.end() || it->second.use_count() != 2) return *p;
     it->second->taken = true;
     return std::move(it->second->page);
 }
@@ -408,24 +405,24 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
     p.fit();
-    auto it = cache_.find(offset);
-    if (it != cache_.end() && it->second.use_count() == 1) {
+    auto it = cache_.pages.find(offset);
+    if (it != cache_.pages.end() && it->second.use_count() == 1) {
         // The slot the page was taken from, or one nothing looks at: filled in place.
         Cached& c = *it->second;
         c.page = std::move(p);
-        c.epoch = epoch_;
+        c.epoch = cache_.epoch;
         c.taken = false;
         return;
     }
     auto c = std::make_shared<Cached>();
     c->page = std::move(p);
-    c->epoch = epoch_;
-    if (it != cache_.end()) {
+    c->epoch = cache_.epoch;
+    if (it != cache_.pages.end()) {
         it->second = std::move(c);
         return;
     }
     make_room();
-    cache_.emplace(offset, std::move(c));
+    cache_.pages.emplace(offset, std::move(c));
 }
 
 std::uint32_t Store::allocate() {
@@ -442,7 +439,7 @@ std::uint32_t Store::allocate() {
                                          static_cast<off_t>(next) + kPage <= size_);
             if (p.count() == 0 && next_ok) {
                 header_.free_page = next;
-                cache_.erase(f);
+                cache_.pages.erase(f);
                 return f;
             }
         } catch (const Error& e) {
@@ -460,7 +457,7 @@ void Store::release(std::uint32_t offset) {
     ntx::Page p(header_.key_size);
     p.children.push_back(header_.free_page);
     write_page(offset, std::move(p));
-    cache_.erase(offset);
+    cache_.pages.erase(offset);
     header_.free_page = offset;
 }
 
@@ -501,7 +498,7 @@ void Store::take_lock(LockType type) {
     // the one seen last the path still names this file: no need to look it up again.
     struct stat open_now {};
     status(open_now);
-    if (!stamp_valid_ || !stamp_.matches(stamp_of(open_now, version))) {
+    if (!cache_.stamp || !cache_.stamp->matches(stamp_of(open_now, version))) {
         if (follow_replacement(type, open_now)) version = read_version();
     }
     refresh(open_now, version);
@@ -607,7 +604,7 @@ void Store::begin_update() {
     acquire(LockType::Exclusive, Marked::Refuse);
     {
         base::OnFailure unlock([this] {
-            stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
+            cache_.stamp.reset();  // the mark may be part-written: the next Op reads it afresh
             release_lock();
         });
         // The mark and the counter moved on, in one write before the first byte of the change:

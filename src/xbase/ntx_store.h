@@ -48,6 +48,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -184,9 +185,9 @@ class Store {
     void trust_built(std::string page0);
     // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
     void forget() {
-        stamp_valid_ = false;
-        journal_in_step_ = false;
-        ++epoch_;
+        cache_.stamp.reset();
+        cache_.journal_in_step = false;
+        ++cache_.epoch;
     }
     // Key pages this handle has read from the file (not found current in its cache).
     std::uint64_t pages_read() const { return pages_read_; }
@@ -297,20 +298,13 @@ class Store {
     bool unsynced_ = false;  // written since the last sync
     off_t size_ = 0;
     bool dirty_ = false;
-    bool stamp_valid_ = false;
-    Stamp stamp_;
-    std::int64_t last_look_ns_ = 0;  // monotonic time the lock was last released
-    // The journal as this handle last saw the header: its sequence number, and whether that was
-    // in step with the counter (then the cache was current at that sequence number).
-    bool journal_in_step_ = false;
-    std::uint32_t journal_seq_ = 0;
     std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
     bool lock_held_ = false;            // the index lock is taken (not implied by the mode)
     // Pages written since the exclusive lock was taken, for the journal entry.
     std::vector<std::uint32_t> written_;
     bool written_many_ = false;
     std::uint64_t pages_read_ = 0;
-    // A decoded page, trusted without a read while `epoch` is the store's; else the file's
+    // A decoded page, trusted without a read while `epoch` is the cache's; else the file's
     // bytes are read at its next use and the page kept when they are the bytes it encodes to
     // (decoding those bytes gives this very page back). A page taken out to be changed
     // (page_to_change) leaves its slot behind, `taken`, for write_page to fill again; a taken
@@ -320,8 +314,19 @@ class Store {
         std::uint64_t epoch = 0;
         bool taken = false;
     };
-    std::unordered_map<std::uint32_t, std::shared_ptr<Cached>> cache_;
-    std::uint64_t epoch_ = 1;     // moves whenever the file may have changed under the cache
+    // The cached pages and what tells whether they are the file's.
+    struct Cache {
+        std::unordered_map<std::uint32_t, std::shared_ptr<Cached>> pages;
+        std::uint64_t epoch = 1;  // moves whenever the file may have changed under the pages
+        // The file as last seen; none: the next Op reads the header and looks the path up.
+        std::optional<Stamp> stamp;
+        std::int64_t last_look_ns = 0;  // monotonic time of that look
+        // The journal at that look: its sequence number, and whether that was in step with the
+        // counter (then the pages were current at that sequence number).
+        std::uint32_t journal_seq = 0;
+        bool journal_in_step = false;
+    };
+    Cache cache_;
     std::string raw_header_;      // page 0 as last read, with this handle's own header writes
     bool bracket_dirty_ = false;  // pages written inside the bracket: its end commits them
     State state_ = State::Idle;
