@@ -338,7 +338,8 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
 }
 
 void Store::rewrite_from(const std::filesystem::path& built) {
-    dirty_ = false;
+    assert_state({State::Exclusive});
+    pending_ = Pending::Nothing;  // the rewrite writes its own header
     unpushed_ = true;
     // Whether the rewrite ends whole or part-way, nothing cached of the old file is trusted.
     forget();
@@ -400,7 +401,8 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
     if (offset < kPage || offset % kPage != 0)
         throw Error(ErrorKind::Corrupt, file_,
                     "write to bad page offset " + std::to_string(offset));
-    dirty_ = true;
+    assert_state({State::Exclusive, State::BracketOp});
+    pending_ = Pending::OpCommit;
     note_written(offset);
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
@@ -426,7 +428,8 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
 }
 
 std::uint32_t Store::allocate() {
-    dirty_ = true;
+    assert_state({State::Exclusive, State::BracketOp});
+    pending_ = Pending::OpCommit;
     if (std::uint32_t f = header_.free_page; f != 0) {
         header_.free_page = 0;  // forgotten unless it proves to be a sound free page
         try {
@@ -462,7 +465,8 @@ void Store::release(std::uint32_t offset) {
 }
 
 void Store::set_root(std::uint32_t offset) {
-    dirty_ = true;
+    assert_state({State::Exclusive, State::BracketOp});
+    pending_ = Pending::OpCommit;
     header_.root = offset;
 }
 
@@ -474,7 +478,6 @@ void Store::take_lock(LockType type) {
     if (exclusive_and_known()) {
         // The file is this handle's alone, and nothing of it has been forgotten: what it read
         // and wrote is the file.
-        dirty_ = false;
         locked_version_ = header_.version;
         check_offset(header_.root, "root page");
         return;
@@ -485,7 +488,6 @@ void Store::take_lock(LockType type) {
                                              : "index lock (exclusive) not granted");
     lock_held_ = true;
     base::OnFailure unlock([this] { release_lock(); });
-    dirty_ = false;
     fresh_.after_lock(fd_.get());
     std::uint16_t version = read_version();
     if (unchanged_since_last_look(version)) {
@@ -532,7 +534,6 @@ Store::Op::Op(Store& impl, LockType type, Marked marked)
     impl_.assert_state({State::Idle, State::Repairing, State::Bracket});
     if (outer_ == State::Bracket) {
         impl_.state_ = State::BracketOp;
-        impl_.dirty_ = false;
         return;
     }
     impl_.acquire(type, marked);
@@ -543,14 +544,14 @@ Store::Op::Op(Store& impl, LockType type, Marked marked)
 void Store::Op::commit() {
     impl_.assert_state({State::Shared, State::Exclusive, State::BracketOp});
     done_ = true;
-    if (type_ != LockType::Exclusive || !impl_.dirty_) return;
-    impl_.dirty_ = false;
+    if (type_ != LockType::Exclusive || impl_.pending_ != Pending::OpCommit) return;
     if (outer_ == State::Bracket) {
         // Inside a bracket the pages are written; its end writes the header once, with the
         // cleared mark.
-        impl_.bracket_dirty_ = true;
+        impl_.pending_ = Pending::BracketEnd;
         return;
     }
+    impl_.pending_ = Pending::Nothing;
     ntx::Header& h = impl_.header_;
     h.version = static_cast<std::uint16_t>(h.version + 1);
     impl_.journal_commit();
@@ -564,7 +565,7 @@ void Store::Op::commit() {
 
 Store::Op::~Op() {
     impl_.assert_state({State::Shared, State::Exclusive, State::BracketOp});
-    if (!done_ && impl_.dirty_) {
+    if (!done_ && impl_.pending_ == Pending::OpCommit) {
         // Ended by an exception half-way: publish what was written, and trust nothing cached.
         try {
             commit();
@@ -617,7 +618,6 @@ void Store::begin_update() {
         write_header(b, 2);
     }
     state_ = State::Bracket;
-    bracket_dirty_ = false;
     assert_state({State::Bracket});
 }
 
@@ -640,9 +640,8 @@ void Store::end_update(bool finished) {
         damaged_ = false;
         finished = false;
     }
-    const bool wrote = bracket_dirty_ || dirty_;
-    bracket_dirty_ = false;
-    dirty_ = false;
+    const bool wrote = pending_ != Pending::Nothing;
+    pending_ = Pending::Nothing;
     {
         base::OnFailure unlock([this] {
             forget();
@@ -676,8 +675,11 @@ void Store::assert_state(std::initializer_list<State> allowed) const {
         case State::CacheRead:
         case State::Repairing:
             assert(!lock_held_);
+            assert(pending_ == Pending::Nothing);
             break;
         case State::Bracket:
+            assert(pending_ != Pending::OpCommit);  // every Op in it has ended
+            [[fallthrough]];
         case State::BracketOp:
             assert(lock_held_ || mode_ == OpenMode::Exclusive);
             assert(header_.updating);

@@ -297,7 +297,10 @@ class Store {
     bool unpushed_ = false;  // written since the last push to the server
     bool unsynced_ = false;  // written since the last sync
     off_t size_ = 0;
-    bool dirty_ = false;
+    // What is left to write the header fields of the pages written so far (root, free list,
+    // the counter moved on): the current Op's commit, or the end of the bracket.
+    enum class Pending { Nothing, OpCommit, BracketEnd };
+    Pending pending_ = Pending::Nothing;
     std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
     bool lock_held_ = false;            // the index lock is taken (not implied by the mode)
     // Pages written since the exclusive lock was taken, for the journal entry.
@@ -327,8 +330,7 @@ class Store {
         bool journal_in_step = false;
     };
     Cache cache_;
-    std::string raw_header_;      // page 0 as last read, with this handle's own header writes
-    bool bracket_dirty_ = false;  // pages written inside the bracket: its end commits them
+    std::string raw_header_;  // page 0 as last read, with this handle's own header writes
     State state_ = State::Idle;
     bool damaged_ = false;  // a page failed its checks during the current Op
     void mark_damaged();    // sets the mark under the exclusive lock, best effort
