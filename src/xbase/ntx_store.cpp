@@ -297,9 +297,12 @@ void Store::journal_commit() {
     const auto span = static_cast<std::uint16_t>(header_.version - locked_version_);
     const std::uint32_t seq =
         ntx::journal_next(cache_.journal_in_step, cache_.journal_seq, span, header_.version);
-    if (cache_.journal_in_step)
-        write_header(ntx::journal_entry(cache_.journal_seq, seq, written_, written_many_),
+    if (cache_.journal_in_step) {
+        const std::vector<std::uint32_t> none;
+        const std::vector<std::uint32_t>& pages = written_ ? *written_ : none;
+        write_header(ntx::journal_entry(cache_.journal_seq, seq, pages, !written_),
                      ntx::journal_slot(cache_.journal_seq));
+    }
     // The entry is whole before the sequence number that leads to it is there.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     write_header(ntx::journal_head(seq), ntx::kJournalOffset);
@@ -308,13 +311,13 @@ void Store::journal_commit() {
 }
 
 void Store::note_written(std::uint32_t offset) {
-    if (written_many_ || std::find(written_.begin(), written_.end(), offset) != written_.end())
+    if (!written_ || std::find(written_->begin(), written_->end(), offset) != written_->end())
         return;
-    if (written_.size() == static_cast<size_t>(ntx::kJournalPages)) {
-        written_many_ = true;
+    if (written_->size() == static_cast<size_t>(ntx::kJournalPages)) {
+        written_.reset();  // more than an entry holds
         return;
     }
-    written_.push_back(offset);
+    written_->push_back(offset);
 }
 
 bool Store::follow_replacement(LockType type, struct stat& open_now) {
@@ -472,8 +475,7 @@ void Store::set_root(std::uint32_t offset) {
 
 void Store::take_lock(LockType type) {
     if (type == LockType::Exclusive) {
-        written_.clear();
-        written_many_ = false;
+        written_.emplace();
     }
     if (exclusive_and_known()) {
         // The file is this handle's alone, and nothing of it has been forgotten: what it read

@@ -303,9 +303,9 @@ class Store {
     Pending pending_ = Pending::Nothing;
     std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
     bool lock_held_ = false;            // the index lock is taken (not implied by the mode)
-    // Pages written since the exclusive lock was taken, for the journal entry.
-    std::vector<std::uint32_t> written_;
-    bool written_many_ = false;
+    // Pages written since the exclusive lock was taken, for the journal entry; none when more
+    // than an entry holds.
+    std::optional<std::vector<std::uint32_t>> written_{std::in_place};
     std::uint64_t pages_read_ = 0;
     // A decoded page, trusted without a read while `epoch` is the cache's; else the file's
     // bytes are read at its next use and the page kept when they are the bytes it encodes to
