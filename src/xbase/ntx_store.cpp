@@ -204,8 +204,8 @@ void Store::release_lock() {
         fresh_.before_unlock(fd_.get());
         unpushed_ = false;
     }
-    if (lock_held_) unlock_range(fd_.get(), kLockBase, 1);
-    lock_held_ = false;
+    if (locked_) unlock_range(fd_.get(), kLockBase, 1);
+    locked_.reset();
     cache_.last_look_ns = base::monotonic_ns();
 }
 
@@ -329,7 +329,7 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
     if (!lock_range(fd.get(), kLockBase, 1, type, policy_, file_))
         throw Error(ErrorKind::Lock, file_, "the rebuilt index could not be locked");
     release_lock();
-    lock_held_ = true;  // on the new descriptor
+    locked_ = type;     // on the new descriptor
     head_ = HeadMap();  // before the old descriptor goes: the mapping holds its file too
     fd_ = std::move(fd);
     map_header();
@@ -488,7 +488,7 @@ void Store::take_lock(LockType type) {
         throw Error(ErrorKind::Lock, file_,
                     type == LockType::Shared ? "index lock (shared) not granted"
                                              : "index lock (exclusive) not granted");
-    lock_held_ = true;
+    locked_ = type;
     base::OnFailure unlock([this] { release_lock(); });
     fresh_.after_lock(fd_.get());
     std::uint16_t version = read_version();
@@ -586,7 +586,7 @@ void Store::mark_damaged() {
     forget();
     try {
         if (!lock_range(fd_.get(), kLockBase, 1, LockType::Exclusive, policy_, file_)) return;
-        lock_held_ = true;
+        locked_ = LockType::Exclusive;
         // The mark with the counter moved on, so that every handle reads the header again.
         std::string b;
         pread_all(b, 0, kPage);
@@ -598,6 +598,7 @@ void Store::mark_damaged() {
         // The error that found the damage is the one reported; a mark that could not be
         // written leaves the index to the next check.
         unlock_range(fd_.get(), kLockBase, 1);
+        locked_.reset();
     }
 }
 
@@ -676,20 +677,22 @@ void Store::assert_state(std::initializer_list<State> allowed) const {
         case State::Idle:
         case State::CacheRead:
         case State::Repairing:
-            assert(!lock_held_);
+            assert(!locked_);
             assert(pending_ == Pending::Nothing);
             break;
         case State::Bracket:
             assert(pending_ != Pending::OpCommit);  // every Op in it has ended
             [[fallthrough]];
         case State::BracketOp:
-            assert(lock_held_ || mode_ == OpenMode::Exclusive);
+            assert(locked_ == LockType::Exclusive || mode_ == OpenMode::Exclusive);
             assert(header_.updating);
             break;
         case State::Shared:
-        case State::Exclusive:
             // A handle that has the file to itself may have no need of the lock.
-            assert(lock_held_ || mode_ == OpenMode::Exclusive);
+            assert(locked_ || mode_ == OpenMode::Exclusive);
+            break;
+        case State::Exclusive:
+            assert(locked_ == LockType::Exclusive || mode_ == OpenMode::Exclusive);
             break;
     }
 }

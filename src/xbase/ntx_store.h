@@ -302,7 +302,7 @@ class Store {
     enum class Pending { Nothing, OpCommit, BracketEnd };
     Pending pending_ = Pending::Nothing;
     std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
-    bool lock_held_ = false;            // the index lock is taken (not implied by the mode)
+    std::optional<LockType> locked_;    // the index lock taken, if any (not implied by the mode)
     // Pages written since the exclusive lock was taken, for the journal entry; none when more
     // than an entry holds.
     std::optional<std::vector<std::uint32_t>> written_{std::in_place};
