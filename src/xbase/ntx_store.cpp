@@ -376,7 +376,7 @@ std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
         }
         fresh->page = ntx::decode_page(b, header_, offset, file_);
     } catch (const Error& e) {
-        if (e.kind() != ErrorKind::Corrupt || !mark_damage_) throw;
+        if (e.kind() != ErrorKind::Corrupt || on_damage_ == OnDamage::Report) throw;
         damaged_ = true;
         throw Error(ErrorKind::Corrupt, file_,
                     e.detail() + "; the index is marked to be rebuilt at its next use");

@@ -158,7 +158,7 @@ class Store {
     }
     // Whether a page that fails its checks marks the index as being updated, so that the next
     // use of it (by any copy) rebuilds it. Off by default: a check changes nothing.
-    void set_mark_damage(bool on) { mark_damage_ = on; }
+    void set_mark_damage(bool on) { on_damage_ = on ? OnDamage::Mark : OnDamage::Report; }
     const ntx::Header& header() const { return header_; }
     int min_keys() const { return header_.max_keys / 2; }
     // Levels a descent may take before the index counts as damaged (a cycle).
@@ -287,7 +287,7 @@ class Store {
     const OpenMode mode_;
     const std::uint32_t pid_;  // the process id the mark carries
     // Set by the owner after opening, before the first operation that needs them.
-    bool mark_damage_ = false;
+    enum class OnDamage { Report, Mark } on_damage_ = OnDamage::Report;
     std::function<void(const std::string&)> repair_;
 
     base::UniqueFd fd_;
