@@ -1,43 +1,44 @@
 // Page access of one open NTX handle: the descriptor, the index lock and the page cache.
+// The lock protocol: doc/file-formats.md, "NTX indexes": "Concurrency", the "being updated" mark.
 //
-// On a local file system the header page is also mapped (head_map.h): the counter read at
-// every Op and the header writes of an update are memory copies. A pwrite() of the header is
-// whole even when the process is killed, a copy into the mapping can stop part-way; so a
-// header write copies the mark's bytes last (a copy stopped before them leaves either the
-// mark of the update under way, which is repaired, or the header of a change not yet begun).
+// States (State) and the function that makes each transition:
+//   1. Idle -> Shared | Exclusive: Op::Op, through acquire(): takes the lock (none for a handle
+//      that has the file to itself and knows it), follows a replacement file, refreshes the
+//      cache from the header (refresh(), follow_journal()).
+//   2. Shared | Exclusive -> the state the Op began in: Op::~Op. An exclusive Op that wrote
+//      commits (Op::commit(): journal entry, then counter, root and free list), also when it
+//      ends by an exception; the lock is released (release_lock()); damage found is marked
+//      (mark_damaged()).
+//   3. Idle -> Repairing -> Idle: acquire(), around the repair hook, when the Op found the mark
+//      under its lock. The hook's own Ops go from Repairing and back to it.
+//   4. Idle | Repairing | Bracket -> CacheRead -> back: read(), while cache_current().
+//   5. Idle -> Bracket: begin_update(): exclusive lock, then the mark and the counter moved on
+//      in one header write.
+//   6. Bracket -> BracketOp -> Bracket: Op::Op and Op::~Op inside the bracket, on its lock;
+//      their commits leave the header to the bracket's end (Pending::BracketEnd).
+//   7. Bracket -> Idle: end_update(): root, free list and the mark (cleared when finished) in
+//      one header write; the lock released.
 //
-// Every operation runs inside one Op: the Op takes the index lock (shared or exclusive by
-// the lock policy), re-reads the header's version counter, root and free list, and, when the
-// file changed since the last operation, stops trusting its cached pages. The cache is valid
-// while the stamp (version counter, file size, modification time) is the one seen last; the
-// counter alone would wrap after 65536 updates by other copies, the modification time covers
-// that. Once the stamp moved, a cached page is read again at its next use and kept when the
-// file's bytes are the ones it encodes to, so a reader decodes again only the pages another
-// copy changed. On a local file system the change journal in the header (ntx_journal.h) saves
-// even those reads where it can: a handle whose last look was in step and recent drops only the
-// pages the journal lists for the changes since, and trusts the rest without reading them; every
-// exclusive Op that ends a change writes its entry before it moves the counter. An exclusive
-// Op that wrote pages increments the counter and writes the header fields when it ends, also
-// when it ends by an exception, so other copies never trust stale pages. On a network file
-// system the Op drops the client's cached pages of the file after taking the lock, asks the
-// server for the counter, and for the size and time unless the counter was seen so recently
-// that it cannot have gone round, and pushes its writes out before releasing it. A handle that
-// opened the file exclusively has it to itself: once it has read the header, its Ops take no
-// lock and ask nothing of the file (until a forget()). A page that
-// fails its checks ends the Op with Error(Corrupt); with mark_damage on, the Op then sets the
-// "being updated" mark, so that the index is rebuilt at its next use instead of giving a wrong
-// answer.
-//
-// An update bracket (begin_update .. end_update) holds the exclusive lock across several Ops
-// and a change of the table they belong with, and sets the header's "being updated" mark for
-// as long: the mark is written before anything else, together with the counter moved on once
-// (so that a handle going by the counter alone reads the header again and sees it), and the
-// Ops inside write their pages only; the bracket's end writes the root, the free list and the
-// cleared mark in one write, so the mark is cleared with the header commit that ends the
-// change and never before it. Since the mark is only ever set by a holder of the exclusive
-// lock, a mark that an Op finds under its own lock was left by a copy that stopped part-way:
-// the Op then runs the repair hook (with no lock held) and starts again on the rebuilt file,
-// or, without a hook, fails with Error(Unfinished).
+// Invariants (assert_state() checks 1 to 5 in the test build):
+//   1. Idle, CacheRead, Repairing: no index lock held; no commit pending.
+//   2. Shared: a lock held. Exclusive, Bracket, BracketOp: the exclusive lock held. Either is
+//      waived for a handle that opened the file exclusively.
+//   3. Pages and header fields change (write_page, allocate, release, set_root) only in
+//      Exclusive or BracketOp, so only under the exclusive lock.
+//   4. Bracket, BracketOp: the header in memory carries the mark, as the file does.
+//   5. Bracket: no Op's commit pending (every Op in it has ended).
+//   6. A cached page is used without a read only while its epoch is cache_.epoch; the epoch
+//      moves whenever the file may have changed under the cache (forget(), a refresh the
+//      journal cannot account for).
+//   7. cache_.stamp is set only while the cached header and pages are the file at the stamp's
+//      look; forget() clears it, and with it exclusive_and_known().
+//   8. Every exclusive Op that wrote moves the counter before it releases the lock, so no
+//      other copy goes on trusting a page it changed.
+//   9. The mark is written only under the exclusive lock, so a mark found under one's own lock
+//      was left by a copy that stopped part-way. Into the mapped header the mark's bytes are
+//      copied last (put_in_header()).
+//  10. A page that fails its checks (with OnDamage::Mark) leaves the index marked: at the Op's
+//      end (mark_damaged()), or by the bracket ending unfinished.
 #pragma once
 
 #include <sys/stat.h>
@@ -108,16 +109,10 @@ class Store {
         bool done_ = false;
     };
 
-    // Runs `body`, a read of the index (it may be run twice: it starts afresh each time), from
-    // the cached pages alone when they are known to be the file's as it stands, without the
-    // lock: the counter in the mapped header (on a network file system: asked of the server in
-    // one read) is the one this handle last saw, so recently that it cannot have gone round,
-    // or the handle has the file to itself (exclusive_and_known). Nothing else is read from the
-    // file then, so no other copy's change can be seen half-made: the answer is the index as it was
-    // at that look, before any change not yet committed. (An update bracket moves the counter
-    // before its first byte, so a table change and its keys are never seen apart.) When the cache
-    // cannot answer (a page not cached, or an error), or the counter moved, the read runs under a
-    // shared Op.
+    // Runs `body`, a read of the index that may run twice (it starts afresh each time): from
+    // the cached pages alone, without the lock, while cache_current(); else, or when the cache
+    // cannot answer (a page not cached, an error), under a shared Op. An answer from the cache
+    // is the index as it was at the handle's last look, before any change not yet committed.
     template <class Body>
     auto read(Body&& body) -> decltype(body()) {
         assert_state({State::Idle, State::Repairing, State::Bracket});
