@@ -274,6 +274,7 @@ class Store {
     // handle can have the file open, so what this one read and wrote is the file, and its Ops
     // take no lock and ask nothing of the file.
     bool exclusive_and_known() const;
+    void mark_damaged();  // sets the mark under the exclusive lock, best effort
 
     // Constant after construction.
     const std::string file_;
@@ -285,23 +286,31 @@ class Store {
     enum class OnDamage { Report, Mark } on_damage_ = OnDamage::Report;
     std::function<void(const std::string&)> repair_;
 
+    // The file as this handle has it.
     base::UniqueFd fd_;
     HeadMap head_;  // the header page, on a local file system
     ntx::Header header_;
-    LockTurns turns_;        // the index lock's requests
-    bool unpushed_ = false;  // written since the last push to the server
-    bool unsynced_ = false;  // written since the last sync
+    std::string raw_header_;  // page 0 as last read, with this handle's own header writes
     off_t size_ = 0;
+
+    // The operation under way (the transitions above).
+    State state_ = State::Idle;
+    std::optional<LockType> locked_;    // the index lock taken, if any (not implied by the mode)
+    std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
+    LockTurns turns_;                   // the index lock's requests
     // What is left to write the header fields of the pages written so far (root, free list,
     // the counter moved on): the current Op's commit, or the end of the bracket.
     enum class Pending { Nothing, OpCommit, BracketEnd };
     Pending pending_ = Pending::Nothing;
-    std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
-    std::optional<LockType> locked_;    // the index lock taken, if any (not implied by the mode)
     // Pages written since the exclusive lock was taken, for the journal entry; none when more
     // than an entry holds.
     std::optional<std::vector<std::uint32_t>> written_{std::in_place};
-    std::uint64_t pages_read_ = 0;
+    bool damaged_ = false;  // a page failed its checks during the current Op
+
+    // Where this handle's writes have got to.
+    bool unpushed_ = false;  // written since the last push to the server
+    bool unsynced_ = false;  // written since the last sync
+
     // A decoded page, trusted without a read while `epoch` is the cache's; else the file's
     // bytes are read at its next use and the page kept when they are the bytes it encodes to
     // (decoding those bytes gives this very page back). A page taken out to be changed
@@ -325,10 +334,7 @@ class Store {
         bool journal_in_step = false;
     };
     Cache cache_;
-    std::string raw_header_;  // page 0 as last read, with this handle's own header writes
-    State state_ = State::Idle;
-    bool damaged_ = false;  // a page failed its checks during the current Op
-    void mark_damaged();    // sets the mark under the exclusive lock, best effort
+    std::uint64_t pages_read_ = 0;  // key pages read from the file, not found current in cache_
 };
 
 }  // namespace ntx
