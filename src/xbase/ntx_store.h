@@ -11,7 +11,8 @@
 //      (mark_damaged()).
 //   3. Idle -> Repairing -> Idle: acquire(), around the repair hook, when the Op found the mark
 //      under its lock. The hook's own Ops go from Repairing and back to it.
-//   4. Idle | Repairing | Bracket -> CacheRead -> back: read(), while cache_current().
+//   4. Idle | Repairing -> CacheRead -> back: read(), while cache_current() (never in a
+//      bracket, whose header carries the mark: a read there runs as an Op of the bracket).
 //   5. Idle -> Bracket: begin_update(): exclusive lock, then the mark and the counter moved on
 //      in one header write.
 //   6. Bracket -> BracketOp -> Bracket: Op::Op and Op::~Op inside the bracket, on its lock;
