@@ -4,6 +4,7 @@
 // description, so closing another descriptor of the same file never drops them, and two
 // handles in one process exclude each other like two processes do. They conflict with classic
 // fcntl() locks, so programs using either kind still coordinate.
+// How an index's operations use its locks: doc/file-formats.md, "NTX indexes", "Concurrency".
 //
 // Offsets (the scheme the open-source xBase engines use for DBF/NTX files by default):
 //   DBF record lock      1 byte at 1'000'000'000 + record number, exclusive

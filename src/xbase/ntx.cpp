@@ -42,8 +42,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const fs::path& asked, OpenMode mode, Loc
     std::string b(ntx::kPageSize, '\0');
     b.resize(read_at(fd.get(), b.data(), b.size(), 0, file));
     const ntx::Header first_look = ntx::decode_header(b, file);
-    f->impl_ = std::make_unique<Impl>(file, std::move(fd), first_look, policy, kind);
-    f->impl_->set_open_mode(mode);
+    f->impl_ = std::make_unique<Impl>(file, std::move(fd), first_look, policy, kind, mode);
     f->path_ = path;
     { Op op(*f->impl_, LockType::Shared, ntx::Store::Marked::Accept); }
     const ntx::Header& h = f->impl_->header();
@@ -61,8 +60,8 @@ std::unique_ptr<NtxFile> NtxFile::adopt_built(base::UniqueFd fd, const fs::path&
     std::string b(ntx::kPageSize, '\0');
     b.resize(read_at(fd.get(), b.data(), b.size(), 0, file));
     const ntx::Header h = ntx::decode_header(b, file);
-    f->impl_ = std::make_unique<Impl>(file, std::move(fd), h, policy, file_system);
-    f->impl_->set_open_mode(OpenMode::Exclusive);
+    f->impl_ =
+        std::make_unique<Impl>(file, std::move(fd), h, policy, file_system, OpenMode::Exclusive);
     f->impl_->trust_built(std::move(b));
     f->path_ = path;
     f->expression_ = h.expression;

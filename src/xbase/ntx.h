@@ -4,18 +4,7 @@
 // ntx_format.h, and doc/file-formats.md ("NTX indexes") describes the whole format. Entries
 // are ordered by key bytes, then record number; deleted records stay in the index.
 //
-// Concurrency: every operation takes the index lock (lock.h) -- shared to read, exclusive to
-// update -- and re-reads the header's version counter; when the counter moved, the cached
-// pages another copy may have written are read again (only those its change journal lists,
-// where it can tell: ntx_journal.h). Every update increments the counter. So another copy's
-// change is visible at the next operation, and a reader never sees a page that is half-way
-// through an update.
-//
-// An update that spans the table and its index (a record appended with its key, a record
-// whose key changes) runs inside an Updating guard: the index's header carries a "being
-// updated" mark meanwhile, and the guard holds the exclusive lock, so a mark found under a
-// lock was left by a copy that stopped part-way. Such an index is not trusted: every
-// operation first has it rebuilt by the repair hook, or fails with Error(Unfinished).
+// Concurrency: doc/file-formats.md, "NTX indexes": "Concurrency", the "being updated" mark.
 #pragma once
 
 #include <cstdint>

@@ -48,78 +48,96 @@ class Builder {
           start_(static_cast<size_t>(2 + 2 * (h.max_keys + 1))) {}
 
     void image(const NtxFile::EntryStream& src) {
-        const size_t max = static_cast<size_t>(h_.max_keys);
-        const size_t n = src.count;
-        std::vector<std::uint32_t> children;  // pages of the level just built
-        std::string seps;                     // separators between them: recno, key
-        const size_t sep_size = 4 + ks_;
-        std::string_view key;
-        std::uint32_t recno = 0;
-        auto take = [&] {
-            if (!src.next(key, recno))
-                throw Error(ErrorKind::Field, file_, "fewer entries than announced");
-            if (key.size() != ks_)
-                throw Error(ErrorKind::Field, file_,
-                            "key of " + std::to_string(key.size()) +
-                                " bytes for an index of key size " + std::to_string(ks_));
-        };
-        const size_t leaves = n <= max ? 1 : (n + 1 + max) / (max + 1);
-        const std::vector<size_t> counts =
-            n <= max ? std::vector<size_t>{n} : spread(n - (leaves - 1), leaves);
-        children.reserve(leaves);
-        seps.reserve((leaves - 1) * sep_size);
-        for (size_t li = 0; li < counts.size(); ++li) {
-            char* page = open_page(counts[li]);
-            for (size_t k = 0; k < counts[li]; ++k) {
-                take();
-                put_item(page, k, 0, recno, key);
-            }
-            put_child(page, counts[li], 0);
-            children.push_back(close_page());
-            if (li + 1 < counts.size()) {
-                take();
-                char rec[4];
-                base::store_u32(rec, recno);
-                seps.append(rec, 4);
-                seps.append(key);
-            }
-        }
-        while (children.size() > 1) {
-            const size_t c = children.size();
-            const size_t pages = (c + max) / (max + 1);
-            std::vector<std::uint32_t> up_children;
-            std::string up_seps;
-            up_children.reserve(pages);
-            up_seps.reserve((pages - 1) * sep_size);
-            size_t ci = 0, si = 0;
-            for (size_t cnt : spread(c - pages, pages)) {
-                char* page = open_page(cnt);
-                for (size_t k = 0; k < cnt; ++k, ++si) {
-                    const char* sep = seps.data() + si * sep_size;
-                    put_item(page, k, children[ci++], base::load_u32(sep),
-                             std::string_view(sep + 4, ks_));
-                }
-                put_child(page, cnt, children[ci++]);
-                up_children.push_back(close_page());
-                if (si < seps.size() / sep_size) {
-                    up_seps.append(seps, si * sep_size, sep_size);
-                    ++si;
-                }
-            }
-            children.swap(up_children);
-            seps.swap(up_seps);
-        }
+        Level level = leaf_level(src);
+        while (level.children.size() > 1) level = level_above(level);
         std::string_view extra;
         std::uint32_t ignored = 0;
         if (src.next(extra, ignored))
             throw Error(ErrorKind::Field, file_, "more entries than announced");
         flush();
         ntx::Header h = h_;
-        h.root = children.front();
+        h.root = level.children.front();
         put(ntx::encode_header(h), 0);
     }
 
   private:
+    // The pages of one level, and the separators between them kept flat: recno, key bytes.
+    struct Level {
+        std::vector<std::uint32_t> children;
+        std::string seps;
+    };
+
+    size_t sep_size() const { return 4 + ks_; }
+
+    // The next entry of `src` into `key` and `recno`, checked against the announced count and
+    // the key size.
+    void take(const NtxFile::EntryStream& src, std::string_view& key, std::uint32_t& recno) const {
+        if (!src.next(key, recno))
+            throw Error(ErrorKind::Field, file_, "fewer entries than announced");
+        if (key.size() != ks_)
+            throw Error(ErrorKind::Field, file_,
+                        "key of " + std::to_string(key.size()) +
+                            " bytes for an index of key size " + std::to_string(ks_));
+    }
+
+    // Writes the leaves, every entry of `src` in them but one between each two leaves.
+    Level leaf_level(const NtxFile::EntryStream& src) {
+        const size_t max = static_cast<size_t>(h_.max_keys);
+        const size_t n = src.count;
+        const size_t leaves = n <= max ? 1 : (n + 1 + max) / (max + 1);
+        const std::vector<size_t> counts =
+            n <= max ? std::vector<size_t>{n} : spread(n - (leaves - 1), leaves);
+        Level out;
+        out.children.reserve(leaves);
+        out.seps.reserve((leaves - 1) * sep_size());
+        std::string_view key;
+        std::uint32_t recno = 0;
+        for (size_t li = 0; li < counts.size(); ++li) {
+            char* page = open_page(counts[li]);
+            for (size_t k = 0; k < counts[li]; ++k) {
+                take(src, key, recno);
+                put_item(page, k, 0, recno, key);
+            }
+            put_child(page, counts[li], 0);
+            out.children.push_back(close_page());
+            if (li + 1 < counts.size()) {
+                take(src, key, recno);
+                char rec[4];
+                base::store_u32(rec, recno);
+                out.seps.append(rec, 4);
+                out.seps.append(key);
+            }
+        }
+        return out;
+    }
+
+    // Writes the pages of the level above `below`, its separators kept back as before.
+    Level level_above(const Level& below) {
+        const size_t max = static_cast<size_t>(h_.max_keys);
+        const size_t sep = sep_size();
+        const size_t c = below.children.size();
+        const size_t pages = (c + max) / (max + 1);
+        Level out;
+        out.children.reserve(pages);
+        out.seps.reserve((pages - 1) * sep);
+        size_t ci = 0, si = 0;
+        for (size_t cnt : spread(c - pages, pages)) {
+            char* page = open_page(cnt);
+            for (size_t k = 0; k < cnt; ++k, ++si) {
+                const char* at = below.seps.data() + si * sep;
+                put_item(page, k, below.children[ci++], base::load_u32(at),
+                         std::string_view(at + 4, ks_));
+            }
+            put_child(page, cnt, below.children[ci++]);
+            out.children.push_back(close_page());
+            if (si < below.seps.size() / sep) {
+                out.seps.append(below.seps, si * sep, sep);
+                ++si;
+            }
+        }
+        return out;
+    }
+
     static constexpr size_t kBufferPages = 256;
 
     // A new page of `count` keys at the end of the buffer: the count and the offset table.

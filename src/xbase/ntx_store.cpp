@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "base/coding.h"
 #include "base/monotonic.h"
+#include "base/scope_guard.h"
 #include "xbase/error.h"
 #include "xbase/io.h"
 #include "xbase/lock.h"
@@ -53,15 +55,24 @@ base::UniqueFd open_index_fd(const std::string& file, OpenMode mode, const LockP
     return std::move(opened.fd);
 }
 
+namespace {
+
+LockPolicy on_kind(LockPolicy policy, FileSystem file_system) {
+    policy.file_system = file_system;
+    return policy;
+}
+
+}  // namespace
+
 Store::Store(std::string file, base::UniqueFd fd, const ntx::Header& h, LockPolicy policy,
-             FileSystem file_system)
+             FileSystem file_system, OpenMode mode)
     : file_(std::move(file)),
+      policy_(on_kind(policy, file_system)),
+      fresh_{file_system == FileSystem::Network},
+      mode_(mode),
+      pid_(static_cast<std::uint32_t>(::getpid())),
       fd_(std::move(fd)),
-      header_(h),
-      policy_(policy),
-      pid_(static_cast<std::uint32_t>(::getpid())) {
-    policy_.file_system = file_system;
-    fresh_.network = file_system == FileSystem::Network;
+      header_(h) {
     map_header();
 }
 
@@ -138,14 +149,13 @@ void Store::own_stamp() {
     if (fresh_.network && mode_ != OpenMode::Exclusive) {
         struct stat st {};
         status(st);
-        stamp_ = {header_.version, st.st_size, st.st_mtim, false};
+        cache_.stamp = Stamp{header_.version, st.st_size, st.st_mtim, false};
         size_ = st.st_size;
     } else {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
-        stamp_ = {header_.version, size_, now, true};
+        cache_.stamp = Stamp{header_.version, size_, now, true};
     }
-    stamp_valid_ = true;
 }
 
 bool Store::Stamp::matches(const Stamp& now) const {
@@ -170,12 +180,12 @@ bool Store::unchanged_since_last_look(std::uint16_t version) const {
     // than a second even at 5 us each (a round trip over loopback takes tens), so there the
     // counter alone tells within kNetworkTrustNs. Beyond it the full stamp decides.
     const std::int64_t trust = fresh_.network ? kNetworkTrustNs : kTrustNs;
-    return stamp_valid_ && version == stamp_.version &&
-           base::monotonic_ns() - last_look_ns_ < trust;
+    return cache_.stamp && version == cache_.stamp->version &&
+           base::monotonic_ns() - cache_.last_look_ns < trust;
 }
 
 bool Store::cache_current() {
-    if (in_update_ || header_.updating) return false;
+    if (header_.updating) return false;
     if (exclusive_and_known()) return true;
     // The counter is looked at in the mapped header (a memory copy), or on a network file
     // system asked of the server (one read, the client's cached page of it dropped first).
@@ -185,7 +195,7 @@ bool Store::cache_current() {
         return false;
     if (!unchanged_since_last_look(read_version())) return false;
     // The counter was the one last seen at this look too: the next one is measured from it.
-    last_look_ns_ = base::monotonic_ns();
+    cache_.last_look_ns = base::monotonic_ns();
     return true;
 }
 
@@ -194,24 +204,23 @@ void Store::release_lock() {
         fresh_.before_unlock(fd_.get());
         unpushed_ = false;
     }
-    if (lock_held_) unlock_range(fd_.get(), kLockBase, 1);
-    lock_held_ = false;
-    last_look_ns_ = base::monotonic_ns();
+    if (locked_) unlock_range(fd_.get(), kLockBase, 1);
+    locked_.reset();
+    cache_.last_look_ns = base::monotonic_ns();
 }
 
 void Store::trust_built(std::string page0) {
     struct stat st {};
     status(st);
     raw_header_ = std::move(page0);
-    stamp_ = stamp_of(st, header_.version);
+    cache_.stamp = stamp_of(st, header_.version);
     size_ = st.st_size;
-    stamp_valid_ = true;
     check_offset(header_.root, "root page");
-    last_look_ns_ = base::monotonic_ns();
+    cache_.last_look_ns = base::monotonic_ns();
 }
 
 bool Store::exclusive_and_known() const {
-    return mode_ == OpenMode::Exclusive && stamp_valid_;
+    return mode_ == OpenMode::Exclusive && cache_.stamp.has_value();
 }
 
 void Store::check_offset(std::uint32_t offset, const char* what) const {
@@ -240,47 +249,46 @@ void Store::refresh(const struct stat& open_now, std::uint16_t version) {
     if (now.size < kPage)
         throw Error(ErrorKind::Format, file_,
                     "file too short for an index header (" + std::to_string(now.size) + " bytes)");
-    if (!stamp_valid_ || !stamp_.matches(now)) {
+    if (!cache_.stamp || !cache_.stamp->matches(now)) {
         // Unless the journal tells which pages changed, every cached page is compared with the
         // file at its next use.
-        const bool seen = stamp_valid_;
-        const bool recent = base::monotonic_ns() - last_look_ns_ < kTrustNs;
+        const bool seen = cache_.stamp.has_value();
+        const bool recent = base::monotonic_ns() - cache_.last_look_ns < kTrustNs;
         std::string b;
         ntx::Header h;
-        try {
+        {
+            base::OnFailure distrust([this] {
+                ++cache_.epoch;
+                cache_.journal_in_step = false;
+            });
             pread_all(b, 0, kPage);
             h = ntx::decode_header(b, file_);
             if (h.key_size != header_.key_size || h.max_keys != header_.max_keys)
                 throw Error(ErrorKind::Format, file_, "index layout changed while open");
-        } catch (...) {
-            ++epoch_;
-            journal_in_step_ = false;
-            throw;
         }
-        if (!follow_journal(b, version, seen && recent)) ++epoch_;
+        if (!follow_journal(b, version, seen && recent)) ++cache_.epoch;
         header_ = h;
         raw_header_ = std::move(b);
-        stamp_valid_ = true;
     }
-    stamp_ = now;  // the file's own time from here on
+    cache_.stamp = now;  // the file's own time from here on
     size_ = now.size;
     check_offset(header_.root, "root page");
 }
 
 bool Store::follow_journal(std::string_view page0, std::uint16_t version, bool trusted) {
     const ntx::JournalState now = ntx::journal_state(page0);
-    const bool was_in_step = journal_in_step_;
-    const std::uint32_t seen = journal_seq_;
-    journal_in_step_ = head_.mapped() && now.in_step(version);
-    journal_seq_ = now.seq;
+    const bool was_in_step = cache_.journal_in_step;
+    const std::uint32_t seen = cache_.journal_seq;
+    cache_.journal_in_step = head_.mapped() && now.in_step(version);
+    cache_.journal_seq = now.seq;
     // The sequence number seen then ties the cache to the file only when both looks were in
     // step, and the last one so recent that the counter cannot have gone round since (as in
     // unchanged_since_last_look): a program that does not keep the journal would otherwise
     // have to move the counter round to a value in step again unseen.
-    if (!trusted || !was_in_step || !journal_in_step_) return false;
+    if (!trusted || !was_in_step || !cache_.journal_in_step) return false;
     const auto pages = ntx::journal_changes(page0, seen, now.seq);
     if (!pages) return false;
-    for (std::uint32_t p : *pages) cache_.erase(p);
+    for (std::uint32_t p : *pages) cache_.pages.erase(p);
     return true;
 }
 
@@ -288,25 +296,28 @@ void Store::journal_commit() {
     if (!head_.mapped()) return;
     const auto span = static_cast<std::uint16_t>(header_.version - locked_version_);
     const std::uint32_t seq =
-        ntx::journal_next(journal_in_step_, journal_seq_, span, header_.version);
-    if (journal_in_step_)
-        write_header(ntx::journal_entry(journal_seq_, seq, written_, written_many_),
-                     ntx::journal_slot(journal_seq_));
+        ntx::journal_next(cache_.journal_in_step, cache_.journal_seq, span, header_.version);
+    if (cache_.journal_in_step) {
+        const std::vector<std::uint32_t> none;
+        const std::vector<std::uint32_t>& pages = written_ ? *written_ : none;
+        write_header(ntx::journal_entry(cache_.journal_seq, seq, pages, !written_),
+                     ntx::journal_slot(cache_.journal_seq));
+    }
     // The entry is whole before the sequence number that leads to it is there.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     write_header(ntx::journal_head(seq), ntx::kJournalOffset);
-    journal_seq_ = seq;
-    journal_in_step_ = true;  // once the counter that follows is written
+    cache_.journal_seq = seq;
+    cache_.journal_in_step = true;  // once the counter that follows is written
 }
 
 void Store::note_written(std::uint32_t offset) {
-    if (written_many_ || std::find(written_.begin(), written_.end(), offset) != written_.end())
+    if (!written_ || std::find(written_->begin(), written_->end(), offset) != written_->end())
         return;
-    if (written_.size() == static_cast<size_t>(ntx::kJournalPages)) {
-        written_many_ = true;
+    if (written_->size() == static_cast<size_t>(ntx::kJournalPages)) {
+        written_.reset();  // more than an entry holds
         return;
     }
-    written_.push_back(offset);
+    written_->push_back(offset);
 }
 
 bool Store::follow_replacement(LockType type, struct stat& open_now) {
@@ -318,76 +329,73 @@ bool Store::follow_replacement(LockType type, struct stat& open_now) {
     if (!lock_range(fd.get(), kLockBase, 1, type, policy_, file_))
         throw Error(ErrorKind::Lock, file_, "the rebuilt index could not be locked");
     release_lock();
-    lock_held_ = true;  // on the new descriptor
+    locked_ = type;     // on the new descriptor
     head_ = HeadMap();  // before the old descriptor goes: the mapping holds its file too
     fd_ = std::move(fd);
     map_header();
-    cache_.clear();  // pages of another file
-    stamp_valid_ = false;
+    cache_.pages.clear();  // pages of another file
+    cache_.stamp.reset();
     fresh_.after_lock(fd_.get());
     status(open_now);
     return true;
 }
 
 void Store::rewrite_from(const std::filesystem::path& built) {
-    dirty_ = false;
+    assert_state({State::Exclusive});
+    pending_ = Pending::Nothing;  // the rewrite writes its own header
     unpushed_ = true;
-    try {
-        ntx::rewrite_from(policy_.file_ops(), fd_.get(), file_, built,
-                          static_cast<std::uint16_t>(header_.version + 1));
-    } catch (...) {
-        forget();
-        throw;
-    }
+    // Whether the rewrite ends whole or part-way, nothing cached of the old file is trusted.
     forget();
+    ntx::rewrite_from(policy_.file_ops(), fd_.get(), file_, built,
+                      static_cast<std::uint16_t>(header_.version + 1));
 }
 
 void Store::make_room() {
-    if (cache_.size() < kCacheLimit) return;
-    std::erase_if(cache_,
+    if (cache_.pages.size() < kCacheLimit) return;
+    std::erase_if(cache_.pages,
                   [](const auto& kv) { return kv.second->taken || kv.second->page.leaf(); });
-    if (cache_.size() >= kCacheLimit / 4 * 3) cache_.clear();
+    if (cache_.pages.size() >= kCacheLimit / 4 * 3) cache_.pages.clear();
 }
 
 std::shared_ptr<const ntx::Page> Store::page(std::uint32_t offset) {
-    auto it = cache_.find(offset);
-    if (it != cache_.end() && it->second->epoch == epoch_ && !it->second->taken)
+    auto it = cache_.pages.find(offset);
+    if (it != cache_.pages.end() && it->second->epoch == cache_.epoch && !it->second->taken)
         return {it->second, &it->second->page};
-    if (cache_only_) throw NotCached{};
+    if (state_ == State::CacheRead) throw NotCached{};
     auto fresh = std::make_shared<Cached>();
     try {
         check_offset(offset, "index page");
         std::string b;
         pread_all(b, offset, kPage);
         ++pages_read_;
-        if (it != cache_.end() && !it->second->taken &&
+        if (it != cache_.pages.end() && !it->second->taken &&
             ntx::encode_page(it->second->page, header_) == b) {
             // Unchanged since it was decoded: another copy's update left this page alone.
-            it->second->epoch = epoch_;
+            it->second->epoch = cache_.epoch;
             return {it->second, &it->second->page};
         }
         fresh->page = ntx::decode_page(b, header_, offset, file_);
     } catch (const Error& e) {
-        if (e.kind() != ErrorKind::Corrupt || !mark_damage_) throw;
+        if (e.kind() != ErrorKind::Corrupt || on_damage_ == OnDamage::Report) throw;
         damaged_ = true;
         throw Error(ErrorKind::Corrupt, file_,
                     e.detail() + "; the index is marked to be rebuilt at its next use");
     }
-    fresh->epoch = epoch_;
-    if (it != cache_.end()) {
+    fresh->epoch = cache_.epoch;
+    if (it != cache_.pages.end()) {
         it->second = fresh;
     } else {
         make_room();
-        cache_.emplace(offset, fresh);
+        cache_.pages.emplace(offset, fresh);
     }
     return {fresh, &fresh->page};
 }
 
 ntx::Page Store::page_to_change(std::uint32_t offset) {
     const std::shared_ptr<const ntx::Page> p = page(offset);
-    auto it = cache_.find(offset);
+    auto it = cache_.pages.find(offset);
     // Held by the cache and by `p` only: no descent is looking at it.
-    if (it == cache_.end() || it->second.use_count() != 2) return *p;
+    if (it == cache_.pages.end() || it->second.use_count() != 2) return *p;
     it->second->taken = true;
     return std::move(it->second->page);
 }
@@ -396,33 +404,35 @@ void Store::write_page(std::uint32_t offset, ntx::Page p) {
     if (offset < kPage || offset % kPage != 0)
         throw Error(ErrorKind::Corrupt, file_,
                     "write to bad page offset " + std::to_string(offset));
-    dirty_ = true;
+    assert_state({State::Exclusive, State::BracketOp});
+    pending_ = Pending::OpCommit;
     note_written(offset);
     pwrite_all(ntx::encode_page(p, header_), offset);
     size_ = std::max<off_t>(size_, static_cast<off_t>(offset) + kPage);
     p.fit();
-    auto it = cache_.find(offset);
-    if (it != cache_.end() && it->second.use_count() == 1) {
+    auto it = cache_.pages.find(offset);
+    if (it != cache_.pages.end() && it->second.use_count() == 1) {
         // The slot the page was taken from, or one nothing looks at: filled in place.
         Cached& c = *it->second;
         c.page = std::move(p);
-        c.epoch = epoch_;
+        c.epoch = cache_.epoch;
         c.taken = false;
         return;
     }
     auto c = std::make_shared<Cached>();
     c->page = std::move(p);
-    c->epoch = epoch_;
-    if (it != cache_.end()) {
+    c->epoch = cache_.epoch;
+    if (it != cache_.pages.end()) {
         it->second = std::move(c);
         return;
     }
     make_room();
-    cache_.emplace(offset, std::move(c));
+    cache_.pages.emplace(offset, std::move(c));
 }
 
 std::uint32_t Store::allocate() {
-    dirty_ = true;
+    assert_state({State::Exclusive, State::BracketOp});
+    pending_ = Pending::OpCommit;
     if (std::uint32_t f = header_.free_page; f != 0) {
         header_.free_page = 0;  // forgotten unless it proves to be a sound free page
         try {
@@ -435,7 +445,7 @@ std::uint32_t Store::allocate() {
                                          static_cast<off_t>(next) + kPage <= size_);
             if (p.count() == 0 && next_ok) {
                 header_.free_page = next;
-                cache_.erase(f);
+                cache_.pages.erase(f);
                 return f;
             }
         } catch (const Error& e) {
@@ -453,24 +463,23 @@ void Store::release(std::uint32_t offset) {
     ntx::Page p(header_.key_size);
     p.children.push_back(header_.free_page);
     write_page(offset, std::move(p));
-    cache_.erase(offset);
+    cache_.pages.erase(offset);
     header_.free_page = offset;
 }
 
 void Store::set_root(std::uint32_t offset) {
-    dirty_ = true;
+    assert_state({State::Exclusive, State::BracketOp});
+    pending_ = Pending::OpCommit;
     header_.root = offset;
 }
 
 void Store::take_lock(LockType type) {
     if (type == LockType::Exclusive) {
-        written_.clear();
-        written_many_ = false;
+        written_.emplace();
     }
     if (exclusive_and_known()) {
         // The file is this handle's alone, and nothing of it has been forgotten: what it read
         // and wrote is the file.
-        dirty_ = false;
         locked_version_ = header_.version;
         check_offset(header_.root, "root page");
         return;
@@ -479,30 +488,25 @@ void Store::take_lock(LockType type) {
         throw Error(ErrorKind::Lock, file_,
                     type == LockType::Shared ? "index lock (shared) not granted"
                                              : "index lock (exclusive) not granted");
-    lock_held_ = true;
-    try {
-        dirty_ = false;
-        fresh_.after_lock(fd_.get());
-        std::uint16_t version = read_version();
-        if (unchanged_since_last_look(version)) {
-            check_offset(header_.root, "root page");
-            locked_version_ = header_.version;
-            return;
-        }
-        // A live index is rebuilt in its own file with the counter moved on, and a new file is
-        // renamed over an index only where no other handle has it open; so while the stamp is
-        // the one seen last the path still names this file: no need to look it up again.
-        struct stat open_now {};
-        status(open_now);
-        if (!stamp_valid_ || !stamp_.matches(stamp_of(open_now, version))) {
-            if (follow_replacement(type, open_now)) version = read_version();
-        }
-        refresh(open_now, version);
+    locked_ = type;
+    base::OnFailure unlock([this] { release_lock(); });
+    fresh_.after_lock(fd_.get());
+    std::uint16_t version = read_version();
+    if (unchanged_since_last_look(version)) {
+        check_offset(header_.root, "root page");
         locked_version_ = header_.version;
-    } catch (...) {
-        release_lock();
-        throw;
+        return;
     }
+    // A live index is rebuilt in its own file with the counter moved on, and a new file is
+    // renamed over an index only where no other handle has it open; so while the stamp is
+    // the one seen last the path still names this file: no need to look it up again.
+    struct stat open_now {};
+    status(open_now);
+    if (!cache_.stamp || !cache_.stamp->matches(stamp_of(open_now, version))) {
+        if (follow_replacement(type, open_now)) version = read_version();
+    }
+    refresh(open_now, version);
+    locked_version_ = header_.version;
 }
 
 std::string Store::mark_reason() const {
@@ -514,16 +518,12 @@ void Store::acquire(LockType type, Marked marked) {
     if (!header_.updating || marked == Marked::Accept) return;
     const std::string why = mark_reason();
     release_lock();
-    if (!repair_ || repairing_)
+    if (!repair_ || state_ == State::Repairing)
         throw Error(ErrorKind::Unfinished, file_, why + "; it may be damaged: rebuild it");
-    repairing_ = true;
-    try {
+    {
+        InState repairing(*this, State::Repairing);
         repair_(why);
-    } catch (...) {
-        repairing_ = false;
-        throw;
     }
-    repairing_ = false;
     take_lock(type);
     if (header_.updating) {
         release_lock();
@@ -531,25 +531,29 @@ void Store::acquire(LockType type, Marked marked) {
     }
 }
 
-Store::Op::Op(Store& impl, LockType type, Marked marked) : impl_(impl), type_(type) {
-    if (impl_.in_update_) {
-        nested_ = true;
-        impl_.dirty_ = false;
+Store::Op::Op(Store& impl, LockType type, Marked marked)
+    : impl_(impl), type_(type), outer_(impl.state_) {
+    impl_.assert_state({State::Idle, State::Repairing, State::Bracket});
+    if (outer_ == State::Bracket) {
+        impl_.state_ = State::BracketOp;
         return;
     }
     impl_.acquire(type, marked);
+    impl_.state_ = type == LockType::Shared ? State::Shared : State::Exclusive;
+    impl_.assert_state({State::Shared, State::Exclusive});
 }
 
 void Store::Op::commit() {
+    impl_.assert_state({State::Shared, State::Exclusive, State::BracketOp});
     done_ = true;
-    if (type_ != LockType::Exclusive || !impl_.dirty_) return;
-    impl_.dirty_ = false;
-    if (impl_.in_update_) {
+    if (type_ != LockType::Exclusive || impl_.pending_ != Pending::OpCommit) return;
+    if (outer_ == State::Bracket) {
         // Inside a bracket the pages are written; its end writes the header once, with the
         // cleared mark.
-        impl_.bracket_dirty_ = true;
+        impl_.pending_ = Pending::BracketEnd;
         return;
     }
+    impl_.pending_ = Pending::Nothing;
     ntx::Header& h = impl_.header_;
     h.version = static_cast<std::uint16_t>(h.version + 1);
     impl_.journal_commit();
@@ -562,7 +566,8 @@ void Store::Op::commit() {
 }
 
 Store::Op::~Op() {
-    if (!done_ && impl_.dirty_) {
+    impl_.assert_state({State::Shared, State::Exclusive, State::BracketOp});
+    if (!done_ && impl_.pending_ == Pending::OpCommit) {
         // Ended by an exception half-way: publish what was written, and trust nothing cached.
         try {
             commit();
@@ -570,7 +575,8 @@ Store::Op::~Op() {
         }
         impl_.forget();
     }
-    if (nested_) return;  // a damaged page leaves the bracket unfinished (end_update)
+    impl_.state_ = outer_;
+    if (outer_ == State::Bracket) return;  // a damaged page leaves the bracket unfinished
     impl_.release_lock();
     if (impl_.damaged_) impl_.mark_damaged();
 }
@@ -580,7 +586,7 @@ void Store::mark_damaged() {
     forget();
     try {
         if (!lock_range(fd_.get(), kLockBase, 1, LockType::Exclusive, policy_, file_)) return;
-        lock_held_ = true;
+        locked_ = LockType::Exclusive;
         // The mark with the counter moved on, so that every handle reads the header again.
         std::string b;
         pread_all(b, 0, kPage);
@@ -592,13 +598,19 @@ void Store::mark_damaged() {
         // The error that found the damage is the one reported; a mark that could not be
         // written leaves the index to the next check.
         unlock_range(fd_.get(), kLockBase, 1);
+        locked_.reset();
     }
 }
 
 void Store::begin_update() {
-    if (in_update_) throw Error(ErrorKind::Field, file_, "an update of this index is under way");
+    if (in_bracket()) throw Error(ErrorKind::Field, file_, "an update of this index is under way");
+    assert_state({State::Idle});
     acquire(LockType::Exclusive, Marked::Refuse);
-    try {
+    {
+        base::OnFailure unlock([this] {
+            cache_.stamp.reset();  // the mark may be part-written: the next Op reads it afresh
+            release_lock();
+        });
         // The mark and the counter moved on, in one write before the first byte of the change:
         // every other handle, also one that goes by the counter alone, reads the header again
         // at its next operation, and so finds the mark when this copy stops part-way.
@@ -607,13 +619,9 @@ void Store::begin_update() {
         header_.updating_pid = pid_;
         const std::string b = header_commit(true);
         write_header(b, 2);
-    } catch (...) {
-        stamp_valid_ = false;  // the mark may be part-written: the next Op reads it afresh
-        release_lock();
-        throw;
     }
-    in_update_ = true;
-    bracket_dirty_ = false;
+    state_ = State::Bracket;
+    assert_state({State::Bracket});
 }
 
 std::string Store::header_commit(bool marked) const {
@@ -628,16 +636,20 @@ std::string Store::header_commit(bool marked) const {
 }
 
 void Store::end_update(bool finished) {
-    if (!in_update_) return;
-    in_update_ = false;
+    if (!in_bracket()) return;
+    assert_state({State::Bracket});
+    state_ = State::Idle;
     if (damaged_) {
         damaged_ = false;
         finished = false;
     }
-    const bool wrote = bracket_dirty_ || dirty_;
-    bracket_dirty_ = false;
-    dirty_ = false;
-    try {
+    const bool wrote = pending_ != Pending::Nothing;
+    pending_ = Pending::Nothing;
+    {
+        base::OnFailure unlock([this] {
+            forget();
+            release_lock();
+        });
         if (finished) journal_commit();
         if (wrote) {
             // Root, free list and the mark in one write (the counter moved when the mark was
@@ -653,13 +665,37 @@ void Store::end_update(bool finished) {
             header_.updating = false;
             own_stamp();
         }
-    } catch (...) {
-        forget();
-        release_lock();
-        throw;
     }
     if (!finished) forget();
     release_lock();
 }
+
+#ifndef NDEBUG
+void Store::assert_state(std::initializer_list<State> allowed) const {
+    assert(std::find(allowed.begin(), allowed.end(), state_) != allowed.end());
+    switch (state_) {
+        case State::Idle:
+        case State::CacheRead:
+        case State::Repairing:
+            assert(!locked_);
+            assert(pending_ == Pending::Nothing);
+            break;
+        case State::Bracket:
+            assert(pending_ != Pending::OpCommit);  // every Op in it has ended
+            [[fallthrough]];
+        case State::BracketOp:
+            assert(locked_ == LockType::Exclusive || mode_ == OpenMode::Exclusive);
+            assert(header_.updating);
+            break;
+        case State::Shared:
+            // A handle that has the file to itself may have no need of the lock.
+            assert(locked_ || mode_ == OpenMode::Exclusive);
+            break;
+        case State::Exclusive:
+            assert(locked_ == LockType::Exclusive || mode_ == OpenMode::Exclusive);
+            break;
+    }
+}
+#endif
 
 }  // namespace xbase::ntx

@@ -1,43 +1,45 @@
 // Page access of one open NTX handle: the descriptor, the index lock and the page cache.
+// The lock protocol: doc/file-formats.md, "NTX indexes": "Concurrency", the "being updated" mark.
 //
-// On a local file system the header page is also mapped (head_map.h): the counter read at
-// every Op and the header writes of an update are memory copies. A pwrite() of the header is
-// whole even when the process is killed, a copy into the mapping can stop part-way; so a
-// header write copies the mark's bytes last (a copy stopped before them leaves either the
-// mark of the update under way, which is repaired, or the header of a change not yet begun).
+// States (State) and the function that makes each transition:
+//   1. Idle -> Shared | Exclusive: Op::Op, through acquire(): takes the lock (none for a handle
+//      that has the file to itself and knows it), follows a replacement file, refreshes the
+//      cache from the header (refresh(), follow_journal()).
+//   2. Shared | Exclusive -> the state the Op began in: Op::~Op. An exclusive Op that wrote
+//      commits (Op::commit(): journal entry, then counter, root and free list), also when it
+//      ends by an exception; the lock is released (release_lock()); damage found is marked
+//      (mark_damaged()).
+//   3. Idle -> Repairing -> Idle: acquire(), around the repair hook, when the Op found the mark
+//      under its lock. The hook's own Ops go from Repairing and back to it.
+//   4. Idle | Repairing -> CacheRead -> back: read(), while cache_current() (never in a
+//      bracket, whose header carries the mark: a read there runs as an Op of the bracket).
+//   5. Idle -> Bracket: begin_update(): exclusive lock, then the mark and the counter moved on
+//      in one header write.
+//   6. Bracket -> BracketOp -> Bracket: Op::Op and Op::~Op inside the bracket, on its lock;
+//      their commits leave the header to the bracket's end (Pending::BracketEnd).
+//   7. Bracket -> Idle: end_update(): root, free list and the mark (cleared when finished) in
+//      one header write; the lock released.
 //
-// Every operation runs inside one Op: the Op takes the index lock (shared or exclusive by
-// the lock policy), re-reads the header's version counter, root and free list, and, when the
-// file changed since the last operation, stops trusting its cached pages. The cache is valid
-// while the stamp (version counter, file size, modification time) is the one seen last; the
-// counter alone would wrap after 65536 updates by other copies, the modification time covers
-// that. Once the stamp moved, a cached page is read again at its next use and kept when the
-// file's bytes are the ones it encodes to, so a reader decodes again only the pages another
-// copy changed. On a local file system the change journal in the header (ntx_journal.h) saves
-// even those reads where it can: a handle whose last look was in step and recent drops only the
-// pages the journal lists for the changes since, and trusts the rest without reading them; every
-// exclusive Op that ends a change writes its entry before it moves the counter. An exclusive
-// Op that wrote pages increments the counter and writes the header fields when it ends, also
-// when it ends by an exception, so other copies never trust stale pages. On a network file
-// system the Op drops the client's cached pages of the file after taking the lock, asks the
-// server for the counter, and for the size and time unless the counter was seen so recently
-// that it cannot have gone round, and pushes its writes out before releasing it. A handle that
-// opened the file exclusively has it to itself: once it has read the header, its Ops take no
-// lock and ask nothing of the file (until a forget()). A page that
-// fails its checks ends the Op with Error(Corrupt); with mark_damage on, the Op then sets the
-// "being updated" mark, so that the index is rebuilt at its next use instead of giving a wrong
-// answer.
-//
-// An update bracket (begin_update .. end_update) holds the exclusive lock across several Ops
-// and a change of the table they belong with, and sets the header's "being updated" mark for
-// as long: the mark is written before anything else, together with the counter moved on once
-// (so that a handle going by the counter alone reads the header again and sees it), and the
-// Ops inside write their pages only; the bracket's end writes the root, the free list and the
-// cleared mark in one write, so the mark is cleared with the header commit that ends the
-// change and never before it. Since the mark is only ever set by a holder of the exclusive
-// lock, a mark that an Op finds under its own lock was left by a copy that stopped part-way:
-// the Op then runs the repair hook (with no lock held) and starts again on the rebuilt file,
-// or, without a hook, fails with Error(Unfinished).
+// Invariants (assert_state() checks 1 to 5 in the test build):
+//   1. Idle, CacheRead, Repairing: no index lock held; no commit pending.
+//   2. Shared: a lock held. Exclusive, Bracket, BracketOp: the exclusive lock held. Either is
+//      waived for a handle that opened the file exclusively.
+//   3. Pages and header fields change (write_page, allocate, release, set_root) only in
+//      Exclusive or BracketOp, so only under the exclusive lock.
+//   4. Bracket, BracketOp: the header in memory carries the mark, as the file does.
+//   5. Bracket: no Op's commit pending (every Op in it has ended).
+//   6. A cached page is used without a read only while its epoch is cache_.epoch; the epoch
+//      moves whenever the file may have changed under the cache (forget(), a refresh the
+//      journal cannot account for).
+//   7. cache_.stamp is set only while the cached header and pages are the file at the stamp's
+//      look; forget() clears it, and with it exclusive_and_known().
+//   8. Every exclusive Op that wrote moves the counter before it releases the lock, so no
+//      other copy goes on trusting a page it changed.
+//   9. The mark is written only under the exclusive lock, so a mark found under one's own lock
+//      was left by a copy that stopped part-way. Into the mapped header the mark's bytes are
+//      copied last (put_in_header()).
+//  10. A page that fails its checks (with OnDamage::Mark) leaves the index marked: at the Op's
+//      end (mark_damaged()), or by the bracket ending unfinished.
 #pragma once
 
 #include <sys/stat.h>
@@ -46,7 +48,9 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,13 +75,25 @@ base::UniqueFd open_index_fd(const std::string& file, OpenMode mode, const LockP
 class Store {
   public:
     Store(std::string file, base::UniqueFd fd, const Header& h, LockPolicy policy,
-          FileSystem file_system);
+          FileSystem file_system, OpenMode mode);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     // Whether an Op accepts an index left marked (opening it, replacing it) or not.
     enum class Marked { Refuse, Accept };
+
+    // What the handle is doing. An Op and a cache read return the handle to the state they
+    // began in; the repair hook and the bracket are entered from Idle.
+    enum class State {
+        Idle,       // no operation under way, no lock held
+        CacheRead,  // read() answering from the cached pages alone, without the lock
+        Shared,     // an Op with the shared lock (none taken when exclusive_and_known)
+        Exclusive,  // an Op with the exclusive lock (the same)
+        Bracket,    // an update bracket between its Ops, the exclusive lock held
+        BracketOp,  // an Op inside the bracket, on the bracket's lock
+        Repairing,  // the repair hook running, no lock held; its Ops come back here
+    };
 
     class Op {
       public:
@@ -90,22 +106,17 @@ class Store {
       private:
         Store& impl_;
         LockType type_;
-        bool nested_ = false;  // inside an update bracket, whose lock it uses
+        State outer_;  // the state the Op began in and returns the handle to
         bool done_ = false;
     };
 
-    // Runs `body`, a read of the index (it may be run twice: it starts afresh each time), from
-    // the cached pages alone when they are known to be the file's as it stands, without the
-    // lock: the counter in the mapped header (on a network file system: asked of the server in
-    // one read) is the one this handle last saw, so recently that it cannot have gone round,
-    // or the handle has the file to itself (exclusive_and_known). Nothing else is read from the
-    // file then, so no other copy's change can be seen half-made: the answer is the index as it was
-    // at that look, before any change not yet committed. (An update bracket moves the counter
-    // before its first byte, so a table change and its keys are never seen apart.) When the cache
-    // cannot answer (a page not cached, or an error), or the counter moved, the read runs under a
-    // shared Op.
+    // Runs `body`, a read of the index that may run twice (it starts afresh each time): from
+    // the cached pages alone, without the lock, while cache_current(); else, or when the cache
+    // cannot answer (a page not cached, an error), under a shared Op. An answer from the cache
+    // is the index as it was at the handle's last look, before any change not yet committed.
     template <class Body>
     auto read(Body&& body) -> decltype(body()) {
+        assert_state({State::Idle, State::Repairing, State::Bracket});
         if (cache_current()) {
             CacheOnly only(*this);
             try {
@@ -124,7 +135,7 @@ class Store {
     // the next Op of any copy to repair. Both release the lock.
     void begin_update();
     void end_update(bool finished);
-    bool updating() const { return in_update_; }
+    bool updating() const { return in_bracket(); }
 
     // Rebuilds the index from its table and writes it in; given the reason it was called.
     void set_repair(std::function<void(const std::string& why)> repair) {
@@ -141,10 +152,9 @@ class Store {
     void sync_in(SyncBatch& batch) {
         if (unsynced_) batch.add(fd_.get(), file_, [this] { unsynced_ = false; });
     }
-    void set_open_mode(OpenMode mode) { mode_ = mode; }
     // Whether a page that fails its checks marks the index as being updated, so that the next
     // use of it (by any copy) rebuilds it. Off by default: a check changes nothing.
-    void set_mark_damage(bool on) { mark_damage_ = on; }
+    void set_mark_damage(bool on) { on_damage_ = on ? OnDamage::Mark : OnDamage::Report; }
     const ntx::Header& header() const { return header_; }
     int min_keys() const { return header_.max_keys / 2; }
     // Levels a descent may take before the index counts as damaged (a cycle).
@@ -171,9 +181,9 @@ class Store {
     void trust_built(std::string page0);
     // Trusts nothing seen so far: the next Op reads the header and looks the path up again.
     void forget() {
-        stamp_valid_ = false;
-        journal_in_step_ = false;
-        ++epoch_;
+        cache_.stamp.reset();
+        cache_.journal_in_step = false;
+        ++cache_.epoch;
     }
     // Key pages this handle has read from the file (not found current in its cache).
     std::uint64_t pages_read() const { return pages_read_; }
@@ -193,13 +203,26 @@ class Store {
 
   private:
     struct NotCached {};  // a page that read() must not take from the file
-    struct CacheOnly {
-        explicit CacheOnly(Store& s) : s_(s) { s_.cache_only_ = true; }
-        ~CacheOnly() { s_.cache_only_ = false; }
-        CacheOnly(const CacheOnly&) = delete;
-        CacheOnly& operator=(const CacheOnly&) = delete;
+    // Puts the handle in `state` for its scope and back in the one it was in after.
+    struct InState {
+        InState(Store& s, State state) : s_(s), outer_(s.state_) { s_.state_ = state; }
+        ~InState() { s_.state_ = outer_; }
+        InState(const InState&) = delete;
+        InState& operator=(const InState&) = delete;
         Store& s_;
+        State outer_;
     };
+    struct CacheOnly : InState {
+        explicit CacheOnly(Store& s) : InState(s, State::CacheRead) {}
+    };
+    bool in_bracket() const { return state_ == State::Bracket || state_ == State::BracketOp; }
+    // Checks, in the test build, that the handle is in one of `allowed` and that what its state
+    // implies of the lock and the header holds (the invariants above); nothing otherwise.
+#ifdef NDEBUG
+    void assert_state(std::initializer_list<State>) const {}
+#else
+    void assert_state(std::initializer_list<State> allowed) const;
+#endif
     // Whether the cached pages are the file's, looked at in the mapped header (see read()).
     bool cache_current();
 
@@ -252,33 +275,44 @@ class Store {
     // handle can have the file open, so what this one read and wrote is the file, and its Ops
     // take no lock and ask nothing of the file.
     bool exclusive_and_known() const;
+    void mark_damaged();  // sets the mark under the exclusive lock, best effort
 
-    std::string file_;
+    // Constant after construction.
+    const std::string file_;
+    const LockPolicy policy_;  // file_system set to the kind the handle is on
+    const Freshness fresh_;    // of that kind
+    const OpenMode mode_;
+    const std::uint32_t pid_;  // the process id the mark carries
+    // Set by the owner after opening, before the first operation that needs them.
+    enum class OnDamage { Report, Mark } on_damage_ = OnDamage::Report;
+    std::function<void(const std::string&)> repair_;
+
+    // The file as this handle has it.
     base::UniqueFd fd_;
     HeadMap head_;  // the header page, on a local file system
     ntx::Header header_;
-    LockPolicy policy_;
-    LockTurns turns_;  // the index lock's requests
-    Freshness fresh_;
+    std::string raw_header_;  // page 0 as last read, with this handle's own header writes
+    off_t size_ = 0;
+
+    // The operation under way (the transitions above).
+    State state_ = State::Idle;
+    std::optional<LockType> locked_;    // the index lock taken, if any (not implied by the mode)
+    std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
+    LockTurns turns_;                   // the index lock's requests
+    // What is left to write the header fields of the pages written so far (root, free list,
+    // the counter moved on): the current Op's commit, or the end of the bracket.
+    enum class Pending { Nothing, OpCommit, BracketEnd };
+    Pending pending_ = Pending::Nothing;
+    // Pages written since the exclusive lock was taken, for the journal entry; none when more
+    // than an entry holds.
+    std::optional<std::vector<std::uint32_t>> written_{std::in_place};
+    bool damaged_ = false;  // a page failed its checks during the current Op
+
+    // Where this handle's writes have got to.
     bool unpushed_ = false;  // written since the last push to the server
     bool unsynced_ = false;  // written since the last sync
-    OpenMode mode_ = OpenMode::Shared;
-    off_t size_ = 0;
-    bool dirty_ = false;
-    bool stamp_valid_ = false;
-    Stamp stamp_;
-    std::int64_t last_look_ns_ = 0;  // monotonic time the lock was last released
-    // The journal as this handle last saw the header: its sequence number, and whether that was
-    // in step with the counter (then the cache was current at that sequence number).
-    bool journal_in_step_ = false;
-    std::uint32_t journal_seq_ = 0;
-    std::uint16_t locked_version_ = 0;  // the counter when the lock was taken
-    bool lock_held_ = false;            // the index lock is taken (not implied by the mode)
-    // Pages written since the exclusive lock was taken, for the journal entry.
-    std::vector<std::uint32_t> written_;
-    bool written_many_ = false;
-    std::uint64_t pages_read_ = 0;
-    // A decoded page, trusted without a read while `epoch` is the store's; else the file's
+
+    // A decoded page, trusted without a read while `epoch` is the cache's; else the file's
     // bytes are read at its next use and the page kept when they are the bytes it encodes to
     // (decoding those bytes gives this very page back). A page taken out to be changed
     // (page_to_change) leaves its slot behind, `taken`, for write_page to fill again; a taken
@@ -288,18 +322,20 @@ class Store {
         std::uint64_t epoch = 0;
         bool taken = false;
     };
-    std::unordered_map<std::uint32_t, std::shared_ptr<Cached>> cache_;
-    std::uint64_t epoch_ = 1;     // moves whenever the file may have changed under the cache
-    std::string raw_header_;      // page 0 as last read, with this handle's own header writes
-    std::uint32_t pid_ = 0;       // the process id the mark carries
-    bool bracket_dirty_ = false;  // pages written inside the bracket: its end commits them
-    bool in_update_ = false;
-    bool repairing_ = false;
-    bool mark_damage_ = false;
-    bool damaged_ = false;     // a page failed its checks during the current Op
-    bool cache_only_ = false;  // inside read() without the lock
-    void mark_damaged();       // sets the mark under the exclusive lock, best effort
-    std::function<void(const std::string&)> repair_;
+    // The cached pages and what tells whether they are the file's.
+    struct Cache {
+        std::unordered_map<std::uint32_t, std::shared_ptr<Cached>> pages;
+        std::uint64_t epoch = 1;  // moves whenever the file may have changed under the pages
+        // The file as last seen; none: the next Op reads the header and looks the path up.
+        std::optional<Stamp> stamp;
+        std::int64_t last_look_ns = 0;  // monotonic time of that look
+        // The journal at that look: its sequence number, and whether that was in step with the
+        // counter (then the pages were current at that sequence number).
+        std::uint32_t journal_seq = 0;
+        bool journal_in_step = false;
+    };
+    Cache cache_;
+    std::uint64_t pages_read_ = 0;  // key pages read from the file, not found current in cache_
 };
 
 }  // namespace ntx

@@ -75,19 +75,16 @@ std::optional<NtxEntry> last_before(Store& s, Before before) {
     return descend(s, before, -1);
 }
 
-// The entries after `after` in order, up to `max`, by one descent and a walk on from there
-// (a descent per entry would read every level again for each). Each entry handed to `take`
-// is greater than the one before it; where the pages say otherwise (a damaged file), or the
-// walk reads more pages than a sound tree would need for `max` entries, the walk stops early
-// and returns false: the caller goes on by single descents, which keep their guarantees.
-template <class Take>
-bool walk_after(Store& s, const NtxEntry& after, size_t max, Take take) {
-    struct Level {
-        std::shared_ptr<const Page> page;
-        int at;  // a leaf: its next entry; a branch: the entry after the child being walked
-    };
-    std::vector<Level> path;
-    const EntryView start = view(after);
+// One level of a walk: a page, and where the walk is on it (a leaf: its next entry; a branch:
+// the entry after the child being walked).
+struct WalkLevel {
+    std::shared_ptr<const Page> page;
+    int at;
+};
+
+// The path from the root to the leaf where the entries after `start` begin.
+inline std::vector<WalkLevel> path_after(Store& s, EntryView start) {
+    std::vector<WalkLevel> path;
     auto not_after = [&](EntryView x) { return !view_less(start, x); };
     std::uint32_t off = s.header().root;
     for (;;) {
@@ -96,15 +93,41 @@ bool walk_after(Store& s, const NtxEntry& after, size_t max, Take take) {
         const int i = partition(*p, not_after);
         const bool leaf = p->leaf();
         path.push_back({std::move(p), i});
-        if (leaf) break;
+        if (leaf) return path;
         off = path.back().page->children[static_cast<size_t>(i)];
     }
+}
+
+// Adds to `path` the leftmost path from the page at `off` down to a leaf, counting its pages in
+// `pages`; false when the path grows deeper than a sound tree or `pages` past `budget`.
+inline bool push_leftmost(Store& s, std::uint32_t off, std::vector<WalkLevel>& path, size_t& pages,
+                          size_t budget) {
+    for (;;) {
+        if (static_cast<int>(path.size()) >= s.max_depth() || ++pages > budget) return false;
+        auto p = s.page(off);
+        const bool leaf = p->leaf();
+        const std::uint32_t first_child = p->children[0];
+        path.push_back({std::move(p), 0});
+        if (leaf) return true;
+        off = first_child;
+    }
+}
+
+// The entries after `after` in order, up to `max`, by one descent and a walk on from there
+// (a descent per entry would read every level again for each). Each entry handed to `take`
+// is greater than the one before it; where the pages say otherwise (a damaged file), or the
+// walk reads more pages than a sound tree would need for `max` entries, the walk stops early
+// and returns false: the caller goes on by single descents, which keep their guarantees.
+template <class Take>
+bool walk_after(Store& s, const NtxEntry& after, size_t max, Take take) {
+    const EntryView start = view(after);
+    std::vector<WalkLevel> path = path_after(s, start);
     const size_t page_budget = (max + 2) * static_cast<size_t>(s.max_depth());
     size_t pages = path.size(), taken = 0;
     EntryView last = start;
     std::shared_ptr<const Page> last_page;  // keeps `last` alive once its level is left
     while (taken < max && !path.empty()) {
-        Level& top = path.back();
+        WalkLevel& top = path.back();
         if (top.at >= top.page->count()) {
             path.pop_back();
             continue;
@@ -120,17 +143,8 @@ bool walk_after(Store& s, const NtxEntry& after, size_t max, Take take) {
             continue;
         }
         // After a branch entry: the leftmost path of the child to its right.
-        off = top.page->children[static_cast<size_t>(++top.at)];
-        for (;;) {
-            if (static_cast<int>(path.size()) >= s.max_depth() || ++pages > page_budget)
-                return false;
-            auto p = s.page(off);
-            const bool leaf = p->leaf();
-            const std::uint32_t first_child = p->children[0];
-            path.push_back({std::move(p), 0});
-            if (leaf) break;
-            off = first_child;
-        }
+        const std::uint32_t right = top.page->children[static_cast<size_t>(++top.at)];
+        if (!push_leftmost(s, right, path, pages, page_budget)) return false;
     }
     return true;
 }

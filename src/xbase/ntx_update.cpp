@@ -107,63 +107,80 @@ void insert_locked(Store& s, EntryView e) {
     s.write_page(off, std::move(cur));
 }
 
+// A page below the minimum fill and its parent, whose child `j` it is.
+struct Underfull {
+    std::uint32_t off;
+    Page p;
+    std::uint32_t q_off;
+    Page q;
+    int j;
+};
+
+// Takes the left sibling's last entry through the parent, when it has one to spare.
+bool borrow_left(Store& s, Underfull& u, int min) {
+    if (u.j == 0) return false;
+    const std::uint32_t l_off = u.q.children[static_cast<size_t>(u.j) - 1];
+    Page l = *s.page(l_off);
+    if (l.count() <= min) return false;
+    u.p.insert(0, u.q.entry(u.j - 1));
+    insert_at(u.p.children, 0, l.children.back());
+    u.q.set(u.j - 1, l.back());
+    l.pop_back();
+    l.children.pop_back();
+    s.write_page(l_off, l);
+    s.write_page(u.off, u.p);
+    s.write_page(u.q_off, u.q);
+    return true;
+}
+
+// Takes the right sibling's first entry through the parent, when it has one to spare.
+bool borrow_right(Store& s, Underfull& u, int min) {
+    if (u.j >= u.q.count()) return false;
+    const std::uint32_t r_off = u.q.children[static_cast<size_t>(u.j) + 1];
+    Page r = *s.page(r_off);
+    if (r.count() <= min) return false;
+    u.p.push_back(u.q.entry(u.j));
+    u.p.children.push_back(r.children.front());
+    u.q.set(u.j, r.entry(0));
+    r.erase(0);
+    erase_at(r.children, 0);
+    s.write_page(r_off, r);
+    s.write_page(u.off, u.p);
+    s.write_page(u.q_off, u.q);
+    return true;
+}
+
+// Merges the page with a sibling: left + separator + right into the left page, the right one
+// released.
+void merge(Store& s, Underfull& u) {
+    const int sep = u.j > 0 ? u.j - 1 : u.j;
+    if (sep >= u.q.count()) return;  // a parent without keys (damaged or foreign file)
+    const size_t us = static_cast<size_t>(sep);
+    const std::uint32_t left_off = u.q.children[us], right_off = u.q.children[us + 1];
+    Page left = left_off == u.off ? u.p : *s.page(left_off);
+    const Page right = right_off == u.off ? u.p : *s.page(right_off);
+    left.push_back(u.q.entry(sep));
+    left.append(right, 0, right.count());
+    left.children.insert(left.children.end(), right.children.begin(), right.children.end());
+    u.q.erase(sep);
+    erase_at(u.q.children, sep + 1);
+    s.write_page(left_off, left);
+    s.release(right_off);
+    s.write_page(u.q_off, u.q);
+}
+
 // Restores the minimum fill from path[level] upwards, then collapses an empty branch root.
 void rebalance(Store& s, const std::vector<Step>& path, int level) {
     const int min = s.min_keys();
     for (; level > 0; --level) {
-        const std::uint32_t off = path[static_cast<size_t>(level)].page;
-        Page p = *s.page(off);
-        if (p.count() >= min) return;
-        const std::uint32_t q_off = path[static_cast<size_t>(level) - 1].page;
-        const int j = path[static_cast<size_t>(level) - 1].index;
-        Page q = *s.page(q_off);
-        if (j > q.count()) return;  // the parent changed under a damaged file; leave it
-        const size_t uj = static_cast<size_t>(j);
-        if (j > 0) {
-            const std::uint32_t l_off = q.children[uj - 1];
-            Page l = *s.page(l_off);
-            if (l.count() > min) {  // borrow the left sibling's last entry through the parent
-                p.insert(0, q.entry(j - 1));
-                insert_at(p.children, 0, l.children.back());
-                q.set(j - 1, l.back());
-                l.pop_back();
-                l.children.pop_back();
-                s.write_page(l_off, l);
-                s.write_page(off, p);
-                s.write_page(q_off, q);
-                return;
-            }
-        }
-        if (j < q.count()) {
-            const std::uint32_t r_off = q.children[uj + 1];
-            Page r = *s.page(r_off);
-            if (r.count() > min) {  // borrow the right sibling's first entry
-                p.push_back(q.entry(j));
-                p.children.push_back(r.children.front());
-                q.set(j, r.entry(0));
-                r.erase(0);
-                erase_at(r.children, 0);
-                s.write_page(r_off, r);
-                s.write_page(off, p);
-                s.write_page(q_off, q);
-                return;
-            }
-        }
-        // Merge with a sibling: left + separator + right into the left page.
-        const int sep = j > 0 ? j - 1 : j;
-        if (sep >= q.count()) continue;  // a parent without keys (damaged or foreign file)
-        const size_t us = static_cast<size_t>(sep);
-        const std::uint32_t left_off = q.children[us], right_off = q.children[us + 1];
-        Page left = left_off == off ? p : *s.page(left_off);
-        const Page right = right_off == off ? p : *s.page(right_off);
-        left.push_back(q.entry(sep));
-        left.append(right, 0, right.count());
-        left.children.insert(left.children.end(), right.children.begin(), right.children.end());
-        q.erase(sep);
-        erase_at(q.children, sep + 1);
-        s.write_page(left_off, left);
-        s.release(right_off);
-        s.write_page(q_off, q);
+        const Step& at = path[static_cast<size_t>(level)];
+        const Step& up = path[static_cast<size_t>(level) - 1];
+        Underfull u{at.page, *s.page(at.page), up.page, Page(), up.index};
+        if (u.p.count() >= min) return;
+        u.q = *s.page(u.q_off);
+        if (u.j > u.q.count()) return;  // the parent changed under a damaged file; leave it
+        if (borrow_left(s, u, min) || borrow_right(s, u, min)) return;
+        merge(s, u);
     }
     const std::uint32_t root_off = s.header().root;
     auto root = s.page(root_off);
