@@ -43,8 +43,10 @@ std::size_t HeadlessTerminal::pending_keys() const {
     return keys_.size();
 }
 
+// A closed terminal is not idle until the program has ended: its wait is about to throw, and the
+// program is still unwinding.
 bool HeadlessTerminal::idle_locked() const {
-    return finished_ || (waiting_ && seen_generation_ == generation_);
+    return finished_ || (!closed_ && waiting_ && seen_generation_ == generation_);
 }
 
 bool HeadlessTerminal::advance(Clock::Ms by, std::chrono::seconds limit) {

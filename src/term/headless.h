@@ -60,7 +60,8 @@ class HeadlessTerminal : public Terminal {
     // Live mode: moves virtual time on and waits until the program is idle again.
     // Script mode: just moves the clock.
     bool advance(Clock::Ms by, std::chrono::seconds limit = kSafetyLimit);
-    // Live mode: true once the program is blocked in a wait with nothing to do (or has ended).
+    // Live mode: true once the program is blocked in a wait with nothing to do, or has ended
+    // (after close(): only once it has ended).
     bool wait_idle(std::chrono::seconds limit = kSafetyLimit);
     // True once the shown screen contains text (code page 437 bytes) on one row.
     bool wait_for_text(std::string_view text, std::chrono::seconds limit = kSafetyLimit);
