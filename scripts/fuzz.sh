@@ -7,8 +7,9 @@
 #   scripts/fuzz.sh BUILD_DIR smoke RUNS    each fuzzer for RUNS inputs (10 s at most) from a
 #                                           fixed seed after replaying the corpus (make test)
 # New inputs go to BUILD_DIR/corpus/<target>, never into the repository's corpus; findings to
-# BUILD_DIR/findings/<target>/. Exit status 1 when any fuzzer found something, 77 (skipped)
-# in smoke mode when there is no clang with libFuzzer.
+# BUILD_DIR/findings/<target>/; the files made of the inputs to /dev/shm when it is a memory
+# file system (FUZZ_SCRATCH names another directory). Exit status 1 when any fuzzer found
+# something, 77 (skipped) in smoke mode when there is no clang with libFuzzer.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,11 +38,19 @@ cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { cat "$build/buil
 # Index files are 1 KB pages: room for a header and a few pages.
 max_len() { case "$1" in ntx | workarea) echo 8192 ;; dbf) echo 4096 ;; *) echo 1024 ;; esac; }
 
-# Each fuzzer makes its own directory for the files made of its inputs under here (one that
-# ends in a crash cannot remove it, so the whole tree goes before and after the run).
-scratch="$build/scratch"
-rm -rf "$scratch"
-mkdir -p "$scratch"
+# Each fuzzer makes its own directory for the files made of its inputs under one scratch tree
+# (one that ends in a crash cannot remove it, so the whole tree goes when the script ends).
+# The tree is on a memory file system where there is one (FUZZ_SCRATCH overrides): a table or
+# an index written, synced, renamed and removed thousands of times a second costs no disk
+# there, and the engine treats it as the local file system it is.
+scratch_base="${FUZZ_SCRATCH:-}"
+if [ -z "$scratch_base" ]; then
+    scratch_base="$build"
+    [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ] &&
+        scratch_base=/dev/shm
+fi
+scratch="$(mktemp -d "$scratch_base/tavemail-fuzz.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
 for t in "${targets[@]}"; do
     work="$build/corpus/$t"
     findings="$build/findings/$t"
@@ -66,7 +75,6 @@ for t in "${targets[@]}"; do
     ) &
 done
 wait
-rm -rf "$scratch"
 
 status=0
 printf '%-8s %12s %8s %8s %8s %9s\n' target inputs cov ft corpus findings
