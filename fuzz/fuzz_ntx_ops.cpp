@@ -37,6 +37,10 @@ class Model {
     }
     bool remove(const NtxEntry& e) { return set_.erase(e) != 0; }
     std::vector<NtxEntry> all() const { return {set_.begin(), set_.end()}; }
+    // Whether `entries` are exactly the set, in its order (without a copy of the set).
+    bool holds_exactly(const std::vector<NtxEntry>& entries) const {
+        return std::equal(entries.begin(), entries.end(), set_.begin(), set_.end());
+    }
 
   private:
     bool has_key(const std::string& k) const {
@@ -57,7 +61,7 @@ NtxEntry entry_of(std::uint8_t b, size_t ks) {
 
 void check(NtxFile& f, const Model& m) {
     f.verify();
-    FUZZ_CHECK(f.all_entries() == m.all());
+    FUZZ_CHECK(m.holds_exactly(f.all_entries()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // these seeds, under names that say what they caught, and made here too where they can be.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,6 +102,32 @@ void indexes(const fs::path& dir, const fs::path& tmp) {
     }
 }
 
+// An index with a page on its free list (the levels index less its first entries), so that
+// every run starts with an insert that takes a page back from the list and a verify that walks
+// the list.
+void freed_pages(const fs::path& dir, const fs::path& tmp) {
+    const fs::path p = tmp / "FREED.NTX";
+    std::vector<NtxEntry> e;
+    for (int i = 1; i <= 5; ++i)
+        e.push_back({pad("K" + std::to_string(10 + i), 250), static_cast<std::uint32_t>(i)});
+    NtxFile::build(p, "SUBJECT", 250, 0, false, e);
+    std::string bytes;
+    for (size_t removed = 0; removed < 3; ++removed) {
+        {
+            auto f = NtxFile::open(p, OpenMode::Exclusive);
+            f->remove(e[removed]);
+            f->verify();
+        }
+        bytes = read_bytes(p);
+        if (ntx::decode_header(bytes, "FREED.NTX").free_page != 0) {
+            put(dir / "freed-pages", bytes);
+            return;
+        }
+    }
+    std::fprintf(stderr, "make_seeds: no page went onto the free list\n");
+    std::exit(1);
+}
+
 // Regression: a sound index of NAME (which fits the work-area fuzzer's table) that carries the
 // "being updated" mark of process 0. The index fuzzer's walk after open rightly fails with
 // Error(Unfinished): to be rebuilt, not read. A work area rebuilds it from its table.
@@ -179,6 +206,7 @@ int main(int argc, char** argv) {
     tables(root / "dbf", tmp);
     records(root / "record");
     indexes(root / "ntx", tmp);
+    freed_pages(root / "ntx", tmp);
     index_steps(root / "ntx_ops");
     area_indexes(root / "workarea", tmp);
     marked_index({root / "ntx", root / "workarea"}, tmp);
