@@ -21,6 +21,7 @@
 
 #include "app/app.h"
 #include "store/field_values.h"
+#include "store/layout.h"
 #include "store/locking.h"
 #include "term/form.h"
 
@@ -36,19 +37,19 @@ inline constexpr const char* kReturn = "Please enter Return to continue";
 // The fields of one user form, blank-padded to the widths of their entry fields; each pass
 // of a user function fills its own.
 struct UserForm {
-    std::string LBNAME = std::string(35, ' ');
-    std::string LBSTREET = std::string(35, ' ');
+    std::string LBNAME = std::string(store::kNameWidth, ' ');
+    std::string LBSTREET = std::string(store::kNameWidth, ' ');
     std::string LBCITY = std::string(20, ' ');
     std::string LBSTATE = std::string(2, ' ');
-    std::string LBZIP = std::string(10, ' ');
-    std::string LPASSWORD = std::string(10, ' ');
+    std::string LBZIP = std::string(store::kZipWidth, ' ');
+    std::string LPASSWORD = std::string(store::kPasswordWidth, ' ');
     std::string LSEC_LEVEL = std::string(3, ' ');
     std::string LWONLINE = " ";
     std::string LNEWMAIL = " ";
     std::string LTRAINING = " ";
-    std::string LGROUP1 = std::string(10, ' ');
-    std::string LGROUP2 = std::string(10, ' ');
-    std::string LGROUP3 = std::string(10, ' ');
+    std::string LGROUP1 = std::string(store::kGroupWidth, ' ');
+    std::string LGROUP2 = std::string(store::kGroupWidth, ' ');
+    std::string LGROUP3 = std::string(store::kGroupWidth, ' ');
 };
 
 // "Added by " and the like, with the administrator's name, date and time.

@@ -24,6 +24,7 @@
 #include "screen/context.h"
 #include "screen/host_name.h"
 #include "screen/state.h"
+#include "store/layout.h"
 #include "term/command.h"
 #include "term/console.h"
 #include "term/printer.h"
@@ -59,8 +60,8 @@ enum class SignOn { NoWay, GoAhead };
 
 // Who is signed on, and the outcome of the sign-on.
 struct Session {
-    std::string LUSERNAME = std::string(10, ' ');  // key name; right-trimmed after sign-on
-    std::string LUNAME;                            // full name from the user record
+    std::string LUSERNAME = std::string(store::kKeyWidth, ' ');  // right-trimmed after sign-on
+    std::string LUNAME;                                          // full name from the user record
     SignOn TFLAG = SignOn::NoWay;
     std::string TMPX;  // base name of the work table; empty until set after the sign-on
 };
@@ -78,7 +79,7 @@ struct EntryBuffers {
     // functions that write the message (ESENDX, broadcast.h, future_mail.h, EEDITX).
     std::string LSUBJECT = std::string(25, ' ');
 
-    EntryBuffers() { L.fill(std::string(75, ' ')); }
+    EntryBuffers() { L.fill(std::string(store::kBodyWidth, ' ')); }
 };
 
 // Function-key state: false from start-up until the first ASSIGN_FUN (F1 runs HELP then).

@@ -38,6 +38,7 @@
 
 #include "app/app.h"
 #include "app/body_box.h"
+#include "store/layout.h"
 #include "store/messages.h"
 #include "term/form.h"
 #include "term/screen.h"
@@ -105,8 +106,8 @@ inline constexpr FormVariant kEditForm{"EEDITX", CardKind::None, "", SubjectKind
 // The group-slot fields of the group functions ("Send Quick Mail to level 1,2 or 3 : " and
 // "Send Quick Mail to group code     : ", fields at column 39).
 struct GroupChoice {
-    std::string LEVEL = "1";                  // "1", "2" or "3"
-    std::string CODE = std::string(10, ' ');  // upper case
+    std::string LEVEL = "1";                                  // "1", "2" or "3"
+    std::string CODE = std::string(store::kGroupWidth, ' ');  // upper case
 };
 
 // The creation stamp (DESC11) "date record created : " + today (mm/dd/yy) + " " + hh:mm:ss.

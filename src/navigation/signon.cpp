@@ -103,11 +103,11 @@ void SIGNON(App& app) {
             return;
         }
         screen::say_error(app.ctx, kTryFailed[attempt - 1]);
-        app.session.LUSERNAME = std::string(10, ' ');
+        app.session.LUSERNAME = std::string(store::kKeyWidth, ' ');
         ++attempt;
     }
     screen::say_error(app.ctx, " un-authorized user .. exiting system ");
-    app.session.LUSERNAME = std::string(10, ' ');
+    app.session.LUSERNAME = std::string(store::kKeyWidth, ' ');
 }
 
 void SIGNOFF(App& app) {

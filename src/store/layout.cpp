@@ -23,10 +23,13 @@ FieldSpec n(std::string_view name, int width) {
 
 std::vector<FieldSpec> mail_fields() {
     using namespace mail;
-    std::vector<FieldSpec> f = {c(ACTNUM, 10), c(MSGNUM, 6),   c(SENDNAME, 10), c(SENDNAMEX, 35),
-                                c(BNAME, 35),  c(BSTREET, 35), c(BCITY, 20),    c(BSTATE, 2),
-                                c(BZIP, 10),   c(ATTN1, 35),   c(SUBJECT, 35)};
-    for (auto line : kBody) f.push_back(c(line, 75));
+    std::vector<FieldSpec> f = {c(ACTNUM, kKeyWidth),   c(MSGNUM, 6),
+                                c(SENDNAME, kKeyWidth), c(SENDNAMEX, kNameWidth),
+                                c(BNAME, kNameWidth),   c(BSTREET, kNameWidth),
+                                c(BCITY, 20),           c(BSTATE, 2),
+                                c(BZIP, kZipWidth),     c(ATTN1, 35),
+                                c(SUBJECT, 35)};
+    for (auto line : kBody) f.push_back(c(line, kBodyWidth));
     f.insert(f.end(), {d(EDATE), c(ETIME_, 8), d(RDATE), c(RTIME, 8), c(FLAGS, 8)});
     for (auto slot : kAudit) f.push_back(c(slot, 45));
     return f;
@@ -41,10 +44,23 @@ std::vector<FieldSpec> archive_fields() {
 
 std::vector<FieldSpec> user_fields() {
     using namespace user;
-    return {c(USERNAME, 10), c(UNAME, 35),    c(USTREET, 35),   c(UCITY, 20),  c(USTATE, 2),
-            c(UZIP, 10),     c(PASSWORD, 10), c(SEC_LEVEL, 3),  c(WONLINE, 1), c(NEWMAIL, 1),
-            c(TRAINING, 1),  c(QMSG, 70),     c(QMSGSNTBY, 35), c(ATTN, 65),   c(GROUP1, 10),
-            c(GROUP2, 10),   c(GROUP3, 10)};
+    return {c(USERNAME, kKeyWidth),
+            c(UNAME, kNameWidth),
+            c(USTREET, kNameWidth),
+            c(UCITY, 20),
+            c(USTATE, 2),
+            c(UZIP, kZipWidth),
+            c(PASSWORD, kPasswordWidth),
+            c(SEC_LEVEL, 3),
+            c(WONLINE, 1),
+            c(NEWMAIL, 1),
+            c(TRAINING, 1),
+            c(QMSG, 70),
+            c(QMSGSNTBY, kNameWidth),
+            c(ATTN, 65),
+            c(GROUP1, kGroupWidth),
+            c(GROUP2, kGroupWidth),
+            c(GROUP3, kGroupWidth)};
 }
 
 std::vector<FieldSpec> counter_fields() {

@@ -13,6 +13,14 @@
 
 namespace store {
 
+// The widths a new installation gives the fields that entry buffers mirror.
+inline constexpr int kKeyWidth = 10;       // a key name: ACTNUM, SENDNAME, USERNAME
+inline constexpr int kGroupWidth = 10;     // a group code: GROUP1 .. GROUP3
+inline constexpr int kPasswordWidth = 10;  // PASSWORD
+inline constexpr int kZipWidth = 10;       // BZIP, UZIP
+inline constexpr int kNameWidth = 35;      // a full name or a street: SENDNAMEX, BNAME, UNAME ...
+inline constexpr int kBodyWidth = 75;      // one body line: F1 .. F10
+
 struct TableDef {
     std::string_view file;        // "EMAIL.DBF"
     std::string_view alias;       // "EMAIL"
