@@ -30,10 +30,12 @@ std::string fit_text(std::string_view text, int width) {
 
 std::string format_number(double n, int width, int decimals) {
     // xBase rounds half away from zero (STR(2.5) is "3"); printf would round half to even.
+    // Only while the digits kept fit the 15 a double holds exactly: beyond them the scaled value
+    // is itself rounded, and the rounding would move the number each time it is written again.
     if (std::isfinite(n) && decimals >= 0 && decimals < 16) {
         const double scale = std::pow(10.0, decimals);
-        const double r = std::round(n * scale) / scale;
-        if (std::isfinite(r)) n = r;
+        const double scaled = n * scale;
+        if (std::fabs(scaled) < 1e15) n = std::round(scaled) / scale;
     }
     char buf[64];
     const int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, n);

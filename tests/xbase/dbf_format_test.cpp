@@ -2,6 +2,9 @@
 // every type through a reopen; structure validation; pack; replacing a table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "base/coding.h"
 #include "dbf_test_util.h"
 #include "xbase/dbf.h"
@@ -240,6 +243,29 @@ TEST(DbfFormat, PackKeepsARecordWhoseFlagIsNeitherLiveNorDeleted) {
     t->read(2, rec);
     EXPECT_EQ(rec[0], kLiveFlag);
     EXPECT_EQ(rec.substr(1, 2), "R2");
+}
+
+TEST(DbfFormat, NumbersRoundHalfAwayAndKeepTheirValueWhenWrittenAgain) {
+    struct Case {
+        const char* text;
+        int width, decimals;
+        const char* written;
+    } cases[] = {
+        {"2.5", 5, 0, "    3"},
+        {"-2.5", 5, 0, "   -3"},
+        {"0.125", 6, 2, "  0.13"},
+        {"1234.5", 10, 0, "      1235"},
+        {"04.23", 17, 15, "4.230000000000000"},  // more digits than a double holds
+        {"-0.1", 19, 15, " -0.100000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string once =
+            xbase::format_number(std::strtod(c.text, nullptr), c.width, c.decimals);
+        EXPECT_EQ(once, c.written);
+        EXPECT_EQ(xbase::format_number(std::strtod(once.c_str(), nullptr), c.width, c.decimals),
+                  once);
+    }
 }
 
 TEST(DbfFormat, CreateRejectsInvalidStructures) {
