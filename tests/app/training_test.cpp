@@ -4,7 +4,7 @@
 
 #include "app/functions.h"
 #include "app/training.h"
-#include "navigation/eusing.h"
+#include "navigation/who_is_online.h"
 #include "support/copy.h"
 #include "support/office.h"
 #include "support/text.h"
