@@ -63,44 +63,58 @@ enum class SubjectKind {
 };
 
 struct FormVariant {
-    std::string_view function;    // the procedure that uses it, e.g. "ESENDX"
-    CardKind card;                //
-    std::string_view card_label;  // row 5 label before the key name ("Send Mail to   :  ")
-    SubjectKind subject;          //
-    int subject_width;            // 25 or 35; 0: none, or (InBody) LSUBJECT as the caller filled it
-    std::string_view subject_pic;  // "@!" or "" (no picture)
-    std::string_view fixed_subject;
+    std::string_view function;  // the procedure that uses it, e.g. "ESENDX"
+    CardKind card = CardKind::None;
+    std::string_view card_label = "";  // row 5 label before the key name ("Send Mail to   :  ")
+    SubjectKind subject = SubjectKind::None;
+    int subject_width = 0;  // 25 or 35; 0: none, or (InBody) LSUBJECT as the caller filled it
+    std::string_view subject_pic = "";  // "@!" or "" (no picture)
+    std::string_view fixed_subject = "";
     BodyKind body;
     int body_column;                  // 3 or 4
-    std::string_view closing;         // closing prompt, "" for none
+    std::string_view closing = "";    // closing prompt, "" for none
     bool bail_restores_body = false;  // Esc in the body puts the body box region back first
 };
 
+// The variants, each naming the members it sets; the others keep the defaults above.
 // clang-format off
-inline constexpr FormVariant kSendMailForm{"ESENDX", CardKind::Mail, "Send Mail to   :  ",
-    SubjectKind::Typed, 25, "@!", "", BodyKind::TenLines, 3, "Please enter return to continue"};
-inline constexpr FormVariant kFutureMailForm{"ESENDFX", CardKind::Mail, "Send Mail to   :  ",
-    SubjectKind::Typed, 25, "", "", BodyKind::TenLines, 3, "Please enter return to continue"};
-inline constexpr FormVariant kReminderMailForm{"ESENDRX", CardKind::Mail, "Send Reminder  :  ",
-    SubjectKind::Fixed, 25, "", store::kReminderSubject, BodyKind::TenLines, 3,
-    "Please enter return to continue"};
-inline constexpr FormVariant kSendAllForm{"ESENDAX", CardKind::Sender, "Send Mail from :  ",
-    SubjectKind::Typed, 35, "@!", "", BodyKind::TenLines, 4, "", true};
-inline constexpr FormVariant kSendGroupForm{"ESENDGX", CardKind::SenderGroup,
-    "Send Mail from :  ", SubjectKind::Typed, 35, "@!", "", BodyKind::TenLines, 4, "", true};
-inline constexpr FormVariant kQuickOneForm{"EQUICKX", CardKind::Note, "Send Quick Mail to   : ",
-    SubjectKind::None, 0, "", "", BodyKind::OneLine, 3, "Peases enter return to continue"};
-inline constexpr FormVariant kQuickAllForm{"EQUICKAX", CardKind::QuickAll,
-    "Send Quick Mail to all : ", SubjectKind::None, 0, "", "", BodyKind::OneLine, 3, "", true};
-inline constexpr FormVariant kQuickGroupForm{"EQUICKGX", CardKind::QuickGroup, "",
-    SubjectKind::None, 0, "", "", BodyKind::OneLine, 3, "", true};
+inline constexpr FormVariant kSendMailForm{.function = "ESENDX", .card = CardKind::Mail,
+    .card_label = "Send Mail to   :  ", .subject = SubjectKind::Typed, .subject_width = 25,
+    .subject_pic = "@!", .body = BodyKind::TenLines, .body_column = 3,
+    .closing = "Please enter return to continue"};
+inline constexpr FormVariant kFutureMailForm{.function = "ESENDFX", .card = CardKind::Mail,
+    .card_label = "Send Mail to   :  ", .subject = SubjectKind::Typed, .subject_width = 25,
+    .body = BodyKind::TenLines, .body_column = 3, .closing = "Please enter return to continue"};
+inline constexpr FormVariant kReminderMailForm{.function = "ESENDRX", .card = CardKind::Mail,
+    .card_label = "Send Reminder  :  ", .subject = SubjectKind::Fixed, .subject_width = 25,
+    .fixed_subject = store::kReminderSubject, .body = BodyKind::TenLines, .body_column = 3,
+    .closing = "Please enter return to continue"};
+inline constexpr FormVariant kSendAllForm{.function = "ESENDAX", .card = CardKind::Sender,
+    .card_label = "Send Mail from :  ", .subject = SubjectKind::Typed, .subject_width = 35,
+    .subject_pic = "@!", .body = BodyKind::TenLines, .body_column = 4,
+    .bail_restores_body = true};
+inline constexpr FormVariant kSendGroupForm{.function = "ESENDGX", .card = CardKind::SenderGroup,
+    .card_label = "Send Mail from :  ", .subject = SubjectKind::Typed, .subject_width = 35,
+    .subject_pic = "@!", .body = BodyKind::TenLines, .body_column = 4,
+    .bail_restores_body = true};
+inline constexpr FormVariant kQuickOneForm{.function = "EQUICKX", .card = CardKind::Note,
+    .card_label = "Send Quick Mail to   : ", .subject = SubjectKind::None,
+    .body = BodyKind::OneLine, .body_column = 3, .closing = "Peases enter return to continue"};
+inline constexpr FormVariant kQuickAllForm{.function = "EQUICKAX", .card = CardKind::QuickAll,
+    .card_label = "Send Quick Mail to all : ", .subject = SubjectKind::None,
+    .body = BodyKind::OneLine, .body_column = 3, .bail_restores_body = true};
+inline constexpr FormVariant kQuickGroupForm{.function = "EQUICKGX",
+    .card = CardKind::QuickGroup, .subject = SubjectKind::None, .body = BodyKind::OneLine,
+    .body_column = 3, .bail_restores_body = true};
 // The response while reading new mail: the body box only, ten lines at column 3.
-inline constexpr FormVariant kReplyForm{"EREADX", CardKind::None, "", SubjectKind::None, 0, "",
-    "", BodyKind::TenLines, 3, "Please enter return to continue"};
+inline constexpr FormVariant kReplyForm{.function = "EREADX", .card = CardKind::None,
+    .subject = SubjectKind::None, .body = BodyKind::TenLines, .body_column = 3,
+    .closing = "Please enter return to continue"};
 // The edit of unread mail: the subject (row 10, column 20, "@!") and ten lines at column 4 in
 // one READ, under the caller's own header box.
-inline constexpr FormVariant kEditForm{"EEDITX", CardKind::None, "", SubjectKind::InBody, 0,
-    "@!", "", BodyKind::TenLines, 4, "Please enter return to continue"};
+inline constexpr FormVariant kEditForm{.function = "EEDITX", .card = CardKind::None,
+    .subject = SubjectKind::InBody, .subject_pic = "@!", .body = BodyKind::TenLines,
+    .body_column = 4, .closing = "Please enter return to continue"};
 // clang-format on
 
 // The group-slot fields of the group functions ("Send Quick Mail to level 1,2 or 3 : " and

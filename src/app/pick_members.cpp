@@ -47,25 +47,44 @@ using enum Window;
 
 // A user picker that looks up the typed key (sending, deleting a user, quick mail, settings).
 constexpr Member user_picker(int number) {
-    return {number, kUsers, All, None, true, Small, kUserKeyName, Results::User};
+    return {.number = number,
+            .alias = kUsers,
+            .rows = All,
+            .counting = None,
+            .seeks = true,
+            .window = Small,
+            .columns = kUserKeyName,
+            .results = Results::User};
 }
 
+// clang-format off
 constexpr Member kMembers[] = {
     user_picker(kUserToMail),
-    {kNewMail, kWork, All, Unmarked, false, Wide, kByAddressee, Results::Message},
-    {kUserList, kUsers, All, None, false, Large, kUserDetails, Results::User},
-    {kAnyMail, kMail, All, AllRecords, true, Wide, kByAddressee, Results::Message},
-    {kMailReceived, kWork, All, Unmarked, false, Wide, kBySender, Results::Message},
-    {kMailSentUnread, kWork, All, Unmarked, false, Wide, kByRecipient, Results::Message},
-    {kMailMine, kWork, All, AllRecords, false, Wide, kByRecipient, Results::Message},
-    {kOnlineUsers, kUsers, Online, Offered, false, Large, kUserKeyName, Results::None},
+    {.number = kNewMail, .alias = kWork, .rows = All, .counting = Unmarked, .seeks = false,
+     .window = Wide, .columns = kByAddressee, .results = Results::Message},
+    {.number = kUserList, .alias = kUsers, .rows = All, .counting = None, .seeks = false,
+     .window = Large, .columns = kUserDetails, .results = Results::User},
+    {.number = kAnyMail, .alias = kMail, .rows = All, .counting = AllRecords, .seeks = true,
+     .window = Wide, .columns = kByAddressee, .results = Results::Message},
+    {.number = kMailReceived, .alias = kWork, .rows = All, .counting = Unmarked, .seeks = false,
+     .window = Wide, .columns = kBySender, .results = Results::Message},
+    {.number = kMailSentUnread, .alias = kWork, .rows = All, .counting = Unmarked, .seeks = false,
+     .window = Wide, .columns = kByRecipient, .results = Results::Message},
+    {.number = kMailMine, .alias = kWork, .rows = All, .counting = AllRecords, .seeks = false,
+     .window = Wide, .columns = kByRecipient, .results = Results::Message},
+    {.number = kOnlineUsers, .alias = kUsers, .rows = Online, .counting = Offered, .seeks = false,
+     .window = Large, .columns = kUserKeyName, .results = Results::None},
     user_picker(kUserToDelete),
     user_picker(kUserForNote),
-    {kOnlineToLogOff, kUsers, Online, Offered, true, Small, kUserKeyName, Results::User},
+    {.number = kOnlineToLogOff, .alias = kUsers, .rows = Online, .counting = Offered, .seeks = true,
+     .window = Small, .columns = kUserKeyName, .results = Results::User},
     user_picker(kUserToEdit),
-    {kArchivedMail, kArchive, All, AllRecords, true, Wide, kByAddressee, Results::Message},
-    {kMailMineRead, kWork, All, Unmarked, false, Wide, kBySenderAndRecipient, Results::Message},
+    {.number = kArchivedMail, .alias = kArchive, .rows = All, .counting = AllRecords, .seeks = true,
+     .window = Wide, .columns = kByAddressee, .results = Results::Message},
+    {.number = kMailMineRead, .alias = kWork, .rows = All, .counting = Unmarked, .seeks = false,
+     .window = Wide, .columns = kBySenderAndRecipient, .results = Results::Message},
 };
+// clang-format on
 
 }  // namespace
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/functions.h"
-#include "navigation/elogoff.h"
-#include "navigation/eok.h"
-#include "navigation/eusing.h"
+#include "navigation/log_user_off.h"
 #include "navigation/menus.h"
+#include "navigation/sign_in_switch.h"
 #include "navigation/signon.h"
 #include "navigation/tavemail.h"
+#include "navigation/who_is_online.h"
 
 namespace app {
 

@@ -14,6 +14,7 @@
 #include "store/layout.h"
 #include "support/copy.h"
 #include "support/files.h"
+#include "support/keys.h"
 #include "support/lock_holder.h"
 #include "support/office.h"
 
@@ -27,10 +28,7 @@ using testing_support::kReaders;
 using testing_support::LockHolder;
 using testing_support::Office;
 
-const std::string kEsc = "\x1b";
-const std::string kDown = "\x18";
-const std::string kRight = "\x04";
-const std::string kLeft = "\x13";
+using namespace testing_support::keys;
 const std::string kReminder = "***!! reminder mail !!***";
 const std::string kUserList = "Key          Name";                // the heading of the user list
 const std::string kFull = "budget figures for the second half!";  // 35 characters

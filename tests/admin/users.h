@@ -1,6 +1,6 @@
-// What the tests of the user administration share: the keys they type, the texts they wait
-// for, the clock of their copies (support/station.h kMonday) as the stamps show it, and a
-// check that a password field shows nothing of what it holds.
+// What the tests of the user administration share: the keys they type (support/keys.h), the
+// texts they wait for, the clock of their copies (support/station.h kMonday) as the stamps
+// show it, and a check that a password field shows nothing of what it holds.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/lock_holder.h"
 #include "support/office.h"
 #include "support/text.h"
@@ -20,9 +21,9 @@ using testing_support::LockHolder;
 using testing_support::Office;
 using testing_support::Record;
 using testing_support::trim;
+using testing_support::keys::kEsc;
+using testing_support::keys::kPgDn;
 
-inline const std::string kEsc = "\x1b";
-inline const std::string kPgDn = "\x03";
 inline const std::string kBail = " Bailing Out ... Sending you back .... ";
 inline const std::string kReturn = "Please enter Return to continue";
 inline const std::string kInUse = " This user is in use at another station: not changed.";

@@ -10,6 +10,7 @@
 #include "store/layout.h"
 #include "support/faulty_disk.h"
 #include "support/files.h"
+#include "support/keys.h"
 #include "support/office.h"
 #include "support/program.h"
 #include "support/text.h"
@@ -25,7 +26,7 @@ using testing_support::Program;
 using testing_support::read_file;
 using testing_support::trim;
 
-const std::string kPgDn = "\x03", kDown = "\x18";
+using namespace testing_support::keys;
 const std::string kNumber = "     This is message number ";
 constexpr const char* kMainMenu = "  MAIN EMAIL MENU  ";
 

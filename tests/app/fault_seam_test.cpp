@@ -31,6 +31,7 @@
 #include "store/layout.h"
 #include "support/faulty_disk.h"
 #include "support/files.h"
+#include "support/keys.h"
 #include "support/office.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
@@ -51,7 +52,7 @@ using testing_support::Program;
 using testing_support::TempDir;
 using testing_support::trim;
 
-const std::string kDown = "\x18", kPgDn = "\x03", kEsc = "\x1b";
+using namespace testing_support::keys;
 const std::string kNumberWindow = "     This is message number ";
 const char* const kMenus[8] = {
     "  MAIN EMAIL MENU  ", "LEVEL 1  EMAIL MENU", "LEVEL 2  EMAIL MENU", "LEVEL 3  EMAIL MENU",

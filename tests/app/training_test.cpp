@@ -4,8 +4,9 @@
 
 #include "app/functions.h"
 #include "app/training.h"
-#include "navigation/eusing.h"
+#include "navigation/who_is_online.h"
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/office.h"
 #include "support/text.h"
 
@@ -16,7 +17,7 @@ using testing_support::Copy;
 using testing_support::kMonday;
 using testing_support::Office;
 
-const std::string kEsc = "\x1b";
+using namespace testing_support::keys;
 const std::string kBail = " Bailing Out ... Sending you back .... ";
 
 struct Entry {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "navigation/elogoff.h"
-#include "navigation/eok.h"
-#include "navigation/eusing.h"
+#include "navigation/log_user_off.h"
+#include "navigation/sign_in_switch.h"
+#include "navigation/who_is_online.h"
 #include "support/copy.h"
 #include "support/lock_holder.h"
 #include "support/office.h"

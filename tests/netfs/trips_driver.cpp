@@ -30,6 +30,7 @@
 
 #include "app/app.h"
 #include "navigation/tavemail.h"
+#include "support/keys.h"
 #include "support/office.h"
 #include "support/station.h"
 #include "term/headless.h"
@@ -42,8 +43,7 @@ namespace {
 constexpr std::chrono::seconds kStepLimit{60};
 constexpr int kMaxSteps = 200;  // screens one operation may pass through
 
-const std::string kPgDn(1, static_cast<char>(term::key::PgDn));
-const std::string kEsc(1, static_cast<char>(term::key::Esc));
+using namespace testing_support::keys;
 
 class Unexpected : public std::runtime_error {
   public:

@@ -8,8 +8,8 @@
 #include "screen/messages.h"
 #include "store/layout.h"
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/office.h"
-#include "term/keys.h"
 
 namespace app {
 namespace {
@@ -19,7 +19,7 @@ using testing_support::Copy;
 using testing_support::kReaders;
 using testing_support::Office;
 
-const std::string kPgDn(1, static_cast<char>(term::key::PgDn));
+using namespace testing_support::keys;
 
 struct EditDelete : ::testing::Test {
     std::string mail(std::uint32_t r, const char* f) { return office.field(kMail, r, f); }

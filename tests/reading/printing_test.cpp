@@ -4,7 +4,7 @@
 
 #include "app/functions.h"
 #include "app/mail_texts.h"
-#include "reading/pmail.h"
+#include "reading/print_page.h"
 #include "screen/messages.h"
 #include "store/layout.h"
 #include "support/copy.h"

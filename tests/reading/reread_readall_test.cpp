@@ -8,8 +8,8 @@
 #include "screen/messages.h"
 #include "store/layout.h"
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/office.h"
-#include "term/keys.h"
 
 namespace app {
 namespace {
@@ -19,7 +19,7 @@ using testing_support::Copy;
 using testing_support::kReaders;
 using testing_support::Office;
 
-const std::string kDown(1, static_cast<char>(term::key::Down));
+using namespace testing_support::keys;
 constexpr const char* kReReadStamp = "level 1 re-read     : 01/15/26 09:00:00";
 
 struct Read : ::testing::Test {

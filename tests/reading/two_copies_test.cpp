@@ -10,8 +10,8 @@
 #include "store/layout.h"
 #include "store/messages.h"
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/office.h"
-#include "term/keys.h"
 
 namespace app {
 namespace {
@@ -21,7 +21,7 @@ using testing_support::Copy;
 using testing_support::kReaders;
 using testing_support::Office;
 
-const std::string kPgDn(1, static_cast<char>(term::key::PgDn));
+using namespace testing_support::keys;
 
 TEST(TwoCopies, AnEditStoredAfterTheAddresseeReadTheMessageIsRefused) {
     Office office({.users = kReaders});

@@ -7,6 +7,7 @@
 #include "app/new_mail.h"
 #include "store/layout.h"
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/lock_holder.h"
 #include "support/office.h"
 #include "support/text.h"
@@ -21,8 +22,7 @@ using testing_support::Office;
 using testing_support::Record;
 using testing_support::trim;
 
-const std::string kEsc = "\x1b";
-const std::string kPgDn = "\x03";
+using namespace testing_support::keys;
 const std::string kToAll = "Do you wish to send this mail to everyone ? <Y> or <N> ";
 const std::string kToGroup = "Do you wish to send this mail to your group? <Y> or <N> ";
 

@@ -5,6 +5,7 @@
 
 #include "app/functions.h"
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/office.h"
 #include "support/text.h"
 
@@ -17,9 +18,7 @@ using testing_support::Office;
 using testing_support::Record;
 using testing_support::trim;
 
-const std::string kEsc = "\x1b";
-const std::string kPgDn = "\x03";
-const std::string kRight = "\x04";
+using namespace testing_support::keys;
 
 // What reading new mail selects: the user's mail, unread, whose date has come.
 bool new_mail_on(Record& m, const std::string& user, const std::string& day) {

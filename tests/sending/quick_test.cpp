@@ -5,6 +5,7 @@
 
 #include "app/functions.h"
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/office.h"
 #include "support/text.h"
 
@@ -16,7 +17,7 @@ using testing_support::kMonday;
 using testing_support::Office;
 using testing_support::trim;
 
-const std::string kEsc = "\x1b";
+using namespace testing_support::keys;
 const std::string kBail = " Bailing Out ... Sending you back .... ";
 
 TEST(QuickNote, FillsTheAddresseesSlotOneNoteAfterTheOther) {

@@ -5,6 +5,7 @@
 
 #include "app/functions.h"
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/office.h"
 #include "support/text.h"
 
@@ -17,8 +18,7 @@ using testing_support::Office;
 using testing_support::Record;
 using testing_support::trim;
 
-const std::string kEsc = "\x1b";
-const std::string kPgDn = "\x03";
+using namespace testing_support::keys;
 const std::string kControls = "\x0b\x0c\x0e\x10\x11\x14\x7f";  // no editing key among them
 
 TEST(ScreenInput, AMessageTypedAheadInOneBurstArrivesWhole) {

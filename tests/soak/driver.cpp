@@ -72,6 +72,7 @@
 #include "app/text_util.h"
 #include "navigation/tavemail.h"
 #include "store/layout.h"
+#include "support/keys.h"
 #include "support/office.h"
 #include "support/station.h"
 #include "term/headless.h"
@@ -90,8 +91,7 @@ const char* const kTitles[8] = {
     "  MAIN EMAIL MENU  ", "LEVEL 1  EMAIL MENU", "LEVEL 2  EMAIL MENU", "LEVEL 3  EMAIL MENU",
     "LEVEL 4  EMAIL MENU", "LEVEL 5  EMAIL MENU", "LEVEL 6  EMAIL MENU", "  SUPER USER MENU  ",
 };
-const std::string kPgDn(1, static_cast<char>(term::key::PgDn));
-const std::string kEsc(1, static_cast<char>(term::key::Esc));
+using namespace testing_support::keys;
 
 // The texts of a copy whose file server does not answer (see the head of this file).
 const char* const kWaitingText = " waiting for the file server ... ";

@@ -11,6 +11,7 @@
 #include "store/layout.h"
 #include "support/copy.h"
 #include "support/files.h"
+#include "support/keys.h"
 #include "support/lock_holder.h"
 #include "support/office.h"
 #include "support/text.h"
@@ -26,8 +27,7 @@ using testing_support::read_file;
 using testing_support::Record;
 using testing_support::trim;
 
-const std::string kEsc = "\x1b";
-const std::string kPgDn = "\x03";
+using namespace testing_support::keys;
 
 struct SendTest : ::testing::Test {
     void SetUp() override {

@@ -3,7 +3,7 @@
 // The work area is cleared before it is saved, so leaving restores a cleared work area. Left
 // with Return, the function returns at once, without the restore: the menu that called it
 // clears the work area at its next pass.
-#include "navigation/eusing.h"
+#include "navigation/who_is_online.h"
 
 #include "app/pick_lists.h"
 #include "app/training.h"

@@ -6,7 +6,7 @@
 // and cleared; afterwards the screen is put back exactly and the clock started again. The
 // program does not wait after the command: the command file holds its own output on screen.
 // A copy without a command processor runs nothing and otherwise does the same.
-#include "admin/enovelllx.h"
+#include "admin/network_user_list.h"
 
 #include "app/functions.h"
 #include "app/init_varia.h"

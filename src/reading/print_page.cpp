@@ -1,4 +1,4 @@
-#include "reading/pmail.h"
+#include "reading/print_page.h"
 
 #include "app/mail_screen.h"
 #include "screen/handlers.h"

@@ -7,7 +7,7 @@
 // off." has been shown (the lock is not held across that message). When the lock is refused
 // the record is left as it was and the administrator is told so in an error window, instead
 // of being left to believe the user was logged off.
-#include "navigation/elogoff.h"
+#include "navigation/log_user_off.h"
 
 #include <string>
 

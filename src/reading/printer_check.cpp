@@ -1,4 +1,4 @@
-#include "reading/prncheck.h"
+#include "reading/printer_check.h"
 
 #include "app/mail_texts.h"
 #include "screen/messages.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/enovelllx.h"
+#include "admin/network_user_list.h"
 #include "app/functions.h"
 #include "app/network_notice.h"
 #include "screen/clock.h"

@@ -2,7 +2,7 @@
 // the lock re-reads the record), so the flip is made on the value as it is in the file. A
 // refused lock changes nothing; the super-user menu shows the unchanged state at its next
 // pass, so nothing is claimed that did not happen.
-#include "navigation/eok.h"
+#include "navigation/sign_in_switch.h"
 
 #include <string>
 

@@ -11,8 +11,8 @@
 #include "store/layout.h"
 #include "store/messages.h"
 #include "support/copy.h"
+#include "support/keys.h"
 #include "support/office.h"
-#include "term/keys.h"
 #include "xbase/workspace.h"
 
 namespace app {
@@ -24,7 +24,7 @@ using testing_support::Copy;
 using testing_support::kReaders;
 using testing_support::Office;
 
-const std::string kPgDn(1, static_cast<char>(term::key::PgDn));
+using namespace testing_support::keys;
 
 struct ReadNew : ::testing::Test {
     std::string mail(std::uint32_t r, const char* f) { return office.field(kMail, r, f); }
