@@ -7,6 +7,7 @@
 #include "screen/boxes.h"
 #include "screen/calendar_math.h"
 #include "screen/esc.h"
+#include "term/cp437.h"
 #include "term/keys.h"
 #include "term/menu.h"
 
@@ -82,7 +83,9 @@ xbase::Date PCAL(ScreenContext& ctx, xbase::Date p, int top, int left) {
     const std::string title = calendar_title(shown);
     con.say(top, left + calendar_title_offset(title), title);
     con.say(top + 1, left + 1, "S  M  T  W  T  F  S ");
-    con.say(top + 2, left, "\xC3" + std::string(20, '\xC4') + "\xB4");
+    con.say(top + 2, left,
+            term::box::kLightVerticalRight + std::string(20, term::box::kLightHorizontal) +
+                term::box::kLightVerticalLeft);
 
     const int days = xbase::Date::days_in_month(shown.year(), shown.month());
     std::vector<term::MenuItem> items;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "term/cp437.h"
 #include "term/keys.h"
 #include "term/view.h"
 
@@ -10,10 +11,11 @@ namespace term {
 
 namespace {
 
-constexpr std::string_view kColumnSeparator = " \xB3 ";
+constexpr char kColumnSeparatorChars[] = {' ', box::kLightVertical, ' '};
+constexpr std::string_view kColumnSeparator{kColumnSeparatorChars, 3};
 constexpr std::string_view kHeadingSeparator = "   ";
-constexpr char kHeadingRule = '\xCD';
-constexpr char kHeadingJoint = '\xD1';
+constexpr char kHeadingRule = box::kDoubleHorizontal;
+constexpr char kHeadingJoint = box::kDownSingleHorizontalDouble;
 
 // The window's place on the screen: the rectangle, and the lines its rows take below the
 // headings (the headings and their rule need three lines or more; the window shows a row in

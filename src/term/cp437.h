@@ -10,6 +10,26 @@
 
 namespace term {
 
+// The box-drawing characters the screens use, by their Unicode names.
+namespace box {
+inline constexpr char kLightHorizontal = '\xC4';
+inline constexpr char kLightVertical = '\xB3';
+inline constexpr char kLightDownRight = '\xDA';  // top-left corner
+inline constexpr char kLightDownLeft = '\xBF';   // top-right corner
+inline constexpr char kLightUpLeft = '\xD9';     // bottom-right corner
+inline constexpr char kLightUpRight = '\xC0';    // bottom-left corner
+inline constexpr char kLightVerticalRight = '\xC3';
+inline constexpr char kLightVerticalLeft = '\xB4';
+inline constexpr char kDoubleHorizontal = '\xCD';
+inline constexpr char kDoubleVertical = '\xBA';
+inline constexpr char kDoubleDownRight = '\xC9';
+inline constexpr char kDoubleDownLeft = '\xBB';
+inline constexpr char kDoubleUpLeft = '\xBC';
+inline constexpr char kDoubleUpRight = '\xC8';
+inline constexpr char kDownSingleHorizontalDouble =
+    '\xD1';  // a light line hanging from a double one
+}  // namespace box
+
 char32_t cp437_to_unicode(std::uint8_t byte);
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
 // The byte a character typed at the keyboard stands for: only text bytes (32..126, 128..255).

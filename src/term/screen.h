@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "term/cp437.h"
+
 namespace term {
 
 inline constexpr int kRows = 25;
@@ -31,8 +33,14 @@ struct Cell {
 
 // Border strings in the order top-left, top, top-right, right, bottom-right, bottom,
 // bottom-left, left; a ninth character, when present, fills the inside.
-inline constexpr std::string_view kSingleFrame = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
-inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
+inline constexpr char kSingleFrameChars[] = {
+    box::kLightDownRight, box::kLightHorizontal, box::kLightDownLeft, box::kLightVertical,
+    box::kLightUpLeft,    box::kLightHorizontal, box::kLightUpRight,  box::kLightVertical};
+inline constexpr char kDoubleFrameChars[] = {
+    box::kDoubleDownRight, box::kDoubleHorizontal, box::kDoubleDownLeft, box::kDoubleVertical,
+    box::kDoubleUpLeft,    box::kDoubleHorizontal, box::kDoubleUpRight,  box::kDoubleVertical};
+inline constexpr std::string_view kSingleFrame{kSingleFrameChars, sizeof kSingleFrameChars};
+inline constexpr std::string_view kDoubleFrame{kDoubleFrameChars, sizeof kDoubleFrameChars};
 
 // A saved rectangle: the cells of rows top..bottom, columns left..right (inclusive, already
 // clipped to the screen). Restoring puts back characters and attributes exactly.
