@@ -58,4 +58,17 @@ inline Error os_failure(ErrorKind kind, std::string file, const std::string& don
     return Error(kind, std::move(file), done, os_error);
 }
 
+// Runs `step`; false when it stopped because another handle held a lock it needs past the
+// bounded wait (Error Lock). The engine's try_ operations answer contention with it, as a value.
+template <class Step>
+bool unless_locked(Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::Lock) throw;
+        return false;
+    }
+}
+
 }  // namespace xbase

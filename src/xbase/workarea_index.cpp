@@ -294,6 +294,15 @@ void WorkArea::add_missing(Index& ix, std::uint32_t scanned) {
     update.finish();
 }
 
+bool WorkArea::try_build_index(const fs::path& path, std::string_view expression,
+                               Existing existing) {
+    return unless_locked([&] { build_index(path, expression, existing); });
+}
+
+bool WorkArea::try_reindex() {
+    return unless_locked([&] { reindex(); });
+}
+
 void WorkArea::reindex() {
     // Each index is built beside the live one from a scan of the table, then written into the
     // live file under the exclusive index lock. A copy that changed a key or appended a record
