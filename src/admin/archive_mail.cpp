@@ -20,7 +20,6 @@
 #include "screen/messages.h"
 #include "store/layout.h"
 #include "store/locking.h"
-#include "xbase/error.h"
 
 namespace app {
 
@@ -35,12 +34,7 @@ bool archive_copy(xbase::WorkArea& mail, xbase::WorkArea& archive, const ReadDat
     }
     fields.emplace_back(std::string(store::mail::ADATE1), xbase::Value::of_date(range.BDATE));
     fields.emplace_back(std::string(store::mail::ADATE2), xbase::Value::of_date(range.EDATEX));
-    try {
-        archive.append_record(fields);
-    } catch (const xbase::Error& e) {
-        if (e.kind() == xbase::ErrorKind::Lock) return false;
-        throw;
-    }
+    if (!archive.try_append_record(fields)) return false;
     store::LockRelease release(archive);
     return true;
 }

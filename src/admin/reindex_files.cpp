@@ -17,7 +17,6 @@
 #include "screen/conventions.h"
 #include "screen/messages.h"
 #include "store/layout.h"
-#include "xbase/error.h"
 
 namespace app {
 
@@ -33,17 +32,11 @@ const Indexed kIndexed[] = {{store::kUsers, 8}, {store::kMail, 9}, {store::kArch
 // not be had (the index is unchanged then).
 bool rebuild_index(App& app, const store::TableDef& t) {
     xbase::WorkArea& area = app.ws.select(t.alias);
-    try {
-        if (area.index_count() == 0) {
-            area.build_index(app.ws.index_path(t.index_file), t.index_key,
-                             xbase::WorkArea::Existing::Keep);
-        } else {
-            area.reindex();
-        }
-    } catch (const xbase::Error& e) {
-        if (e.kind() == xbase::ErrorKind::Lock) return false;
-        throw;
-    }
+    const bool built = area.index_count() == 0
+                           ? area.try_build_index(app.ws.index_path(t.index_file), t.index_key,
+                                                  xbase::WorkArea::Existing::Keep)
+                           : area.try_reindex();
+    if (!built) return false;
     area.set_order(1);
     area.go_top();
     return true;

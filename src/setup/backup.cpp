@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -44,9 +43,7 @@ class Writer {
     Writer(const fs::path& target, bf::Compression compression, mode_t mode, gid_t group,
            bool set_group)
         : target_(target), part_(base::SiblingFile::create(target, mode)) {
-        if (!part_.created())
-            throw Failure(target.string() + ": cannot be written (" + std::strerror(part_.error()) +
-                          ")");
+        if (!part_.created()) throw os_failure(target.string(), "cannot be written", part_.error());
         (void)::fchmod(part_.fd(), mode);
         // A user who may not give the archive to the directory's group keeps it his own:
         // mode 0640 then lets nobody else in, which is the safe side.
@@ -105,12 +102,11 @@ class Writer {
     void commit() {
         if (archive_write_close(a_) != ARCHIVE_OK) fail("cannot be written");
         if (::fsync(part_.fd()) != 0)
-            throw Failure(target_.string() + ": cannot be written (" + std::strerror(errno) + ")");
+            throw os_failure(target_.string(), "cannot be written", errno);
         if (const int e = part_.close(); e != 0)
-            throw Failure(target_.string() + ": cannot be written (" + std::strerror(e) + ")");
+            throw os_failure(target_.string(), "cannot be written", e);
         if (::rename(part_.path().c_str(), target_.c_str()) != 0)
-            throw Failure(target_.string() + ": cannot be put in place (" + std::strerror(errno) +
-                          ")");
+            throw os_failure(target_.string(), "cannot be put in place", errno);
         part_.keep();
         sync_directory(base::directory_of(target_));
     }
@@ -225,8 +221,7 @@ void backup_directory(const fs::path& dir, const fs::path& archive, std::ostream
     // The indexes are built here one after the other, each read back into the archive.
     base::SiblingFile scratch = base::SiblingFile::create(archive);
     if (!scratch.created())
-        throw Failure(archive.string() + ": cannot be written (" + std::strerror(scratch.error()) +
-                      ")");
+        throw os_failure(archive.string(), "cannot be written", scratch.error());
     scratch.close();  // the builds open it by its name
     // The mail and the archive first, the counter last: the counter in the copy is then above
     // every message number in it.

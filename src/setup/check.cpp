@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "base/unique_fd.h"
 #include "setup/file_system.h"
 #include "setup/permissions.h"
+#include "setup/setup_common.h"
 #include "store/layout.h"
 #include "store/numbering.h"
 #include "store/office_repair.h"
@@ -299,7 +299,7 @@ void check_locks(const std::filesystem::path& dir, Report& r) {
     const xbase::LockProbe probe = xbase::probe_locks(dir);
     if (!probe.probed) {
         r.warning(where, std::string("locks not tried: no scratch file could be made here (") +
-                             std::strerror(probe.error) + ")");
+                             os_reason(probe.error) + ")");
         return;
     }
     if (!probe.byte_range) {

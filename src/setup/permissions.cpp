@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "base/ascii.h"
 #include "setup/setup_common.h"
@@ -40,14 +39,13 @@ std::string group_name(gid_t gid) {
 
 void set_mode(const fs::path& path, mode_t mode) {
     if (::chmod(path.c_str(), mode) != 0)
-        throw Failure(path.string() + ": mode cannot be set to " + octal(mode) + " (" +
-                      std::strerror(errno) + ")");
+        throw os_failure(path.string(), "mode cannot be set to " + octal(mode), errno);
 }
 
 void give(const fs::path& path, gid_t gid, mode_t mode) {
     if (::chown(path.c_str(), static_cast<uid_t>(-1), gid) != 0)
         throw Failure(path.string() + ": cannot be given to group " + group_name(gid) + " (" +
-                      std::strerror(errno) + "; only root and members of the group may)");
+                      os_reason(errno) + "; only root and members of the group may)");
     set_mode(path, mode);
 }
 

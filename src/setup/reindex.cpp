@@ -22,12 +22,7 @@ bool rebuild_live(const std::filesystem::path& dir, const store::TableDef& t,
                   std::ostream& report) {
     xbase::Workspace ws(dir);
     xbase::WorkArea& a = store::open_shared_table(ws, t);
-    try {
-        a.reindex();
-    } catch (const xbase::Error& e) {
-        if (e.kind() == xbase::ErrorKind::Lock) return false;
-        throw;
-    }
+    if (!a.try_reindex()) return false;
     ws.commit();
     report << t.index_file << ": rebuilt in place while copies run, " << a.record_count()
            << " keys\n";

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -78,8 +77,8 @@ class MemberFile {
 
   private:
     Failure failure(int error) const {
-        return Failure(label_ + ": cannot be written (" + std::strerror(error) +
-                       "); nothing was restored");
+        return Failure(os_failure_text(label_, "cannot be written", error) +
+                       "; nothing was restored");
     }
     std::string label_;
     base::UniqueFd fd_;
@@ -204,8 +203,9 @@ void sync_modes(const fs::path& staging) {
         if (!entry.is_regular_file()) continue;
         base::UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd.valid() || ::fsync(fd.get()) != 0)
-            throw Failure(entry.path().filename().string() + ": cannot be synced (" +
-                          std::strerror(errno) + "); nothing was restored");
+            throw Failure(
+                os_failure_text(entry.path().filename().string(), "cannot be synced", errno) +
+                "; nothing was restored");
     }
     sync_directory(staging);
 }
@@ -270,16 +270,15 @@ void restore_directory(const fs::path& archive, const fs::path& given, std::opti
     const fs::path staging = parent / hidden;
     remove_tree(staging);
     if (::mkdir(staging.c_str(), 0700) != 0)
-        throw Failure(dir.string() + ": cannot be made here (" + std::strerror(errno) +
-                      "); nothing was restored");
+        throw Failure(os_failure_text(dir.string(), "cannot be made here", errno) +
+                      "; nothing was restored");
     try {
         try {
             fill_staging(archive, staging, dir, group, report, progress);
             // The files and their names are on the disk before the directory is put in place,
             // and the new name after. An empty DIR is replaced in the same step.
             if (::rename(staging.c_str(), dir.c_str()) != 0)
-                throw Failure(dir.string() + ": cannot be put in place (" + std::strerror(errno) +
-                              ")");
+                throw os_failure(dir.string(), "cannot be put in place", errno);
         } catch (const Failure& e) {
             throw Failure(told_of(e.what(), staging, dir));
         } catch (const xbase::Error& e) {

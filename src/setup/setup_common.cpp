@@ -14,13 +14,25 @@
 
 namespace setup {
 
+std::string os_reason(int os_error) {
+    return std::strerror(os_error);
+}
+
+std::string os_failure_text(const std::string& subject, const std::string& done, int os_error) {
+    std::string text = subject.empty() ? done : subject + ": " + done;
+    if (os_error != 0) text += " (" + os_reason(os_error) + ")";
+    return text;
+}
+
+Failure os_failure(const std::string& subject, const std::string& done, int os_error) {
+    return Failure(os_failure_text(subject, done, os_error));
+}
+
 int report_failure(std::ostream& err) {
     try {
         throw;
     } catch (const xbase::Error& e) {
-        err << "tavemail-setup: " << e.what();
-        if (e.os_error() != 0) err << " (error " << e.os_error() << ")";
-        err << "\n";
+        err << "tavemail-setup: " << os_failure_text(e.file(), e.detail(), e.os_error()) << "\n";
     } catch (const std::exception& e) {
         err << "tavemail-setup: " << e.what() << "\n";
     }
@@ -46,9 +58,7 @@ std::string local_time_now(const char* format) {
 
 void write_whole_file(const fs::path& p, const std::string& bytes, int flags, mode_t mode,
                       bool durable) {
-    auto fail = [&](int err) {
-        return Failure(p.string() + ": cannot be written (" + std::strerror(err) + ")");
-    };
+    auto fail = [&](int err) { return os_failure(p.string(), "cannot be written", err); };
     base::UniqueFd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode));
     if (!fd.valid()) throw fail(errno);
     const base::Transfer t = base::write_full(fd.get(), bytes.data(), bytes.size());
@@ -59,7 +69,7 @@ void write_whole_file(const fs::path& p, const std::string& bytes, int flags, mo
 
 void sync_directory(const fs::path& dir) {
     if (const int e = base::FileOps::system().sync_directory(dir); e != 0)
-        throw Failure(dir.string() + ": cannot be synced (" + std::strerror(e) + ")");
+        throw os_failure(dir.string(), "cannot be synced", e);
 }
 
 }  // namespace setup

@@ -19,9 +19,18 @@ class Failure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Called in a handler: the failure being handled as one line on `err`, "tavemail-setup: <what>",
-// an engine error with its OS error code after it (" (error 28)"), and the exit status of a
-// command that failed, 1. An exception of no standard type goes on unhandled.
+// The one rendering of an operating system failure in the installer's messages:
+// "<subject>: <done> (<the system's text for os_error>)", or without the parentheses when
+// os_error is 0. Engine errors and the installer's own failures read alike.
+std::string os_failure_text(const std::string& subject, const std::string& done, int os_error);
+// The system's text for os_error ("No space left on device"), for a message that adds to it.
+std::string os_reason(int os_error);
+// A Failure rendered by os_failure_text.
+Failure os_failure(const std::string& subject, const std::string& done, int os_error);
+
+// Called in a handler: the failure being handled as one line on `err`, "tavemail-setup: <what>"
+// (an engine error rendered by os_failure_text), and the exit status of a command that failed,
+// 1. An exception of no standard type goes on unhandled.
 int report_failure(std::ostream& err);
 
 // The directory a command works on; Failure when it is missing or not a directory.

@@ -37,7 +37,8 @@ Date system_today() {
 
 std::uint64_t file_size(const Freshness& fresh, int fd, const std::string& file) {
     off_t size = 0;
-    if (!fresh.size(fd, size)) throw Error(ErrorKind::Io, file, "size of the file not read", errno);
+    if (!fresh.size(fd, size))
+        throw os_failure(ErrorKind::Io, file, "size of the file not read", errno);
     return static_cast<std::uint64_t>(size);
 }
 
@@ -95,7 +96,7 @@ void write_parts(base::FileOps& ops, int fd, std::vector<iovec> parts, const std
     size_t total = 0;
     for (const iovec& v : parts) total += v.iov_len;
     const base::Transfer t = ops.pwritev(fd, parts, 0);
-    if (t.done < total) throw Error(ErrorKind::Io, label, "cannot write table", t.error);
+    if (t.done < total) throw os_failure(ErrorKind::Io, label, "cannot write table", t.error);
 }
 
 // Whether a new table is on stable storage, name and all, before its maker is told it is made.
@@ -107,7 +108,7 @@ void write_new_file(const fs::path& p, std::vector<iovec> parts, const std::stri
                     Durable durable) {
     base::FileOps& ops = base::FileOps::system();
     base::UniqueFd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd.valid()) throw Error(ErrorKind::Open, label, "cannot create table", errno);
+    if (!fd.valid()) throw os_failure(ErrorKind::Open, label, "cannot create table", errno);
     base::OnFailure remove_file([&] {
         fd.reset();
         ::unlink(p.c_str());
@@ -118,7 +119,7 @@ void write_new_file(const fs::path& p, std::vector<iovec> parts, const std::stri
         sync_directory_of(ops, p, label);
     }
     if (const int e = fd.close(); e != 0)
-        throw Error(ErrorKind::Io, label, "cannot write table", e);
+        throw os_failure(ErrorKind::Io, label, "cannot write table", e);
 }
 
 }  // namespace
@@ -127,19 +128,20 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& path, OpenMode mode, Lock
                                        bool repair, const RepairNote& note) {
     const std::string label = path.filename().string();
     auto found = find_file(path);
-    if (!found) throw Error(ErrorKind::Open, label, "cannot open table", ENOENT);
+    if (!found) throw os_failure(ErrorKind::Open, label, "cannot open table", ENOENT);
     ModeOpen opened = open_in_mode(*found, mode, policy, found->filename().string());
     if (opened.busy)
         throw Error(ErrorKind::Busy, found->filename().string(),
                     mode == OpenMode::Exclusive ? "table is in use by another handle"
                                                 : "table is open exclusively elsewhere",
                     EWOULDBLOCK);
-    if (!opened.fd.valid()) throw Error(ErrorKind::Open, label, "cannot open table", opened.error);
+    if (!opened.fd.valid())
+        throw os_failure(ErrorKind::Open, label, "cannot open table", opened.error);
     const std::string file = found->filename().string();
     const Freshness fresh{opened.file_system == FileSystem::Network};
     struct stat st {};
     if (!fresh.status(opened.fd.get(), st))
-        throw Error(ErrorKind::Open, file, "fstat failed", errno);
+        throw os_failure(ErrorKind::Open, file, "fstat failed", errno);
     if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::Format, file, "not a regular file");
     const auto size = static_cast<std::uint64_t>(st.st_size);
     dbf::Layout layout = read_layout(opened.fd.get(), size, file);
@@ -195,7 +197,8 @@ void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, 
     const std::string header = new_header(specs, {}, today, label);
     const fs::path target = resolve_for_create(path);
     if (!replace) {
-        if (file_exists(path)) throw Error(ErrorKind::Open, label, "table already exists", EEXIST);
+        if (file_exists(path))
+            throw os_failure(ErrorKind::Open, label, "table already exists", EEXIST);
         write_new_file(target, file_parts(header, {}), label, Durable::Yes);
         return;
     }
@@ -204,13 +207,14 @@ void DbfFile::create(const fs::path& path, const std::vector<FieldSpec>& specs, 
     // cut, ever sees a half-written one.
     base::FileOps& ops = base::FileOps::system();
     base::SiblingFile tmp = base::SiblingFile::create(target);
-    if (!tmp.created()) throw Error(ErrorKind::Open, label, "cannot create table", tmp.error());
+    if (!tmp.created())
+        throw os_failure(ErrorKind::Open, label, "cannot create table", tmp.error());
     write_parts(ops, tmp.fd(), file_parts(header, {}), label);
     sync_file(ops, tmp.fd(), label);
     if (const int e = tmp.close(); e != 0)
-        throw Error(ErrorKind::Io, label, "cannot write table", e);
+        throw os_failure(ErrorKind::Io, label, "cannot write table", e);
     if (const int e = ops.rename(tmp.path(), target); e != 0)
-        throw Error(ErrorKind::Io, label, "cannot replace table", e);
+        throw os_failure(ErrorKind::Io, label, "cannot replace table", e);
     tmp.keep();
     sync_directory_of(ops, target, label);
 }
@@ -235,7 +239,7 @@ std::unique_ptr<DbfFile> DbfFile::rewrite_own(const fs::path& path,
     ModeOpen claimed = claim_own_file(path, policy, label);
     if (claimed.busy) return nullptr;
     if (!claimed.fd.valid())
-        throw Error(ErrorKind::Open, label, "cannot open table", claimed.error);
+        throw os_failure(ErrorKind::Open, label, "cannot open table", claimed.error);
     policy.file_system = claimed.file_system;
     base::FileOps& ops = policy.file_ops();
     cut_at(ops, claimed.fd.get(), 0, label);
@@ -261,10 +265,11 @@ void DbfFile::create_beside(const fs::path& target, const std::vector<FieldSpec>
     // reported under the target's own name (the passing name means nothing to anyone).
     const std::string label = target.filename().string();
     base::SiblingFile tmp = base::SiblingFile::create_unnamed(target);
-    if (!tmp.created()) throw Error(ErrorKind::Open, label, "cannot create table", tmp.error());
+    if (!tmp.created())
+        throw os_failure(ErrorKind::Open, label, "cannot create table", tmp.error());
     create_in(tmp.fd(), label, specs, records);
     if (const int e = tmp.put_in_place(target); e != 0)
-        throw Error(ErrorKind::Io, label, "cannot write table", e);
+        throw os_failure(ErrorKind::Io, label, "cannot write table", e);
 }
 
 std::vector<FieldSpec> DbfFile::specs() const {
@@ -664,9 +669,9 @@ std::uint32_t DbfFile::count_to_append() {
     // One status call tells the size and whether any name still leads to the file: a table
     // renamed over this one (a pack) leaves it without links.
     struct stat st {};
-    if (!fresh_.status(fd_, st)) throw Error(ErrorKind::Io, name(), "fstat failed", errno);
+    if (!fresh_.status(fd_, st)) throw os_failure(ErrorKind::Io, name(), "fstat failed", errno);
     if (st.st_nlink == 0)
-        throw Error(ErrorKind::Io, name(), "the table was replaced under its name", ESTALE);
+        throw os_failure(ErrorKind::Io, name(), "the table was replaced under its name", ESTALE);
     return count_of_size(static_cast<std::uint64_t>(st.st_size));
 }
 

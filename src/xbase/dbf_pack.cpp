@@ -99,7 +99,8 @@ std::uint32_t DbfFile::pack() {
 dbf::PackedFile DbfFile::begin_packed_file() {
     dbf::PackedFile packed{base::SiblingFile::create(path_)};
     if (!packed.file.created())
-        throw Error(ErrorKind::Io, name(), "cannot create the packed table", packed.file.error());
+        throw os_failure(ErrorKind::Io, name(), "cannot create the packed table",
+                         packed.file.error());
     const int out = packed.file.fd();
     struct stat st {};
     const bool known = ::fstat(fd_, &st) == 0;
@@ -114,7 +115,7 @@ dbf::PackedFile DbfFile::begin_packed_file() {
     // Copies that open the new name before this handle closes it must find it held.
     if (!lock_open_mode(out, OpenMode::Exclusive, LockPolicy::once(),
                         fresh_.network ? FileSystem::Network : FileSystem::Local, name()))
-        throw Error(ErrorKind::Io, name(), "cannot lock the packed table", EWOULDBLOCK);
+        throw os_failure(ErrorKind::Io, name(), "cannot lock the packed table", EWOULDBLOCK);
     // The packed table is at most the old one's size: its blocks are reserved up front and
     // the rest cut off at the end, so its writes land in allocated space. (ext4 writes out a
     // file renamed over another one only when its blocks were not allocated yet; the sync
@@ -158,7 +159,7 @@ void DbfFile::swap_in_packed(base::SiblingFile& packed, std::uint32_t kept) {
     // old table or the packed one, never a file whose blocks were never written.
     sync_file(ops(), fd_, name());
     if (const int err = ops().rename(packed.path(), path_); err != 0)
-        throw Error(ErrorKind::Io, name(), "cannot put the packed table in place", err);
+        throw os_failure(ErrorKind::Io, name(), "cannot put the packed table in place", err);
     back_to_old.dismiss();
     packed.keep();
     fd_ = packed.take_fd().release();

@@ -115,7 +115,7 @@ dbf::Tail DbfFile::look_at_tail(off_t size) {
         read_at(fd_, count, sizeof count, 4, name()) != sizeof count)
         throw Error(ErrorKind::Io, name(), "header cut short");
     if (size < 0 && !fresh_.size(fd_, size))
-        throw Error(ErrorKind::Io, name(), "size of the file not read", errno);
+        throw os_failure(ErrorKind::Io, name(), "size of the file not read", errno);
     return dbf::examine_tail(fd_, static_cast<std::uint64_t>(size),
                              static_cast<unsigned>(header_length_),
                              static_cast<unsigned>(record_length_),

@@ -1,6 +1,8 @@
 // Failures of the table engine. Every failure names the file (and the field, where one is
 // concerned) and carries the operating system's error code when a system call failed, so the
 // error handlers above can report "open error EMAIL.DBF (2)" without guessing.
+// A message says what was tried, never the system's text for the code: each front end renders
+// the code once, its own way.
 #pragma once
 
 #include <stdexcept>
@@ -49,5 +51,24 @@ class Error : public std::runtime_error {
     std::string file_;
     int os_error_;
 };
+
+// A system call on `file` failed with errno `os_error` while doing `done` ("cannot open table",
+// "write failed"): the one way the engine reports an operating system failure.
+inline Error os_failure(ErrorKind kind, std::string file, const std::string& done, int os_error) {
+    return Error(kind, std::move(file), done, os_error);
+}
+
+// Runs `step`; false when it stopped because another handle held a lock it needs past the
+// bounded wait (Error Lock). The engine's try_ operations answer contention with it, as a value.
+template <class Step>
+bool unless_locked(Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::Lock) throw;
+        return false;
+    }
+}
 
 }  // namespace xbase

@@ -26,7 +26,8 @@ bool absent(int error) {
 bool list_names(const fs::path& dir, const std::function<void(std::string_view)>& each) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d && !absent(errno))
-        throw Error(ErrorKind::Open, dir.filename().string(), "cannot list the directory", errno);
+        throw os_failure(ErrorKind::Open, dir.filename().string(), "cannot list the directory",
+                         errno);
     if (!d) return false;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name(e->d_name);
@@ -41,7 +42,7 @@ std::optional<fs::path> find_file(const fs::path& path) {
     if (path.filename().empty()) return std::nullopt;
     if (fs::exists(fs::symlink_status(path, ec))) return path;
     if (ec && !absent(ec.value()))
-        throw Error(ErrorKind::Open, path.filename().string(), "cannot look up", ec.value());
+        throw os_failure(ErrorKind::Open, path.filename().string(), "cannot look up", ec.value());
     const fs::path dir = path.parent_path();
     const std::string want = path.filename().string();
     // Several spellings may exist; the smallest name in byte order is taken so that the
@@ -63,7 +64,7 @@ bool file_exists(const fs::path& path) {
 void erase_found(const std::optional<fs::path>& found) {
     if (!found) return;
     if (std::remove(found->c_str()) != 0 && errno != ENOENT)
-        throw Error(ErrorKind::Io, found->filename().string(), "cannot erase file", errno);
+        throw os_failure(ErrorKind::Io, found->filename().string(), "cannot erase file", errno);
 }
 
 void erase_file(const fs::path& path) {
@@ -71,7 +72,7 @@ void erase_file(const fs::path& path) {
 }
 
 void rename_found(const fs::path& from, const std::optional<fs::path>& found, const fs::path& to) {
-    if (!found) throw Error(ErrorKind::Open, from.filename().string(), "no such file", ENOENT);
+    if (!found) throw os_failure(ErrorKind::Open, from.filename().string(), "no such file", ENOENT);
     rename_to(*found, to);
 }
 
@@ -81,8 +82,8 @@ void rename_file(const fs::path& from, const fs::path& to) {
 
 void rename_to(const fs::path& from, const fs::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw Error(ErrorKind::Io, to.filename().string(),
-                    "cannot rename " + from.filename().string(), errno);
+        throw os_failure(ErrorKind::Io, to.filename().string(),
+                         "cannot rename " + from.filename().string(), errno);
 }
 
 fs::path resolve_for_create(const fs::path& path) {

@@ -7,14 +7,14 @@ namespace xbase {
 
 size_t read_at(int fd, char* buf, size_t n, off_t off, const std::string& file) {
     const base::Transfer t = base::pread_full(fd, buf, n, off);
-    if (t.error != 0) throw Error(ErrorKind::Io, file, "read failed", t.error);
+    if (t.error != 0) throw os_failure(ErrorKind::Io, file, "read failed", t.error);
     return t.done;
 }
 
 void write_at(base::FileOps& ops, int fd, const char* buf, size_t n, off_t off,
               const std::string& file) {
     const base::Transfer t = ops.pwrite(fd, buf, n, off);
-    if (t.done < n) throw Error(ErrorKind::Io, file, "write failed", t.error);
+    if (t.done < n) throw os_failure(ErrorKind::Io, file, "write failed", t.error);
 }
 
 void write_parts_at(base::FileOps& ops, int fd, std::vector<iovec>& parts, off_t off,
@@ -22,17 +22,17 @@ void write_parts_at(base::FileOps& ops, int fd, std::vector<iovec>& parts, off_t
     size_t total = 0;
     for (const iovec& v : parts) total += v.iov_len;
     const base::Transfer t = ops.pwritev(fd, parts, off);
-    if (t.done < total) throw Error(ErrorKind::Io, file, "write failed", t.error);
+    if (t.done < total) throw os_failure(ErrorKind::Io, file, "write failed", t.error);
 }
 
 void cut_at(base::FileOps& ops, int fd, off_t size, const std::string& file) {
     if (const int err = ops.truncate(fd, size); err != 0)
-        throw Error(ErrorKind::Io, file, "cannot cut the file", err);
+        throw os_failure(ErrorKind::Io, file, "cannot cut the file", err);
 }
 
 void sync_file(base::FileOps& ops, int fd, const std::string& file) {
     if (const int err = ops.sync(fd); err != 0)
-        throw Error(ErrorKind::Io, file, "sync failed", err);
+        throw os_failure(ErrorKind::Io, file, "sync failed", err);
 }
 
 void SyncBatch::run(base::FileOps& ops) {
@@ -52,13 +52,13 @@ void SyncBatch::run(base::FileOps& ops) {
             error = errors[k];
         }
     }
-    if (failed != nullptr) throw Error(ErrorKind::Io, failed->file, "sync failed", error);
+    if (failed != nullptr) throw os_failure(ErrorKind::Io, failed->file, "sync failed", error);
 }
 
 void sync_directory_of(base::FileOps& ops, const std::filesystem::path& path,
                        const std::string& file) {
     if (const int err = ops.sync_directory(base::directory_of(path)); err != 0)
-        throw Error(ErrorKind::Io, file, "sync of the directory failed", err);
+        throw os_failure(ErrorKind::Io, file, "sync of the directory failed", err);
 }
 
 }  // namespace xbase

@@ -90,7 +90,8 @@ bool held_by_another(int fd, std::int64_t at, const std::string& file) {
     struct flock fl = range(F_WRLCK, at, 1);
     for (;;) {
         if (fcntl(fd, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
-        if (errno != EINTR) throw Error(ErrorKind::Io, file, "byte-range lock test failed", errno);
+        if (errno != EINTR)
+            throw os_failure(ErrorKind::Io, file, "byte-range lock test failed", errno);
     }
 }
 
@@ -103,7 +104,7 @@ bool try_lock_range(int fd, std::int64_t start, std::int64_t length, LockType ty
         if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EACCES) return false;
-        throw Error(ErrorKind::Io, file, "byte-range lock failed", errno);
+        throw os_failure(ErrorKind::Io, file, "byte-range lock failed", errno);
     }
 }
 
@@ -174,7 +175,7 @@ bool lock_open_mode(int fd, OpenMode mode, const LockPolicy& policy, FileSystem 
         const int err = errno;
         unlock_range(fd, kModeLockOffset, 1);
         if (err != EWOULDBLOCK)
-            throw Error(ErrorKind::Open, file, "cannot lock the open mode (flock)", err);
+            throw os_failure(ErrorKind::Open, file, "cannot lock the open mode (flock)", err);
     } while (retry.again());
     return false;
 }

@@ -191,9 +191,7 @@ void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::Entry
                 base::FileOps& ops) {
     const std::string file = path.string();
     base::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (!fd.valid())
-        throw Error(ErrorKind::Open, file,
-                    std::string("cannot create index: ") + std::strerror(errno), errno);
+    if (!fd.valid()) throw os_failure(ErrorKind::Open, file, "cannot create index", errno);
     // Never rewrite an index that another handle has open.
     if (!lock_open_mode(fd.get(), OpenMode::Exclusive, LockPolicy::once(),
                         file_system_of_fd(fd.get()), file))
@@ -203,10 +201,10 @@ void write_file(const fs::path& path, const ntx::Header& h, const NtxFile::Entry
     // (the usual case) is empty already.
     const off_t had = ::lseek(fd.get(), 0, SEEK_END);
     if (had != 0 && ::ftruncate(fd.get(), 0) != 0)
-        throw Error(ErrorKind::Io, file, std::string("truncate: ") + std::strerror(errno), errno);
+        throw os_failure(ErrorKind::Io, file, "cannot cut the file", errno);
     Builder(h, fd.get(), file, ops).image(src);
     if (const int err = fd.close(); err != 0)
-        throw Error(ErrorKind::Io, file, std::string("close: ") + std::strerror(err), err);
+        throw os_failure(ErrorKind::Io, file, "close failed", err);
 }
 
 void check_layout(const std::string& file, std::string_view expression, int key_size,

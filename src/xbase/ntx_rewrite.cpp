@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/coding.h"
 #include "base/unique_fd.h"
@@ -30,8 +29,7 @@ void rewrite_from(base::FileOps& ops, int fd, const std::string& file,
                   const std::filesystem::path& built, std::uint16_t version) {
     const base::UniqueFd opened(::open(built.c_str(), O_RDONLY | O_CLOEXEC));
     if (!opened.valid())
-        throw Error(ErrorKind::Open, file,
-                    std::string("cannot read the rebuilt index: ") + std::strerror(errno), errno);
+        throw os_failure(ErrorKind::Open, file, "cannot read the rebuilt index", errno);
     const int in = opened.get();
     std::string page(kPageSize, '\0');
     if (read_at(in, page.data(), page.size(), 0, file) != page.size())

@@ -208,7 +208,8 @@ void EntrySorter::open_scratch() {
     // again at once, so the runs live only as long as this descriptor.
     base::SiblingFile named = base::SiblingFile::create(beside_, 0600);
     if (!named.created())
-        throw Error(ErrorKind::Io, file_, "cannot create the sort's scratch file", named.error());
+        throw os_failure(ErrorKind::Io, file_, "cannot create the sort's scratch file",
+                         named.error());
     scratch_ = named.take_fd();
     named.remove();
 }

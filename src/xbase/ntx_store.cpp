@@ -9,7 +9,6 @@
 #include <cassert>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "base/coding.h"
 #include "base/monotonic.h"
@@ -49,8 +48,7 @@ base::UniqueFd open_index_fd(const std::string& file, OpenMode mode, const LockP
                                              : "index is open elsewhere",
                     EWOULDBLOCK);
     if (!opened.fd.valid())
-        throw Error(ErrorKind::Open, file,
-                    std::string("cannot open index: ") + std::strerror(opened.error), opened.error);
+        throw os_failure(ErrorKind::Open, file, "cannot open index", opened.error);
     file_system = opened.file_system;
     return std::move(opened.fd);
 }
@@ -131,7 +129,7 @@ bool Store::put_in_header(std::string_view buf, off_t at) {
 
 void Store::status(struct stat& st) const {
     if (!fresh_.status(fd_.get(), st))
-        throw Error(ErrorKind::Io, file_, std::string("fstat: ") + std::strerror(errno), errno);
+        throw os_failure(ErrorKind::Io, file_, "fstat failed", errno);
 }
 
 NtxFile::Snapshot Store::snapshot() const {

@@ -23,10 +23,10 @@ base::UniqueFd open_table(const fs::path& table, int flags, std::string& file,
                           base::FileOps& ops = base::FileOps::system()) {
     file = table.filename().string();
     const auto found = find_file(table);
-    if (!found) throw Error(ErrorKind::Open, file, "cannot open table", ENOENT);
+    if (!found) throw os_failure(ErrorKind::Open, file, "cannot open table", ENOENT);
     file = found->filename().string();
     const int fd = ops.open(*found, flags);
-    if (fd < 0) throw Error(ErrorKind::Open, file, "cannot open table", -fd);
+    if (fd < 0) throw os_failure(ErrorKind::Open, file, "cannot open table", -fd);
     return base::UniqueFd(fd);
 }
 

@@ -294,6 +294,11 @@ void WorkArea::append_blank() {
     append_record({});
 }
 
+bool WorkArea::try_append_record(const std::vector<std::pair<std::string, Value>>& fields,
+                                 NewRecord after) {
+    return unless_locked([&] { append_record(fields, after); });
+}
+
 void WorkArea::append_record(const std::vector<std::pair<std::string, Value>>& fields,
                              NewRecord after) {
     found_ = false;

@@ -100,6 +100,9 @@ class WorkArea {
     enum class Existing { Replace, Keep };
     void build_index(const fs::path& path, std::string_view expression,
                      Existing existing = Existing::Replace);
+    // build_index, false when another copy held a lock it needs past the bounded wait.
+    bool try_build_index(const fs::path& path, std::string_view expression,
+                         Existing existing = Existing::Replace);
     void set_order(int order);
     int order() const { return order_; }
     int index_count() const { return static_cast<int>(indexes_.size()); }
@@ -108,6 +111,8 @@ class WorkArea {
     // Rebuilds every attached index from the table (each built beside, then written into the
     // index's own file).
     void reindex();
+    // reindex, false when another copy held an index's update lock past the bounded wait.
+    bool try_reindex();
     // The same for the index of one order, under its exclusive lock as reindex takes it.
     void rebuild_index(int order);
     // How the index of `order` agrees with the table (index_agreement.h): the whole index read
@@ -167,6 +172,10 @@ class WorkArea {
     enum class NewRecord { Locked, Released };
     void append_record(const std::vector<std::pair<std::string, Value>>& fields,
                        NewRecord after = NewRecord::Locked);
+    // append_record, false when another copy held the append lock past the bounded wait
+    // (nothing was added then).
+    bool try_append_record(const std::vector<std::pair<std::string, Value>>& fields,
+                           NewRecord after = NewRecord::Locked);
     // Appends whole records (each record_length() bytes, deletion flag first) in one write
     // under one append lock, and their keys to every index in one update of each; the last
     // becomes current, none stays locked. Returns the number of the first (0 for none).

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "base/sibling_file.h"
 #include "base/unique_fd.h"
@@ -61,8 +60,7 @@ bool same_key(const KeyExpression& a, const KeyExpression& b, const DbfFile& dbf
 base::SiblingFile beside_index(const fs::path& path) {
     base::SiblingFile tmp = base::SiblingFile::create(path);
     if (!tmp.created())
-        throw Error(ErrorKind::Open, tmp.path().string(),
-                    std::string("cannot create index: ") + std::strerror(tmp.error()), tmp.error());
+        throw os_failure(ErrorKind::Open, tmp.path().string(), "cannot create index", tmp.error());
     tmp.close();
     return tmp;
 }
@@ -70,7 +68,7 @@ base::SiblingFile beside_index(const fs::path& path) {
 // Removes the built file once it has been written into (or linked as) the index.
 void remove_built(base::SiblingFile& tmp) {
     if (const int err = tmp.remove(); err != 0)
-        throw Error(ErrorKind::Io, tmp.path().filename().string(), "cannot erase file", err);
+        throw os_failure(ErrorKind::Io, tmp.path().filename().string(), "cannot erase file", err);
 }
 
 }  // namespace
@@ -239,9 +237,7 @@ bool WorkArea::build_own_index(const fs::path& path, const KeyExpression& key,
             NtxFile::adopt_built(std::move(own.fd), path, dbf_->lock_policy(), own.file_system));
         return true;
     }
-    if (!own.busy)
-        throw Error(ErrorKind::Open, label,
-                    std::string("cannot create index: ") + std::strerror(own.error), own.error);
+    if (!own.busy) throw os_failure(ErrorKind::Open, label, "cannot create index", own.error);
     return false;
 }
 
@@ -250,14 +246,14 @@ void WorkArea::replace_index(const fs::path& path, const KeyExpression& key,
     // Built without a name where the file system allows, and put in place whole.
     base::SiblingFile built = base::SiblingFile::create_unnamed(path);
     if (!built.created())
-        throw Error(ErrorKind::Open, path.filename().string(),
-                    std::string("cannot create index: ") + std::strerror(built.error()),
-                    built.error());
+        throw os_failure(ErrorKind::Open, path.filename().string(), "cannot create index",
+                         built.error());
     build_from_scan(path, key, layout, built.fd());
     const auto durable =
         durable_ ? base::SiblingFile::Durable::Yes : base::SiblingFile::Durable::No;
     if (const int err = built.put_in_place(path, durable, ops()); err != 0)
-        throw Error(ErrorKind::Io, path.filename().string(), "cannot put the index in place", err);
+        throw os_failure(ErrorKind::Io, path.filename().string(), "cannot put the index in place",
+                         err);
     attach_index(path);
 }
 
@@ -271,7 +267,7 @@ void WorkArea::link_new_index(const fs::path& path, std::string_view expression,
     if (durable_) {
         const base::UniqueFd built(::open(tmp.path().c_str(), O_RDONLY | O_CLOEXEC));
         if (!built.valid())
-            throw Error(ErrorKind::Open, tmp.path().filename().string(), "cannot open", errno);
+            throw os_failure(ErrorKind::Open, tmp.path().filename().string(), "cannot open", errno);
         sync_file(ops(), built.get(), tmp.path().filename().string());
     }
     const fs::path target = resolve_for_create(path);
@@ -279,7 +275,7 @@ void WorkArea::link_new_index(const fs::path& path, std::string_view expression,
     const bool made = err == 0;
     remove_built(tmp);
     if (!made && err != EEXIST)
-        throw Error(ErrorKind::Open, target.filename().string(), "cannot create index", err);
+        throw os_failure(ErrorKind::Open, target.filename().string(), "cannot create index", err);
     if (made && durable_) sync_directory_of(ops(), target, target.filename().string());
     attach_index(target, expression);
     if (made) add_missing(indexes_.back(), scanned);
@@ -296,6 +292,15 @@ void WorkArea::add_missing(Index& ix, std::uint32_t scanned) {
         ix.file->insert({ix.key.key(rec), n});
     }
     update.finish();
+}
+
+bool WorkArea::try_build_index(const fs::path& path, std::string_view expression,
+                               Existing existing) {
+    return unless_locked([&] { build_index(path, expression, existing); });
+}
+
+bool WorkArea::try_reindex() {
+    return unless_locked([&] { reindex(); });
 }
 
 void WorkArea::reindex() {

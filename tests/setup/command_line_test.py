@@ -124,6 +124,20 @@ class CommandLines(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, "exported 0 messages of boss\n"))
         self.assertEqual(open(mbox).read(), "")
 
+    def test_a_failed_system_call_names_the_file_what_was_tried_and_the_reason(self):
+        # An engine error and the installer's own read alike: the reason once, in parentheses.
+        d = self.dir
+        missing = os.path.join(d, "no", "office")
+        cases = [
+            (["unread", "ann", d], "EMAILUSR.DBF: cannot open table (No such file or directory)"),
+            (["init", missing], missing + ": cannot be created (No such file or directory)"),
+        ]
+        for words, line in cases:
+            r = run(SETUP, *words, cwd=d)
+            self.assertEqual((r.returncode, r.stdout, r.stderr),
+                             (1, "", "tavemail-setup: " + line + "\n"), words)
+            self.assertEqual(os.listdir(d), [], words)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

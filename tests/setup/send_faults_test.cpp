@@ -3,11 +3,11 @@
 // addressees is run once clean to count its calls; then, each time on a fresh office:
 // - each write fails with ENOSPC and the disk stays full, each write that makes a file longer
 //   is also cut short, each sync fails with EIO once, each rename or link fails: the send
-//   ends with exit status 1 and one line, or goes on to its end; the messages stored are
-//   exactly the ones whose numbers it printed, each whole, with its addressee's mark and the
-//   counter above it; no lock is left held; with the space back the same send works, and
-//   `tavemail-setup check` finds the files sound (after a failed sync also as the disk holds
-//   them);
+//   ends with exit status 1 and one line ending in the system's reason, or goes on to its end;
+//   the messages stored are exactly the ones whose numbers it printed, each whole, with its
+//   addressee's mark and the counter above it; no lock is left held; with the space back the
+//   same send works, and `tavemail-setup check` finds the files sound (after a failed sync also
+//   as the disk holds them);
 // - after each sync of the clean send, what a power cut would leave (names and data as
 //   synced; or names and sizes as they stood, the data as synced) holds every message whose
 //   number was printed by then, and a send on it gets numbers above every stored one and
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <ostream>
 #include <sstream>
@@ -224,6 +225,12 @@ TEST(ScriptSendFaults, EachWriteSyncAndNameFails) {
             EXPECT_EQ(first.status, 1) << at;
             EXPECT_EQ(std::count(first.error.begin(), first.error.end(), '\n'), 1) << first.error;
             EXPECT_EQ(first.error.rfind("tavemail-setup: ", 0), 0u) << first.error;
+            // The system's reason once, at the end, as every message of the installer has it.
+            const std::string reason = " (" + std::string(std::strerror(c.fault.error)) + ")\n";
+            EXPECT_TRUE(first.error.ends_with(reason)) << first.error;
+            EXPECT_EQ(first.error.find(reason.substr(0, reason.size() - 1)),
+                      first.error.size() - reason.size())
+                << first.error;
             EXPECT_LT(first.printed.size(), 2u) << at;
         }
         EXPECT_EQ(left_by(office.path(), first), "") << at;

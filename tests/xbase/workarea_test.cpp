@@ -1,11 +1,15 @@
 #include "xbase/workarea.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "base/unique_fd.h"
 #include "support/temp_dir.h"
 #include "xbase/error.h"
+#include "xbase/lock.h"
 #include "xbase/workspace.h"
 
 namespace xbase {
@@ -334,6 +338,38 @@ TEST_F(WorkAreaTest, PackReplacesTheTableWholeAndKeepsItsPermissions) {
     x.go_top();
     EXPECT_EQ(x.count({}), 3u);
     x.index(1).verify();
+}
+
+// Another program holding the table's append lock, then the index's update lock: the try_
+// operations answer false and change nothing, and go through once the lock is let go.
+TEST_F(WorkAreaTest, ContentionIsAnsweredAsAValue) {
+    add("AB", 1);
+    WorkArea& a = ws->select("MAIL");
+    const std::vector<std::pair<std::string, Value>> fields = {{"ACTNUM", Value::of_text("ZED")}};
+    struct Held {
+        const char* file;
+        std::function<bool()> op;
+        std::uint32_t records_after;  // once the lock is let go
+    };
+    const Held cases[] = {
+        {"MAIL.DBF", [&] { return a.try_append_record(fields); }, 2},
+        {"MAIL.NTX", [&] { return a.try_reindex(); }, 2},
+    };
+    for (const Held& c : cases) {
+        SCOPED_TRACE(c.file);
+        const base::UniqueFd other(::open((dir / c.file).c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(other.valid());
+        ASSERT_TRUE(try_lock_range(other.get(), kLockBase, 1, LockType::Exclusive, c.file));
+        const std::uint32_t before = a.record_count();
+        EXPECT_FALSE(c.op());
+        EXPECT_EQ(a.record_count(), before);
+        unlock_range(other.get(), kLockBase, 1);
+        EXPECT_TRUE(c.op());
+        a.unlock();
+        EXPECT_EQ(a.record_count(), c.records_after);
+        a.index(1).verify();
+    }
+    EXPECT_EQ(walk(a), (std::vector<std::string>{"AB  1", "ZED 0"}));
 }
 
 }  // namespace
