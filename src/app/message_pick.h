@@ -10,8 +10,11 @@
 // index.
 #pragma once
 
+#include <string>
+
 #include "app/app.h"
 #include "app/pick_lists.h"
+#include "xbase/workarea.h"
 
 namespace app {
 
@@ -21,5 +24,16 @@ Pick pick_message(App& app, int list);
 
 // The end of a pass with nothing to offer: `text` in the message window, the bail-out window.
 void nothing_to_offer(App& app, const char* text);
+
+// One pass's message: picked from the work table (pick_message) and its live EMAIL record
+// found, EMAIL selected. End: the function ends (nothing to offer, `nothing_text` and the
+// bail-out shown; or Esc, the bail-out shown). Gone: the record no longer exists (said so);
+// the caller goes on to its next pass. Found: `key` is the message's key and `mail` its record.
+struct LiveMessage {
+    enum class Outcome { End, Gone, Found } outcome = Outcome::End;
+    std::string key;
+    xbase::WorkArea* mail = nullptr;
+};
+LiveMessage pick_live_message(App& app, int list, const char* nothing_text);
 
 }  // namespace app

@@ -34,16 +34,11 @@ void EDELETEX(App& app) {
     build_work_table(app, store::MailSelection::Mine);
     for (;;) {
         start_pass(app, "Delete Mail : ");
-        const Pick picked = pick_message(app, pick::kMailMine);
-        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToDelete);
-        if (picked.escaped()) return;
-        const std::string key = picked.key();
-
-        xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, key)) {
-            screen::say(app.ctx, texts::kGone);
-            continue;
-        }
+        const LiveMessage picked = pick_live_message(app, pick::kMailMine, texts::kNoMailToDelete);
+        if (picked.outcome == LiveMessage::Outcome::End) return;
+        if (picked.outcome == LiveMessage::Outcome::Gone) continue;
+        const std::string& key = picked.key;
+        xbase::WorkArea& mail = *picked.mail;
         show_card(app, mail, MailCard::ReadAll);
         BodyBox box(app);
         show_body(app, mail);

@@ -42,16 +42,12 @@ void EEDITX(App& app) {
     build_work_table(app, store::MailSelection::SentUnread);
     for (;;) {
         start_pass(app, "Edit Mail Sent to : ");
-        const Pick picked = pick_message(app, pick::kMailSentUnread);
-        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToEdit);
-        if (picked.escaped()) return;
-        const std::string key = picked.key();
-
-        xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, key)) {
-            screen::say(app.ctx, texts::kGone);
-            continue;
-        }
+        const LiveMessage picked =
+            pick_live_message(app, pick::kMailSentUnread, texts::kNoMailToEdit);
+        if (picked.outcome == LiveMessage::Outcome::End) return;
+        if (picked.outcome == LiveMessage::Outcome::Gone) continue;
+        const std::string& key = picked.key;
+        xbase::WorkArea& mail = *picked.mail;
         if (!unread(mail)) {
             screen::say(app.ctx, texts::kReadMeanwhile);
             continue;

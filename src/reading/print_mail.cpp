@@ -30,16 +30,12 @@ void EPMAILX(App& app) {
     build_work_table(app, store::MailSelection::Received);
     for (;;) {
         start_pass(app, "Print Mail from : ");
-        const Pick picked = pick_message(app, pick::kMailReceived);
-        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToPrint);
-        if (picked.escaped()) return;
-        const std::string key = picked.key();
-
-        xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, key)) {
-            screen::say(app.ctx, texts::kGone);
-            continue;
-        }
+        const LiveMessage picked =
+            pick_live_message(app, pick::kMailReceived, texts::kNoMailToPrint);
+        if (picked.outcome == LiveMessage::Outcome::End) return;
+        if (picked.outcome == LiveMessage::Outcome::Gone) continue;
+        const std::string& key = picked.key;
+        xbase::WorkArea& mail = *picked.mail;
         show_card(app, mail, MailCard::Print);
         BodyBox box(app);
         show_body(app, mail);

@@ -30,16 +30,12 @@ void EREREADX(App& app) {
     build_work_table(app, store::MailSelection::Received);
     for (;;) {
         start_pass(app, "Read Mail from : ");
-        const Pick picked = pick_message(app, pick::kMailReceived);
-        if (picked.empty()) return nothing_to_offer(app, texts::kNoMailToRead);
-        if (picked.escaped()) return;
-        const std::string key = picked.key();
-
-        xbase::WorkArea& mail = app.ws.select(store::kMail.alias);
-        if (!store::find_message(mail, key)) {
-            screen::say(app.ctx, texts::kGone);
-            continue;
-        }
+        const LiveMessage picked =
+            pick_live_message(app, pick::kMailReceived, texts::kNoMailToRead);
+        if (picked.outcome == LiveMessage::Outcome::End) return;
+        if (picked.outcome == LiveMessage::Outcome::Gone) continue;
+        const std::string& key = picked.key;
+        xbase::WorkArea& mail = *picked.mail;
         show_card(app, mail, MailCard::ReRead);
         BodyBox box(app);
         show_body(app, mail);
