@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/scope_guard.h"
 #include "setup/backup.h"
 #include "setup/check.h"
 #include "setup/export.h"
@@ -50,13 +51,11 @@ Filled directory_to_fill(const std::string& dir) {
             throw Failure(d.string() + ": cannot be created (" + ec.message() + ")");
         made = true;
     }
-    try {
-        d = existing_directory(d.string());
-        refuse_existing(d);
-    } catch (...) {
+    const base::OnFailure remove_made([&] {
         if (made) fs::remove(d, ec);
-        throw;
-    }
+    });
+    d = existing_directory(d.string());
+    refuse_existing(d);
     return {d, made};
 }
 
@@ -112,18 +111,18 @@ int run_init(const Arguments& a) {
     struct stat before {};
     const bool had_mode = ::stat(d.c_str(), &before) == 0;
     FirstUser admin;
-    try {
-        admin = first_user(a);
-        fill(d, admin, gid);
-    } catch (...) {
+    {
         // init_directory has taken away the files it made; a directory init made goes too,
         // and one that was there gets its mode back.
-        std::error_code ec;
-        if (filled.made)
-            fs::remove(d, ec);
-        else if (had_mode)
-            ::chmod(d.c_str(), before.st_mode & 07777);
-        throw;
+        const base::OnFailure undo([&] {
+            std::error_code ec;
+            if (filled.made)
+                fs::remove(d, ec);
+            else if (had_mode)
+                ::chmod(d.c_str(), before.st_mode & 07777);
+        });
+        admin = first_user(a);
+        fill(d, admin, gid);
     }
     std::cout << "created the mail tables in " << d.string() << " with administrator " << admin.key
               << " (level 9)";

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/ascii.h"
+#include "base/scope_guard.h"
 #include "setup/setup_common.h"
 #include "store/layout.h"
 #include "store/network_notice.h"
@@ -201,20 +202,20 @@ std::vector<std::string> send_mail(const std::filesystem::path& dir, const SendO
     ws.set_take_back(true);
     xbase::RunLock run = join_as_a_copy(ws);
     std::vector<std::string> numbers;
-    try {
-        numbers = send_joined(ws, o, *subject, body, clock, out);
-    } catch (const xbase::Error&) {
-        // The message under way may be half written: what it wrote is taken back, and the
-        // next first copy checks the tables.
-        ws.take_back();
-        run.note_unsettled();
-        ws.close_all();
-        run.leave();
-        throw;
-    } catch (...) {
-        ws.close_all();
-        run.leave();
-        throw;
+    {
+        const base::OnFailure leave_run([&] {
+            ws.close_all();
+            run.leave();
+        });
+        try {
+            numbers = send_joined(ws, o, *subject, body, clock, out);
+        } catch (const xbase::Error&) {
+            // The message under way may be half written: what it wrote is taken back, and the
+            // next first copy checks the tables.
+            ws.take_back();
+            run.note_unsettled();
+            throw;
+        }
     }
     ws.close_all();
     run.leave();
