@@ -23,7 +23,7 @@ void start_pass(App& app, const char* title) {
 }
 
 Pick pick_message(App& app, int list) {
-    Pick picked = IS_MAIL(app, list, pad(app.session.LUSERNAME, 10));
+    Pick picked = IS_MAIL(app, list, pad(app.session.LUSERNAME, store::kKeyWidth));
     if (picked.escaped()) screen::BAIL_OUT(app.ctx);
     return picked;
 }
